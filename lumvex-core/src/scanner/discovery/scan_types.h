@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "models/font.h"
+
+namespace lumvex::scanner {
+
+// The change stamp of a file; two stamps are equal when both fields are.
+struct FileStamp {
+  std::int64_t modified_ns = 0;  // since the Unix epoch; 0 when unknown or before it
+  std::uint64_t size = 0;
+
+  // The stamp of the file (symbolic links followed), nothing when its
+  // metadata cannot be read.
+  static std::optional<FileStamp> of(const std::filesystem::path& path);
+
+  bool operator==(const FileStamp&) const = default;
+};
+
+// One font file as the library caches it: one row of the file cache.
+struct ScannedFile {
+  std::filesystem::path path;
+  std::vector<models::Font> fonts;  // empty when the face reader rejected the file
+  FileStamp stamp;
+
+  bool operator==(const ScannedFile&) const = default;
+};
+
+}  // namespace lumvex::scanner

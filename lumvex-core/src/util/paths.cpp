@@ -1,0 +1,64 @@
+#include "util/paths.h"
+
+#include <functional>
+#include <vector>
+
+namespace lumvex::paths {
+
+namespace {
+
+// Splits into components the way `normalize` sees them. The first element is
+// "/" for an absolute path.
+std::vector<std::string_view> components(std::string_view path) {
+  std::vector<std::string_view> out;
+  std::size_t i = 0;
+  if (!path.empty() && path[0] == '/') {
+    out.emplace_back("/");
+    while (i < path.size() && path[i] == '/') ++i;
+  }
+  while (i < path.size()) {
+    std::size_t j = path.find('/', i);
+    if (j == std::string_view::npos) j = path.size();
+    const std::string_view part = path.substr(i, j - i);
+    // "." is kept only as the very first component of a relative path.
+    if (!(part == "." && !out.empty())) out.push_back(part);
+    i = j;
+    while (i < path.size() && path[i] == '/') ++i;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string normalize(std::string_view path) {
+  const auto parts = components(path);
+  std::string out;
+  out.reserve(path.size());
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    if (parts[k] == "/") {
+      out += '/';
+      continue;
+    }
+    if (!out.empty() && out.back() != '/') out += '/';
+    out.append(parts[k]);
+  }
+  return out;
+}
+
+bool equal(std::string_view a, std::string_view b) { return components(a) == components(b); }
+
+bool lies_under(std::string_view path, std::string_view folder) {
+  const auto p = components(path);
+  const auto f = components(folder);
+  if (f.size() > p.size()) return false;
+  for (std::size_t k = 0; k < f.size(); ++k) {
+    if (p[k] != f[k]) return false;
+  }
+  return true;
+}
+
+std::size_t Hash::operator()(const std::filesystem::path& p) const noexcept {
+  return std::hash<std::string>{}(normalize(std::string_view(p.native())));
+}
+
+}  // namespace lumvex::paths
