@@ -101,6 +101,6 @@ std::expected<std::vector<SmartRule>, json::Error> smart_rules_from_json_text(st
 std::expected<SmartCollection, json::Error> smart_collection_from_json(const json::Value& v);
 
 // The rules_json column: a JSON array of rule objects in list order.
-std::string smart_rules_to_json(const std::vector<SmartRule>& rules);
+std::expected<std::string, json::Error> smart_rules_to_json(const std::vector<SmartRule>& rules);
 
 }  // namespace lumvex::models

@@ -1,0 +1,181 @@
+#include "models/records.h"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+
+#include "util/json.h"
+
+namespace lumvex::models {
+
+namespace {
+
+constexpr std::array<std::string_view, 12> kFieldNames = {
+    "family", "style",  "postscript_name", "designer", "license", "language",
+    "source", "status", "kind",            "format",   "weight",  "glyph_count"};
+
+constexpr std::array<std::string_view, 8> kOpNames = {"contains",    "not_contains", "is",           "is_not",
+                                                      "begins_with", "ends_with",    "greater_than", "less_than"};
+
+std::unexpected<json::Error> err(json::Error e) { return std::unexpected<json::Error>(std::move(e)); }
+
+}  // namespace
+
+std::string_view to_json_text(SmartField field) {
+  const auto i = static_cast<std::size_t>(field);
+  return i < kFieldNames.size() ? kFieldNames[i] : kFieldNames[0];
+}
+
+std::string_view to_json_text(SmartOp op) {
+  const auto i = static_cast<std::size_t>(op);
+  return i < kOpNames.size() ? kOpNames[i] : kOpNames[0];
+}
+
+LibrarySummary LibrarySummary::from_fonts(const std::vector<Font>& fonts) {
+  LibrarySummary s;
+  s.total_fonts = fonts.size();
+  std::vector<std::reference_wrapper<const std::string>> families;
+  families.reserve(fonts.size());
+  for (const Font& f : fonts) {
+    if (f.is_active) ++s.active_fonts;
+    if (f.is_variable) ++s.variable_fonts;
+    families.emplace_back(f.family);
+  }
+  s.inactive_fonts = s.total_fonts - s.active_fonts;
+  std::sort(families.begin(), families.end(),
+            [](const std::string& a, const std::string& b) { return a < b; });
+  for (std::size_t i = 0; i < families.size(); ++i) {
+    if (i == 0 || families[i].get() != families[i - 1].get()) ++s.total_families;
+  }
+  s.estimated_memory_saved_mb = static_cast<float>(s.inactive_fonts) * 0.45f;
+  return s;
+}
+
+void write_json(json::Writer& w, const Collection& c) {
+  w.begin_object();
+  w.key("id").uuid(c.id);
+  w.key("name").string(c.name);
+  w.key("font_ids").begin_array();
+  for (const Uuid& id : c.font_ids) w.uuid(id);
+  w.end_array();
+  w.key("is_project").boolean(c.is_project);
+  w.end_object();
+}
+
+void write_json(json::Writer& w, const SmartRule& r) {
+  w.begin_object();
+  w.key("field").string(to_json_text(r.field));
+  w.key("op").string(to_json_text(r.op));
+  w.key("value").string(r.value);
+  w.end_object();
+}
+
+void write_json(json::Writer& w, const SmartCollection& c) {
+  w.begin_object();
+  w.key("id").uuid(c.id);
+  w.key("name").string(c.name);
+  w.key("match_all").boolean(c.match_all);
+  w.key("rules").begin_array();
+  for (const SmartRule& r : c.rules) write_json(w, r);
+  w.end_array();
+  w.end_object();
+}
+
+void write_json(json::Writer& w, const LibrarySummary& s) {
+  w.begin_object();
+  w.key("total_fonts").unsigned_integer(s.total_fonts);
+  w.key("total_families").unsigned_integer(s.total_families);
+  w.key("active_fonts").unsigned_integer(s.active_fonts);
+  w.key("inactive_fonts").unsigned_integer(s.inactive_fonts);
+  w.key("variable_fonts").unsigned_integer(s.variable_fonts);
+  w.key("estimated_memory_saved_mb").f32(s.estimated_memory_saved_mb);
+  w.end_object();
+}
+
+void write_json(json::Writer& w, const LibrarySnapshot& s) {
+  w.begin_object();
+  w.key("fonts").begin_array();
+  for (const Font& f : s.fonts) write_json(w, f);
+  w.end_array();
+  w.key("collections").begin_array();
+  for (const Collection& c : s.collections) write_json(w, c);
+  w.end_array();
+  w.key("smart_collections").begin_array();
+  for (const SmartCollection& c : s.smart_collections) write_json(w, c);
+  w.end_array();
+  w.key("watched_folders").begin_array();
+  for (const auto& p : s.watched_folders) w.path(p);
+  w.end_array();
+  w.key("summary");
+  write_json(w, s.summary);
+  w.end_object();
+}
+
+std::expected<SmartRule, json::Error> smart_rule_from_json(const json::Value& v) {
+  auto r = json::ObjectReader::of(v, "struct SmartRule");
+  if (!r) return err(r.error());
+  auto field = r->require("field");
+  if (!field) return err(field.error());
+  auto op = r->require("op");
+  if (!op) return err(op.error());
+  auto value = r->require("value");
+  if (!value) return err(value.error());
+  auto fi = json::read_enum(**field, kFieldNames);
+  if (!fi) return err(fi.error());
+  auto oi = json::read_enum(**op, kOpNames);
+  if (!oi) return err(oi.error());
+  auto text = json::read_string(**value);
+  if (!text) return err(text.error());
+  return SmartRule{static_cast<SmartField>(*fi), static_cast<SmartOp>(*oi), std::move(*text)};
+}
+
+std::expected<std::vector<SmartRule>, json::Error> smart_rules_from_json(const json::Value& v) {
+  if (!v.is_array()) return err(v.invalid_type("a sequence"));
+  std::vector<SmartRule> out;
+  out.reserve(v.items().size());
+  for (const json::Value& item : v.items()) {
+    auto rule = smart_rule_from_json(item);
+    if (!rule) return err(rule.error());
+    out.push_back(std::move(*rule));
+  }
+  return out;
+}
+
+std::expected<std::vector<SmartRule>, json::Error> smart_rules_from_json_text(std::string_view text) {
+  auto doc = json::parse(text);
+  if (!doc) return err(doc.error());
+  return smart_rules_from_json(*doc);
+}
+
+std::expected<SmartCollection, json::Error> smart_collection_from_json(const json::Value& v) {
+  auto r = json::ObjectReader::of(v, "struct SmartCollection");
+  if (!r) return err(r.error());
+  auto id = r->require("id");
+  if (!id) return err(id.error());
+  auto name = r->require("name");
+  if (!name) return err(name.error());
+  auto match_all = r->require("match_all");
+  if (!match_all) return err(match_all.error());
+  auto rules = r->require("rules");
+  if (!rules) return err(rules.error());
+  SmartCollection c;
+  auto uid = json::read_uuid(**id);
+  if (!uid) return err(uid.error());
+  c.id = *uid;
+  auto n = json::read_string(**name);
+  if (!n) return err(n.error());
+  c.name = std::move(*n);
+  auto m = json::read_bool(**match_all);
+  if (!m) return err(m.error());
+  c.match_all = *m;
+  auto rs = smart_rules_from_json(**rules);
+  if (!rs) return err(rs.error());
+  c.rules = std::move(*rs);
+  return c;
+}
+
+std::expected<std::string, json::Error> smart_rules_to_json(const std::vector<SmartRule>& rules) {
+  return json::array_to_string(std::span<const SmartRule>(rules));
+}
+
+}  // namespace lumvex::models
