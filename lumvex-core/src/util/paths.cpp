@@ -30,7 +30,8 @@ std::vector<std::string_view> components(std::string_view path) {
 
 }  // namespace
 
-std::string normalize(std::string_view path) {
+std::string normalize(const std::filesystem::path& p) {
+  const std::string_view path = p.native();
   const auto parts = components(path);
   std::string out;
   out.reserve(path.size());
@@ -45,11 +46,13 @@ std::string normalize(std::string_view path) {
   return out;
 }
 
-bool equal(std::string_view a, std::string_view b) { return components(a) == components(b); }
+bool equal(const std::filesystem::path& a, const std::filesystem::path& b) {
+  return components(a.native()) == components(b.native());
+}
 
-bool lies_under(std::string_view path, std::string_view folder) {
-  const auto p = components(path);
-  const auto f = components(folder);
+bool lies_under(const std::filesystem::path& path, const std::filesystem::path& folder) {
+  const auto p = components(path.native());
+  const auto f = components(folder.native());
   if (f.size() > p.size()) return false;
   for (std::size_t k = 0; k < f.size(); ++k) {
     if (p[k] != f[k]) return false;
@@ -58,7 +61,7 @@ bool lies_under(std::string_view path, std::string_view folder) {
 }
 
 std::size_t Hash::operator()(const std::filesystem::path& p) const noexcept {
-  return std::hash<std::string>{}(normalize(std::string_view(p.native())));
+  return std::hash<std::string>{}(normalize(p));
 }
 
 }  // namespace lumvex::paths

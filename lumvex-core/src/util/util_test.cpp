@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "util/paths.h"
+#include "util/utf8.h"
+#include "util/uuid.h"
+
+namespace lumvex {
+namespace {
+
+TEST(Utf8Lossy, ReplacesMaximalSubparts) {
+  EXPECT_EQ(utf8::lossy("abc"), "abc");
+  EXPECT_EQ(utf8::lossy("\xFF\xFE"), "\xEF\xBF\xBD\xEF\xBF\xBD");   // two stray bytes: two U+FFFD
+  EXPECT_EQ(utf8::lossy("\xE2\x82x"), "\xEF\xBF\xBDx");              // truncated sequence: one
+  EXPECT_EQ(utf8::lossy("\xF0\x9F\x98"), "\xEF\xBF\xBD");
+  EXPECT_EQ(utf8::lossy("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // surrogate: each byte
+  EXPECT_EQ(utf8::lossy("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");    // overlong
+  EXPECT_FALSE(utf8::is_valid("\xF4\x90\x80\x80"));                   // past U+10FFFF
+  EXPECT_TRUE(utf8::is_valid("\xF4\x8F\xBF\xBF"));
+}
+
+TEST(Utf8Chars, CountsAndCutsScalarValues) {
+  EXPECT_EQ(utf8::count_chars("a\xC3\xA9\xE6\x97\xA5"), 3u);
+  EXPECT_EQ(utf8::take_chars("a\xC3\xA9\xE6\x97\xA5", 2), "a\xC3\xA9");
+  EXPECT_EQ(utf8::take_chars("ab", 5), "ab");
+  EXPECT_EQ(utf8::take_chars("ab", 0), "");
+}
+
+TEST(UuidText, ParsesStandardFormsAndWritesLowerCase) {
+  const std::string canonical = "95d56e4a-2908-534c-800d-e7fedd29ecc5";
+  for (const std::string& text : {canonical, std::string("95D56E4A-2908-534C-800D-E7FEDD29ECC5"),
+                                 std::string("95d56e4a2908534c800de7fedd29ecc5"),
+                                 "{" + canonical + "}", "urn:uuid:" + canonical}) {
+    auto u = Uuid::parse(text);
+    ASSERT_TRUE(u.has_value()) << text;
+    EXPECT_EQ(u->to_string(), canonical);
+  }
+  for (const char* text : {"", "95d56e4a-2908-534c-800d-e7fedd29ecc", "95d56e4a-2908-534c-800d-e7fedd29eccz",
+                                 "95d56e4a+2908-534c-800d-e7fedd29ecc5", "{95d56e4a-2908-534c-800d-e7fedd29ecc5"}) {
+    EXPECT_FALSE(Uuid::parse(text).has_value()) << text;
+  }
+}
+
+TEST(UuidRandom, IsVersion4AndDistinct) {
+  const Uuid a = Uuid::v4();
+  const Uuid b = Uuid::v4();
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a.bytes[6] >> 4, 4);
+  EXPECT_EQ(a.bytes[8] & 0xC0, 0x80);
+}
+
+TEST(Paths, ComparesComponentWise) {
+  EXPECT_EQ(paths::normalize("/a//b/./c/"), "/a/b/c");
+  EXPECT_EQ(paths::normalize("/"), "/");
+  EXPECT_EQ(paths::normalize("//"), "/");
+  EXPECT_EQ(paths::normalize("./a/./b"), "./a/b");
+  EXPECT_EQ(paths::normalize("a/../b"), "a/../b");
+  EXPECT_TRUE(paths::equal("/a/b/", "/a//b"));
+  EXPECT_FALSE(paths::equal("/a/b", "/a/B"));
+  EXPECT_FALSE(paths::equal("/a/b", "a/b"));
+  EXPECT_EQ(paths::Hash{}("/a//b/"), paths::Hash{}("/a/b"));
+}
+
+TEST(Paths, LiesUnderWholeComponents) {
+  EXPECT_TRUE(paths::lies_under("/a/Google Fonts/x.ttf", "/a/Google Fonts"));
+  EXPECT_TRUE(paths::lies_under("/a/Google Fonts", "/a/Google Fonts/"));
+  EXPECT_FALSE(paths::lies_under("/a/Google Fonts 2/x.ttf", "/a/Google Fonts"));
+  EXPECT_TRUE(paths::lies_under("/usr/share/fonts/truetype/x.ttf", "/usr/share/fonts/"));
+  EXPECT_FALSE(paths::lies_under("/usr/share/fonts2/x.ttf", "/usr/share/fonts"));
+  EXPECT_FALSE(paths::lies_under("/usr", "/usr/share"));
+  EXPECT_TRUE(paths::lies_under("/x", "/"));
+}
+
+}  // namespace
+}  // namespace lumvex
