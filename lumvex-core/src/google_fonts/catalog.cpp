@@ -1,0 +1,294 @@
+#include "google_fonts/catalog.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <optional>
+
+#include "util/json.h"
+#include "util/utf8.h"
+
+namespace lumvex::google_fonts {
+
+namespace {
+
+using json::Error;
+using json::ObjectReader;
+using json::Value;
+
+constexpr std::string_view kGuard = ")]}'";
+
+std::string_view drop_leading_space(std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const utf8::Step s = utf8::decode(text, pos);
+    if (!s.ok || !u_isUWhiteSpace(static_cast<UChar32>(s.code_point))) break;
+    pos += s.length;
+  }
+  return text.substr(pos);
+}
+
+// Runs `read` on the value of `key` when present; absent keys keep the default.
+template <class T, class F>
+std::expected<void, Error> read_optional(const ObjectReader& r, std::string_view key, T& out, F read) {
+  auto v = r.find(key);
+  if (!v) return std::unexpected(v.error());
+  if (*v == nullptr) return {};
+  auto got = read(**v);
+  if (!got) return std::unexpected(got.error());
+  out = std::move(*got);
+  return {};
+}
+
+template <class F>
+auto read_required(const ObjectReader& r, std::string_view key, F read) -> decltype(read(std::declval<const Value&>())) {
+  auto v = r.require(key);
+  if (!v) return std::unexpected(v.error());
+  return read(**v);
+}
+
+template <class T, class F>
+std::expected<std::vector<T>, Error> read_list(const Value& v, F read_item) {
+  if (!v.is_array()) return std::unexpected(v.invalid_type("a sequence"));
+  std::vector<T> out;
+  out.reserve(v.items().size());
+  for (const Value& item : v.items()) {
+    auto got = read_item(item);
+    if (!got) return std::unexpected(got.error());
+    out.push_back(std::move(*got));
+  }
+  return out;
+}
+
+struct RawRegistryAxis {
+  std::string tag;
+  std::string display_name;
+};
+
+std::expected<RawRegistryAxis, Error> read_registry_axis(const Value& v) {
+  auto r = ObjectReader::of(v, "struct RawRegistryAxis");
+  if (!r) return std::unexpected(r.error());
+  RawRegistryAxis out;
+  auto tag = read_required(*r, "tag", json::read_string);
+  if (!tag) return std::unexpected(tag.error());
+  auto name = read_required(*r, "displayName", json::read_string);
+  if (!name) return std::unexpected(name.error());
+  out.tag = std::move(*tag);
+  out.display_name = std::move(*name);
+  return out;
+}
+
+struct RawAxis {
+  std::string tag;
+  float min = 0;
+  float max = 0;
+  float default_value = 0;
+};
+
+std::expected<RawAxis, Error> read_axis(const Value& v) {
+  auto r = ObjectReader::of(v, "struct RawAxis");
+  if (!r) return std::unexpected(r.error());
+  RawAxis out;
+  auto tag = read_required(*r, "tag", json::read_string);
+  if (!tag) return std::unexpected(tag.error());
+  auto min = read_required(*r, "min", json::read_f32);
+  if (!min) return std::unexpected(min.error());
+  auto max = read_required(*r, "max", json::read_f32);
+  if (!max) return std::unexpected(max.error());
+  auto def = read_required(*r, "defaultValue", json::read_f32);
+  if (!def) return std::unexpected(def.error());
+  out.tag = std::move(*tag);
+  out.min = *min;
+  out.max = *max;
+  out.default_value = *def;
+  return out;
+}
+
+// The variant keys of "fonts"; the values are any JSON and are not used. A key
+// repeated in the object names one variant.
+std::expected<std::vector<std::string>, Error> read_variant_keys(const Value& v) {
+  if (!v.is_object()) return std::unexpected(v.invalid_type("a map"));
+  std::vector<std::string> keys;
+  keys.reserve(v.members().size());
+  for (const json::Member& m : v.members()) {
+    if (std::find(keys.begin(), keys.end(), m.first) == keys.end()) keys.push_back(m.first);
+  }
+  return keys;
+}
+
+struct RawFamily {
+  std::string family;
+  std::string category;
+  std::vector<std::string> subsets;
+  std::vector<std::string> fonts;
+  std::vector<RawAxis> axes;
+  std::vector<std::string> designers;
+  std::uint32_t popularity = 0;
+  std::uint32_t trending = 0;
+  std::string date_added;
+  std::string last_modified;
+  std::string primary_script;
+  bool is_noto = false;
+};
+
+std::expected<RawFamily, Error> read_family(const Value& v) {
+  auto r = ObjectReader::of(v, "struct RawFamily");
+  if (!r) return std::unexpected(r.error());
+  RawFamily f;
+  auto family = read_required(*r, "family", json::read_string);
+  if (!family) return std::unexpected(family.error());
+  f.family = std::move(*family);
+  std::expected<void, Error> ok;
+  if (!(ok = read_optional(*r, "category", f.category, json::read_string))) return std::unexpected(ok.error());
+  if (!(ok = read_optional(*r, "subsets", f.subsets, json::read_string_list))) return std::unexpected(ok.error());
+  if (!(ok = read_optional(*r, "fonts", f.fonts, read_variant_keys))) return std::unexpected(ok.error());
+  if (!(ok = read_optional(*r, "axes", f.axes, [](const Value& x) { return read_list<RawAxis>(x, read_axis); })))
+    return std::unexpected(ok.error());
+  if (!(ok = read_optional(*r, "designers", f.designers, json::read_string_list))) return std::unexpected(ok.error());
+  if (!(ok = read_optional(*r, "popularity", f.popularity, json::read_u32))) return std::unexpected(ok.error());
+  if (!(ok = read_optional(*r, "trending", f.trending, json::read_u32))) return std::unexpected(ok.error());
+  if (!(ok = read_optional(*r, "dateAdded", f.date_added, json::read_string))) return std::unexpected(ok.error());
+  if (!(ok = read_optional(*r, "lastModified", f.last_modified, json::read_string))) return std::unexpected(ok.error());
+  if (!(ok = read_optional(*r, "primaryScript", f.primary_script, json::read_string))) return std::unexpected(ok.error());
+  if (!(ok = read_optional(*r, "isNoto", f.is_noto, json::read_bool))) return std::unexpected(ok.error());
+  return f;
+}
+
+struct RawCatalog {
+  std::vector<RawFamily> families;
+  std::vector<RawRegistryAxis> registry;
+};
+
+std::expected<RawCatalog, Error> read_catalog(const Value& v) {
+  auto r = ObjectReader::of(v, "struct RawCatalog");
+  if (!r) return std::unexpected(r.error());
+  RawCatalog c;
+  auto families = read_required(*r, "familyMetadataList",
+                                [](const Value& x) { return read_list<RawFamily>(x, read_family); });
+  if (!families) return std::unexpected(families.error());
+  c.families = std::move(*families);
+  auto ok = read_optional(*r, "axisRegistry", c.registry,
+                          [](const Value& x) { return read_list<RawRegistryAxis>(x, read_registry_axis); });
+  if (!ok) return std::unexpected(ok.error());
+  return c;
+}
+
+std::optional<std::uint32_t> parse_u32(std::string_view s) {
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty()) return std::nullopt;
+  std::uint64_t n = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<std::uint64_t>(c - '0');
+    if (n > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(n);
+}
+
+}  // namespace
+
+std::string_view strip_response_prefix(std::string_view text) {
+  text = drop_leading_space(text);
+  if (text.starts_with(kGuard)) text.remove_prefix(kGuard.size());
+  return drop_leading_space(text);
+}
+
+std::pair<std::uint32_t, bool> variant_sort_key(std::string_view key) {
+  const bool italic = key.ends_with('i');
+  std::string_view stem = key;
+  while (stem.ends_with('i')) stem.remove_suffix(1);
+  return {parse_u32(stem).value_or(400), italic};
+}
+
+Result<std::vector<GoogleFontEntry>> parse_catalog(std::string_view text) {
+  auto doc = json::parse(strip_response_prefix(text));
+  if (!doc) return fail(CoreError::serialization(doc.error()));
+  auto raw = read_catalog(*doc);
+  if (!raw) return fail(CoreError::serialization(raw.error()));
+
+  std::map<std::string, std::string, std::less<>> axis_names;
+  for (RawRegistryAxis& a : raw->registry) axis_names[a.tag] = std::move(a.display_name);
+
+  std::vector<GoogleFontEntry> entries;
+  entries.reserve(raw->families.size());
+  for (RawFamily& f : raw->families) {
+    GoogleFontEntry e;
+    e.family = std::move(f.family);
+    e.category = std::move(f.category);
+    e.variants = std::move(f.fonts);
+    std::stable_sort(e.variants.begin(), e.variants.end(), [](const std::string& a, const std::string& b) {
+      return variant_sort_key(a) < variant_sort_key(b);
+    });
+    e.axes.reserve(f.axes.size());
+    for (RawAxis& a : f.axes) {
+      models::Axis axis;
+      const auto named = axis_names.find(a.tag);
+      axis.name = named != axis_names.end() ? named->second : a.tag;
+      axis.tag = std::move(a.tag);
+      axis.min_value = a.min;
+      axis.default_value = a.default_value;
+      axis.max_value = a.max;
+      e.axes.push_back(std::move(axis));
+    }
+    for (std::string& s : f.subsets) {
+      if (s != "menu") e.subsets.push_back(std::move(s));
+    }
+    e.designers = std::move(f.designers);
+    e.popularity = f.popularity;
+    e.trending = f.trending;
+    e.date_added = std::move(f.date_added);
+    e.last_modified = std::move(f.last_modified);
+    e.primary_script = std::move(f.primary_script);
+    e.is_noto = f.is_noto;
+    entries.push_back(std::move(e));
+  }
+  const auto rank = [](const GoogleFontEntry& e) {
+    return e.popularity == 0 ? std::numeric_limits<std::uint32_t>::max() : e.popularity;
+  };
+  std::stable_sort(entries.begin(), entries.end(),
+                   [&](const GoogleFontEntry& a, const GoogleFontEntry& b) { return rank(a) < rank(b); });
+  return entries;
+}
+
+namespace {
+
+void write_strings(json::Writer& w, const std::vector<std::string>& list) {
+  w.begin_array();
+  for (const std::string& s : list) w.string(s);
+  w.end_array();
+}
+
+}  // namespace
+
+void write_json(json::Writer& w, const GoogleFontEntry& e) {
+  w.begin_object();
+  w.key("family").string(e.family);
+  w.key("category").string(e.category);
+  w.key("variants");
+  write_strings(w, e.variants);
+  w.key("axes").begin_array();
+  for (const models::Axis& a : e.axes) models::write_json(w, a);
+  w.end_array();
+  w.key("subsets");
+  write_strings(w, e.subsets);
+  w.key("designers");
+  write_strings(w, e.designers);
+  w.key("popularity").unsigned_integer(e.popularity);
+  w.key("trending").unsigned_integer(e.trending);
+  w.key("date_added").string(e.date_added);
+  w.key("last_modified").string(e.last_modified);
+  w.key("primary_script").string(e.primary_script);
+  w.key("is_noto").boolean(e.is_noto);
+  w.key("is_installed").boolean(e.is_installed);
+  w.key("installed_elsewhere").boolean(e.installed_elsewhere);
+  w.key("in_library").boolean(e.in_library);
+  w.end_object();
+}
+
+std::expected<std::string, json::Error> entries_to_json(std::span<const GoogleFontEntry> entries) {
+  return json::array_to_string(entries);
+}
+
+}  // namespace lumvex::google_fonts
