@@ -29,7 +29,8 @@ TEST(UuidText, ParsesStandardFormsAndWritesLowerCase) {
   const std::string canonical = "95d56e4a-2908-534c-800d-e7fedd29ecc5";
   for (const std::string& text : {canonical, std::string("95D56E4A-2908-534C-800D-E7FEDD29ECC5"),
                                  std::string("95d56e4a2908534c800de7fedd29ecc5"),
-                                 "{" + canonical + "}", "urn:uuid:" + canonical}) {
+                                 "{" + canonical + "}", "urn:uuid:" + canonical,
+                                  "URN:UUID:" + canonical}) {
     auto u = Uuid::parse(text);
     ASSERT_TRUE(u.has_value()) << text;
     EXPECT_EQ(u->to_string(), canonical);

@@ -49,7 +49,17 @@ Uuid Uuid::v4() {
 
 std::expected<Uuid, std::string> Uuid::parse(std::string_view text) {
   std::string_view s = text;
-  if (s.size() >= 9 && (s.substr(0, 9) == "urn:uuid:")) {
+  const auto has_urn_prefix = [](std::string_view t) {
+    constexpr std::string_view prefix = "urn:uuid:";
+    if (t.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+      char c = t[i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c != prefix[i]) return false;
+    }
+    return true;
+  };
+  if (has_urn_prefix(s)) {
     s.remove_prefix(9);
   } else if (!s.empty() && s.front() == '{') {
     if (s.size() < 2 || s.back() != '}') {
