@@ -1,0 +1,87 @@
+#pragma once
+
+// A FontActivator for tests: an in-memory font manager with configurable
+// answers, per-path failures and a log of every call.
+//
+// Copies share one state, so a test can hand a copy to the code under test
+// (e.g. `std::make_unique<FakeActivator>(fake)`) and keep inspecting and
+// steering `fake` afterwards.
+//
+// By default it behaves like a font manager that can report: it starts with
+// no available files, `activate` adds the path to the available set,
+// `deactivate` removes it, `unregister` removes it too, and
+// `available_font_paths` answers the set. The bulk operations are the
+// interface's defaults (one logged single call per path).
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "activation/activator.h"
+#include "error/core_error.h"
+
+namespace lumvex::activation::testing {
+
+enum class ActivatorOp {
+  Activate,
+  Deactivate,
+  Unregister,
+  AvailableFontPaths,
+};
+
+struct ActivatorCall {
+  ActivatorOp op;
+  std::filesystem::path path;  // empty for AvailableFontPaths
+  bool session_only = false;   // Activate only
+
+  bool operator==(const ActivatorCall&) const = default;
+};
+
+class FakeActivator : public FontActivator {
+ public:
+  FakeActivator();
+
+  // --- Steering -----------------------------------------------------------
+
+  // Replaces the available set.
+  void set_available(PathSet paths);
+  void add_available(const std::filesystem::path& path);
+  // false: `available_font_paths` answers absent (a back end that cannot
+  // tell); the set is still kept and changed by the operations.
+  void set_can_report(bool can_report);
+  // false: successful operations leave the available set as it is (a font
+  // manager that reports success but changes nothing).
+  void set_applies_changes(bool applies);
+
+  // `op` on `path` (path equality) fails with `error` from now on, changing
+  // nothing. Without an error: CoreError::activation(path, reason).
+  void fail_on(ActivatorOp op, const std::filesystem::path& path, std::string reason);
+  void fail_on(ActivatorOp op, const std::filesystem::path& path, CoreError error);
+  void clear_failures();
+
+  // --- Inspection ---------------------------------------------------------
+
+  PathSet available() const;
+  bool is_available(const std::filesystem::path& path) const;
+  // Every call in order, failed ones included.
+  std::vector<ActivatorCall> calls() const;
+  // The calls of one operation, in order.
+  std::vector<ActivatorCall> calls_of(ActivatorOp op) const;
+  void clear_calls();
+
+  // --- FontActivator ------------------------------------------------------
+
+  Result<void> activate(const std::filesystem::path& path, bool session_only) override;
+  Result<void> deactivate(const std::filesystem::path& path) override;
+  Result<void> unregister(const std::filesystem::path& path) override;
+  std::optional<PathSet> available_font_paths() override;
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace lumvex::activation::testing

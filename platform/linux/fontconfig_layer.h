@@ -1,0 +1,131 @@
+#pragma once
+
+// The fontconfig layer: how Lumvex switches font files on and off for every
+// fontconfig application of the user (GTK, Qt, browsers, office suites).
+//
+// - Which files are available is always read back from fontconfig: every call
+//   loads a fresh private configuration and lists the file of every pattern
+//   of its font set. The layer keeps no record of its own.
+// - A file is switched off by an exact-path <rejectfont><glob> entry in one
+//   program-owned conf file under $XDG_CONFIG_HOME/fontconfig/conf.d/.
+// - A file outside fontconfig's folders is offered through a symbolic link
+//   in a program-owned link folder, which the same conf file declares with
+//   <dir>. Files listed through such a link map back to the link's target.
+//
+// Everything the layer touches is given to it in `FontconfigLocations`, so
+// tests run against a temporary configuration and never touch the user's.
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "util/paths.h"
+
+namespace lumvex::platform {
+
+// The environment variables the default locations are computed from. Unset
+// variables are absent.
+struct Environment {
+  std::optional<std::string> xdg_config_home;
+  std::optional<std::string> xdg_data_home;
+  std::optional<std::string> home;
+
+  // The running process's variables; when HOME is unset, the home folder of
+  // the real user from the password database.
+  static Environment of_process();
+};
+
+// File name of the program-owned conf file. fontconfig reads the files of a
+// conf.d folder whose names begin with a digit and end in ".conf".
+inline constexpr std::string_view kConfFileName = "80-lumvex.conf";
+
+struct FontconfigLocations {
+  // The program-owned conf file: $XDG_CONFIG_HOME/fontconfig/conf.d/80-lumvex.conf.
+  std::filesystem::path conf_file;
+  // The program-owned folder of links to registered files:
+  // $XDG_DATA_HOME/lumvex/linked-fonts. No scan root may contain it.
+  std::filesystem::path link_dir;
+  // The fontconfig configuration every query loads. Absent: fontconfig's
+  // default (FONTCONFIG_FILE when set, else the system's fonts.conf). Tests
+  // give a private fonts.conf with its own <dir>, <cachedir> and an
+  // <include> of the folder that holds `conf_file`.
+  std::optional<std::filesystem::path> config_file;
+};
+
+// The default locations from the environment, following the XDG base
+// directory rules that fontconfig itself applies: XDG_CONFIG_HOME (else
+// HOME/.config) and XDG_DATA_HOME (else HOME/.local/share); a variable that
+// is empty or not absolute counts as unset. Absent when neither the variable
+// nor an absolute HOME gives a folder.
+std::optional<FontconfigLocations> default_fontconfig_locations(const Environment& env);
+
+using PathSet = std::unordered_set<std::filesystem::path, paths::Hash, paths::Equal>;
+
+// One pattern of fontconfig's font set.
+struct ListedFile {
+  std::string listed;            // the file exactly as fontconfig lists it
+  std::filesystem::path target;  // the same file, mapped through a program-owned link
+};
+
+// Whether fontconfig's <glob> pattern `glob` matches `text`. fontconfig
+// treats `*` and `?` as wildcards; `[` is taken as the start of a bracket
+// expression as well, so that a check built on this errs on the safe side.
+bool glob_may_match(std::string_view glob, std::string_view text);
+
+// The text of `text` as XML character data: &, <, >, quotes and tab, line
+// feed and carriage return escaped. Absent when the text cannot appear in an
+// XML document at all (ill-formed UTF-8, a control character, U+FFFE/U+FFFF).
+std::optional<std::string> xml_escape(std::string_view text);
+
+class FontconfigLayer {
+ public:
+  explicit FontconfigLayer(FontconfigLocations locations);
+
+  const FontconfigLocations& locations() const { return locations_; }
+
+  // Every file of the font set of a freshly loaded configuration, in the
+  // set's order, one entry per pattern (a collection's faces repeat their
+  // file). Absent when fontconfig cannot load the configuration.
+  std::optional<std::vector<ListedFile>> list() const;
+
+  // The targets of `list()`, without repeats; empty when nothing is listed.
+  PathSet available() const;
+
+  // Whether fontconfig finds at least one face in the file. A file that is
+  // not a regular file is never opened.
+  bool can_read(const std::filesystem::path& file) const;
+
+  // The globs of the conf file's reject entries, in file order. A missing
+  // conf file has none.
+  std::vector<std::string> rejected_globs() const;
+
+  // Rewrites the conf file atomically (a temporary file in the same folder,
+  // then rename) with the link folder's <dir> and one reject entry for each
+  // glob, in the given order. Fails with a reason when a glob cannot be
+  // written as XML or the file cannot be written.
+  std::expected<void, std::string> write_conf(const std::vector<std::string>& globs) const;
+
+  // The link of the link folder that points to `target`, if there is one.
+  std::optional<std::filesystem::path> link_to(const std::filesystem::path& target) const;
+
+  // Makes (or keeps) a link in the link folder to `target` and makes sure the
+  // conf file declares the folder. Fails with the system's reason.
+  std::expected<std::filesystem::path, std::string> add_link(const std::filesystem::path& target) const;
+
+  // Removes every symbolic link of the link folder that points to `target`;
+  // real files are never removed. Answers how many links went.
+  std::size_t remove_links(const std::filesystem::path& target) const;
+
+  // The target of `file` when it is a symbolic link inside the link folder,
+  // else `file` itself.
+  std::filesystem::path map_to_target(const std::filesystem::path& file) const;
+
+ private:
+  FontconfigLocations locations_;
+};
+
+}  // namespace lumvex::platform
