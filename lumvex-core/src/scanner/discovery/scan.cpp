@@ -1,0 +1,188 @@
+#include "scanner/discovery/scan.h"
+
+#include <sched.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <type_traits>
+
+#include "scanner/faces/face_reader.h"
+#include "util/paths.h"
+#include "util/utf8.h"
+
+namespace lumvex::scanner {
+
+namespace fs = std::filesystem;
+using models::FontSource;
+
+std::vector<Candidate> ScanPlan::discover() const {
+  VisitedFolders visited;
+  SeenFiles seen;
+  std::vector<Candidate> candidates;
+
+  // An excluded folder counts as walked already, wherever a root reaches it.
+  for (const fs::path& dir : excluded_dirs) {
+    std::error_code ec;
+    const fs::path real = fs::canonical(dir, ec);
+    if (!ec) visited.insert(real.native());
+  }
+  auto excluded = [&](const fs::path& p) {
+    return std::ranges::any_of(excluded_dirs,
+                               [&](const fs::path& dir) { return !dir.empty() && paths::lies_under(p, dir); });
+  };
+
+  for (const FontFolder& root : roots) walk(root.path, root.source, visited, seen, candidates);
+
+  for (const fs::path& file : extra_files) {
+    std::string path = paths::normalize(std::string_view(file.native()));
+    if (path.empty() || !utf8::is_valid(path) || !is_supported_font_file(path)) continue;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (excluded(path)) continue;
+    if (seen.insert(path).second) candidates.push_back(Candidate{fs::path(std::move(path)), FontSource::Local});
+  }
+
+  for (Candidate& c : candidates) c.source = final_source(c.path, c.source, google_dirs);
+  return candidates;
+}
+
+namespace {
+
+// Copies a cached file out of a cache the caller keeps, or moves it out of
+// one handed over.
+template <class Cache>
+Result<ScanOutput> scan_with(const ScanPlan& plan, Cache&& previous, const ScanOptions& options) {
+  std::vector<Candidate> candidates = plan.discover();
+  ScanOutput out;
+  out.scanned_files.reserve(candidates.size());
+  std::vector<ParseJob> jobs;
+
+  for (Candidate& c : candidates) {
+    const std::optional<FileStamp> stamp = regular_file_stamp(c.path);
+    if (!stamp) continue;
+    const auto it = previous.find(c.path);
+    if (it != previous.end()) {
+      const ScannedFile& cached = it->second;
+      const bool same_source = cached.fonts.empty() || cached.fonts.front().source == c.source;
+      if (cached.stamp == *stamp && same_source) {
+        if constexpr (std::is_const_v<std::remove_reference_t<Cache>>) {
+          out.scanned_files.push_back(cached);
+        } else {
+          // Taken out, so that a second path equal to this one is read anew
+          // instead of finding a moved-from entry.
+          out.scanned_files.push_back(std::move(previous.extract(it).mapped()));
+        }
+        continue;
+      }
+    }
+    jobs.push_back(ParseJob{std::move(c.path), c.source, *stamp});
+  }
+
+  if (!jobs.empty()) {
+    auto parsed = parse_parallel(std::move(jobs), options);
+    if (!parsed) return fail(std::move(parsed.error()));
+    std::ranges::move(*parsed, std::back_inserter(out.scanned_files));
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<ScanOutput> ScanPlan::scan(const FileCache& previous, const ScanOptions& options) const {
+  return scan_with(*this, previous, options);
+}
+
+Result<ScanOutput> ScanPlan::scan(FileCache&& previous, const ScanOptions& options) const {
+  return scan_with(*this, std::move(previous), options);
+}
+
+std::optional<unsigned> available_processors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof(set), &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) return static_cast<unsigned>(n);
+  }
+  const unsigned n = std::thread::hardware_concurrency();
+  if (n > 0) return n;
+  return std::nullopt;
+}
+
+unsigned worker_count(std::size_t jobs, std::optional<unsigned> processors) {
+  const unsigned procs = processors && *processors > 0 ? *processors : 4u;
+  return static_cast<unsigned>(std::min<std::size_t>(jobs, procs));
+}
+
+Result<std::vector<ScannedFile>> parse_parallel(std::vector<ParseJob> jobs, const ScanOptions& options) {
+  const std::size_t n = jobs.size();
+  std::vector<ScannedFile> results;
+  if (n == 0) return results;
+  results.reserve(n);
+
+  const ParseFn& parse = options.parse ? options.parse : []() -> const ParseFn& {
+    static const ParseFn reader = &parse_font_file;
+    return reader;
+  }();
+  const unsigned workers =
+      worker_count(n, options.processors ? options.processors : available_processors());
+
+  std::mutex results_lock;
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  std::mutex failure_lock;
+  std::optional<CoreError> failure;
+  auto record_failure = [&](CoreError e) {
+    const std::lock_guard hold(failure_lock);
+    if (!failure) failure = std::move(e);
+    failed.store(true);
+  };
+
+  auto work = [&] {
+    std::size_t index = n;
+    try {
+      while (!failed.load(std::memory_order_relaxed)) {
+        index = next.fetch_add(1);
+        if (index >= n) return;
+        // Every index goes to exactly one worker, so its job may be taken apart.
+        ParseJob& job = jobs[index];
+        auto faces = parse(job.path, job.source);
+        ScannedFile file{std::move(job.path), {}, job.stamp};
+        if (faces) file.fonts = std::move(*faces);
+        const std::lock_guard hold(results_lock);
+        results.push_back(std::move(file));
+      }
+    } catch (const std::exception& e) {
+      const fs::path path = index < n ? jobs[index].path : fs::path();
+      record_failure(CoreError::font_parse(path, std::string("the reader failed unexpectedly: ") + e.what()));
+    } catch (...) {
+      const fs::path path = index < n ? jobs[index].path : fs::path();
+      record_failure(CoreError::font_parse(path, "the reader failed unexpectedly"));
+    }
+  };
+
+  {
+    std::vector<std::jthread> threads;
+    threads.reserve(workers);
+    for (unsigned i = 0; i < workers; ++i) {
+      try {
+        threads.emplace_back(work);
+      } catch (const std::system_error& e) {
+        IoError io = IoError::from_errno(e.code().value());
+        io.message = "could not start a scan worker: " + io.message;
+        record_failure(CoreError::io(fs::path(), std::move(io)));
+        break;
+      }
+    }
+  }  // every worker is joined here
+
+  if (failure) return fail(std::move(*failure));
+  return results;
+}
+
+}  // namespace lumvex::scanner

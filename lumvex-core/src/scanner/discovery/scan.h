@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "error/core_error.h"
+#include "models/font.h"
+#include "scanner/discovery/discovery.h"
+#include "scanner/discovery/scan_types.h"
+#include "util/paths.h"
+
+namespace lumvex::scanner {
+
+// The library's file cache: one entry per font file, keyed by its path
+// (compared component by component).
+using FileCache = std::unordered_map<std::filesystem::path, ScannedFile, paths::Hash, paths::Equal>;
+
+// Reads every face of one file; by default scanner::parse_font_file.
+using ParseFn = std::function<Result<std::vector<models::Font>>(const std::filesystem::path&, models::FontSource)>;
+
+// One file to read, with the stamp taken before reading it.
+struct ParseJob {
+  std::filesystem::path path;
+  models::FontSource source = models::FontSource::Local;
+  FileStamp stamp;
+};
+
+// What the scan takes from the machine; tests replace both.
+struct ScanOptions {
+  ParseFn parse;                          // empty: scanner::parse_font_file
+  std::optional<unsigned> processors;     // empty: the processors available to the process
+};
+
+// The result of one scan: the files taken over from the previous cache, in
+// discovery order, then the files read anew, in the order they were finished.
+struct ScanOutput {
+  std::vector<ScannedFile> scanned_files;
+};
+
+// What one scan covers.
+struct ScanPlan {
+  std::vector<FontFolder> roots;                    // walked in this order
+  std::vector<std::filesystem::path> extra_files;   // single files, found as Local
+  std::vector<std::filesystem::path> google_dirs;   // files below these become GoogleFonts
+  // Folders never walked, nor extra files below them taken (the activation
+  // layer's own folder of links, whose files are found where they live).
+  std::vector<std::filesystem::path> excluded_dirs;
+
+  // Every font file of the plan once, with its final source, in the order
+  // the roots and then the extra files found them.
+  std::vector<Candidate> discover() const;
+
+  // Stamps every discovered file and takes over each cached file whose stamp
+  // and source are unchanged, without opening it; reads the rest in
+  // parallel. Files without a stamp (gone, not a regular file) are left out.
+  // Fails as a whole only when the parallel reading does. The first form
+  // copies what it takes over; the second moves it out of the given cache.
+  Result<ScanOutput> scan(const FileCache& previous, const ScanOptions& options = {}) const;
+  Result<ScanOutput> scan(FileCache&& previous, const ScanOptions& options = {}) const;
+};
+
+// Reads the jobs on min(jobs, processors) worker threads (4 processors when
+// the number is unknown) and answers one ScannedFile per job, in the order
+// the workers finished them; a file the reader rejects gets no faces. When a
+// worker cannot be started or a read throws, every worker is still joined and
+// the whole call fails.
+Result<std::vector<ScannedFile>> parse_parallel(std::vector<ParseJob> jobs, const ScanOptions& options = {});
+
+// The number of worker threads for `jobs` files.
+unsigned worker_count(std::size_t jobs, std::optional<unsigned> processors);
+
+// The processors this process may run on; nothing when that cannot be told.
+std::optional<unsigned> available_processors();
+
+// Nanoseconds since the epoch of a modification time: 0 before the epoch,
+// the largest value for times too far ahead to hold.
+std::int64_t modified_ns_from(std::int64_t seconds, std::int64_t nanoseconds);
+
+// The stamp of a regular file (symbolic links followed); nothing for
+// anything else or when its metadata cannot be read. One stat call.
+std::optional<FileStamp> regular_file_stamp(const std::filesystem::path& path);
+
+}  // namespace lumvex::scanner
