@@ -1,0 +1,231 @@
+#include "library/library.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "library/sort_key.h"
+#include "platform/linux/fontconfig_layer.h"
+#include "util/json.h"
+#include "util/paths.h"
+
+namespace lumvex::library {
+
+namespace {
+
+std::string key_of(const std::filesystem::path& path) { return paths::normalize(std::string_view(path.native())); }
+
+}  // namespace
+
+void write_json(json::Writer& w, const ActivationReport& report) {
+  w.begin_object();
+  w.key("fonts").begin_array();
+  for (const models::Font& f : report.fonts) models::write_json(w, f);
+  w.end_array();
+  w.key("summary");
+  models::write_json(w, report.summary);
+  w.key("failures").begin_array();
+  for (const std::string& text : report.failures) w.string(text);
+  w.end_array();
+  w.end_object();
+}
+
+BookmarkService BookmarkService::system() {
+  BookmarkService s;
+  s.create = [](const std::filesystem::path& folder) { return bookmarks::create(folder); };
+  s.resolve = [](std::span<const std::uint8_t> bytes) { return bookmarks::resolve(bytes); };
+  return s;
+}
+
+Environment Environment::system() {
+  Environment env;
+  env.home = scanner::user_home_dir();
+  const platform::Environment process = platform::Environment::of_process();
+  if (process.xdg_data_home && !process.xdg_data_home->empty() && process.xdg_data_home->front() == '/') {
+    env.xdg_data_home = std::filesystem::path(*process.xdg_data_home);
+  }
+  if (const auto locations = platform::default_fontconfig_locations(process)) {
+    env.excluded_dirs.push_back(locations->link_dir);
+  }
+  env.default_dirs = scanner::default_font_directories(
+      scanner::FontDirSources{env.home, scanner::fontconfig_font_dirs(), env.excluded_dirs});
+  env.bookmarks = BookmarkService::system();
+  return env;
+}
+
+std::vector<std::filesystem::path> sibling_data_dirs(const Environment& env) {
+  if (!env.home) return {};
+  const std::filesystem::path data_home = env.xdg_data_home ? *env.xdg_data_home : *env.home / ".local/share";
+  return {data_home / kDirectBuildDataDir, *env.home / kSandboxedBuildDataDir};
+}
+
+std::vector<std::filesystem::path> sibling_google_dirs(const Environment& env, const std::filesystem::path& data_dir) {
+  std::vector<std::filesystem::path> out;
+  for (const std::filesystem::path& dir : sibling_data_dirs(env)) {
+    if (paths::equal(dir, data_dir)) continue;
+    out.push_back(dir / kGoogleFontsDirName);
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Opening.
+
+Library::Library(db::LibraryDb db, std::unique_ptr<activation::FontActivator> activator,
+                 std::filesystem::path data_dir, Environment env, FileCache cache,
+                 std::vector<std::filesystem::path> siblings)
+    : db_(std::move(db)),
+      activator_(std::move(activator)),
+      data_dir_(std::move(data_dir)),
+      file_cache_(std::move(cache)),
+      sibling_google_dirs_(std::move(siblings)),
+      env_(std::move(env)) {}
+
+Library::Library(Library&&) noexcept = default;
+Library& Library::operator=(Library&&) noexcept = default;
+Library::~Library() = default;
+
+Result<Library> Library::open(const std::filesystem::path& data_dir) {
+  auto db = db::LibraryDb::open(data_dir / "library.sqlite");
+  if (!db) return fail(std::move(db.error()));
+  return with_parts(std::move(*db), std::make_unique<activation::CoreTextActivator>(), data_dir,
+                    Environment::system());
+}
+
+Result<Library> Library::with_parts(db::LibraryDb db, std::unique_ptr<activation::FontActivator> activator,
+                                    std::filesystem::path data_dir, Environment env) {
+  auto loaded = db.load_file_cache();
+  if (!loaded) return fail(std::move(loaded.error()));
+  FileCache cache;
+  for (auto& entry : *loaded) {
+    scanner::ScannedFile& file = entry.second;
+    std::string key = key_of(file.path);
+    cache.insert_or_assign(std::move(key), std::move(file));
+  }
+
+  std::vector<std::filesystem::path> siblings = library::sibling_google_dirs(env, data_dir);
+  Library lib(std::move(db), std::move(activator), std::move(data_dir), std::move(env), std::move(cache),
+              std::move(siblings));
+
+  auto recorded = lib.db_.watched_folder_bookmarks();
+  if (!recorded) return fail(std::move(recorded.error()));
+  for (const auto& [folder, bytes] : *recorded) {
+    if (!bytes) continue;  // watched, but no access
+    auto resolved = lib.env_.bookmarks.resolve(std::span<const std::uint8_t>(bytes->data(), bytes->size()));
+    if (!resolved) continue;
+    if (resolved->stale) {
+      if (auto fresh = lib.env_.bookmarks.create(resolved->path)) {
+        // On failure `resolved` and every access held so far end with `lib`.
+        auto stored = lib.db_.set_watched_folder_bookmark(folder, *fresh);
+        if (!stored) return fail(std::move(stored.error()));
+      }
+    }
+    std::string key = key_of(folder);
+    lib.watched_access_.erase(key);  // an equal path seen earlier: the later one wins
+    lib.watched_access_.emplace(std::move(key), std::move(resolved->access));
+  }
+
+  if (auto rebuilt = lib.rebuild_fonts(); !rebuilt) return fail(std::move(rebuilt.error()));
+  return lib;
+}
+
+bool Library::has_watched_access(const std::filesystem::path& folder) const {
+  return watched_access_.contains(key_of(folder));
+}
+
+// ---------------------------------------------------------------------------
+// Face list.
+
+Result<void> Library::rebuild_fonts() {
+  std::vector<models::Font> all;
+  for (const auto& [key, file] : file_cache_) {
+    for (const models::Font& face : file.fonts) all.push_back(face);
+  }
+  fonts_ = visible_sorted(std::move(all));
+  if (auto refreshed = refresh_activation_state(); !refreshed) return refreshed;
+  if (activator_->available_font_paths().has_value()) {
+    std::erase_if(fonts_, [](const models::Font& f) { return !f.is_active && f.is_system_protected; });
+  }
+  return {};
+}
+
+Result<void> Library::refresh_activation_state() {
+  const auto available = activator_->available_font_paths();
+  if (available) {
+    std::unordered_set<std::string> keys;
+    for (const auto& path : *available) keys.insert(key_of(std::filesystem::path(path)));
+    for (models::Font& f : fonts_) f.is_active = keys.contains(key_of(f.path));
+    return {};
+  }
+  auto states = db_.activation_states();
+  if (!states) return fail(std::move(states.error()));
+  std::unordered_map<std::string, bool> recorded;
+  for (const auto& [path, active] : *states) recorded.insert_or_assign(key_of(std::filesystem::path(path)), active);
+  for (models::Font& f : fonts_) {
+    const auto it = recorded.find(key_of(f.path));
+    f.is_active = it == recorded.end() || it->second;
+  }
+  return {};
+}
+
+Result<models::LibrarySnapshot> Library::snapshot() const {
+  models::LibrarySnapshot snap;
+  snap.fonts = fonts_;
+  auto collections = db_.collections();
+  if (!collections) return fail(std::move(collections.error()));
+  auto smart = db_.smart_collections();
+  if (!smart) return fail(std::move(smart.error()));
+  auto watched = db_.watched_folders();
+  if (!watched) return fail(std::move(watched.error()));
+  snap.collections = std::move(*collections);
+  snap.smart_collections = std::move(*smart);
+  snap.watched_folders = std::move(*watched);
+  snap.summary = models::LibrarySummary::from_fonts(snap.fonts);
+  return snap;
+}
+
+models::LibrarySummary Library::summary() const { return models::LibrarySummary::from_fonts(fonts_); }
+
+const models::Font* Library::font(const Uuid& id) const {
+  for (const models::Font& f : fonts_) {
+    if (f.id == id) return &f;
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Change record between a scan plan and its merge.
+
+void Library::note_put(const std::string& key) {
+  if (changes_.open) changes_.put.push_back(key);
+}
+
+void Library::note_removed(std::filesystem::path folder, std::vector<std::filesystem::path> covered_by) {
+  if (changes_.open) changes_.removed.push_back({std::move(folder), std::move(covered_by)});
+}
+
+std::vector<std::filesystem::path> Library::default_dir_paths() const {
+  std::vector<std::filesystem::path> out;
+  for (const scanner::FontFolder& dir : env_.default_dirs) out.push_back(dir.path);
+  return out;
+}
+
+Result<void> Library::put_files(std::vector<scanner::ScannedFile> files) {
+  if (auto stored = db_.upsert_files(files); !stored) return stored;
+  for (scanner::ScannedFile& file : files) {
+    std::string key = key_of(file.path);
+    note_put(key);
+    file_cache_.insert_or_assign(std::move(key), std::move(file));
+  }
+  return {};
+}
+
+Result<void> Library::drop_files_under(const std::filesystem::path& folder) {
+  if (auto removed = db_.remove_files_under(folder); !removed) return removed;
+  const std::string key = key_of(folder);
+  std::erase_if(file_cache_, [&](const auto& entry) { return paths::lies_under(entry.first, key); });
+  note_removed(std::filesystem::path(key), {});
+  return {};
+}
+
+}  // namespace lumvex::library

@@ -1,0 +1,237 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "activation/activator.h"
+#include "bookmarks/bookmarks.h"
+#include "db/library_db.h"
+#include "error/core_error.h"
+#include "models/font.h"
+#include "models/records.h"
+#include "scanner/discovery/discovery.h"
+#include "scanner/discovery/scan.h"
+#include "scanner/discovery/scan_types.h"
+#include "util/uuid.h"
+
+namespace lumvex::json {
+class Writer;
+}
+
+namespace lumvex::google_fonts {
+struct GoogleFontEntry;
+class GoogleFontsClient;
+}  // namespace lumvex::google_fonts
+
+namespace lumvex::library {
+
+// The answer of `Library::set_active`: the faces of every targeted file in
+// their new state (face-list order), the summary of the whole list after the
+// change, and one text per refusal or failed file.
+struct ActivationReport {
+  std::vector<models::Font> fonts;
+  models::LibrarySummary summary;
+  std::vector<std::string> failures;
+};
+
+// {"fonts":[…],"summary":{…},"failures":[…]}
+void write_json(json::Writer& w, const ActivationReport& report);
+
+// The data folders of this program's two Linux builds: the directly
+// distributed build's under $XDG_DATA_HOME (by default the home folder's
+// ".local/share"), the sandboxed build's under the home folder.
+inline constexpr std::string_view kDirectBuildDataDir = "com.kirnalab.lumvex.direct";
+inline constexpr std::string_view kSandboxedBuildDataDir = ".var/app/com.kirnalab.lumvex/data/com.kirnalab.lumvex";
+
+// The folder, inside a data folder, that holds installed Google Fonts families.
+inline constexpr std::string_view kGoogleFontsDirName = "Google Fonts";
+
+// Making and resolving watched-folder bookmarks. The real service is the
+// bookmarks module; tests hand in their own.
+struct BookmarkService {
+  std::function<std::optional<std::vector<std::uint8_t>>(const std::filesystem::path& folder)> create;
+  std::function<std::optional<bookmarks::ResolvedBookmark>(std::span<const std::uint8_t> bytes)> resolve;
+
+  static BookmarkService system();
+};
+
+// What the library takes from the machine besides its store and activator.
+struct Environment {
+  std::optional<std::filesystem::path> home;  // the user's home folder, when known
+  // $XDG_DATA_HOME when set to an absolute path; the home folder's
+  // ".local/share" stands in otherwise.
+  std::optional<std::filesystem::path> xdg_data_home;
+  std::vector<scanner::FontFolder> default_dirs;  // the standard font folders, in scan order
+  // Folders no scan walks (the activation layer's own folder of links).
+  std::vector<std::filesystem::path> excluded_dirs;
+  BookmarkService bookmarks;
+
+  // The running machine: the home folder, $XDG_DATA_HOME, fontconfig's font
+  // folders without the activation layer's link folder, and the real
+  // bookmarks.
+  static Environment system();
+};
+
+// The file cache: every font file the library knows, keyed by the file's
+// path in normalised form (so keys compare component by component), in key
+// order. Faces equal in every sort key are listed in this order.
+using FileCache = db::FileCache;
+
+// The one library service of the process. It has no lock of its own: the
+// application keeps it behind one mutex, and the store's connection is used by
+// one thread at a time. Methods marked "shared" only read.
+class Library {
+ public:
+  // Opens the store "library.sqlite" in `data_dir` and the library over it,
+  // with the system's activator and environment.
+  static Result<Library> open(const std::filesystem::path& data_dir);
+
+  // Assembles the library from its parts: loads the file cache, computes the
+  // sibling Google Fonts folders, resolves the watched folders' bookmarks
+  // (storing fresh ones for stale bookmarks) and rebuilds the face list.
+  static Result<Library> with_parts(db::LibraryDb db, std::unique_ptr<activation::FontActivator> activator,
+                                    std::filesystem::path data_dir, Environment env);
+
+  Library(Library&&) noexcept;
+  Library& operator=(Library&&) noexcept;
+  Library(const Library&) = delete;
+  Library& operator=(const Library&) = delete;
+  ~Library();
+
+  // --- Face list, snapshot, summary -------------------------------------
+
+  // Recomputes the face list from the file cache (hidden families dropped,
+  // sorted), refreshes activation, and drops inactive protected faces when
+  // the activator can report availability.
+  Result<void> rebuild_fonts();
+  // Sets `is_active` of every listed face from the activator's available
+  // files, or from the recorded states when the activator cannot tell.
+  Result<void> refresh_activation_state();
+
+  Result<models::LibrarySnapshot> snapshot() const;  // shared
+  models::LibrarySummary summary() const;            // shared
+  // The first listed face with this id, or null.
+  const models::Font* font(const Uuid& id) const;    // shared
+
+  const std::vector<models::Font>& fonts() const { return fonts_; }
+  const FileCache& file_cache() const { return file_cache_; }
+  const std::filesystem::path& data_dir() const { return data_dir_; }
+  const std::vector<std::filesystem::path>& sibling_google_dirs() const { return sibling_google_dirs_; }
+  activation::FontActivator& activator() { return *activator_; }
+  db::LibraryDb& db() { return db_; }
+  // Whether a watched folder (any spelling of its path) holds an open access.
+  bool has_watched_access(const std::filesystem::path& folder) const;
+
+  // --- Activation -------------------------------------------------------
+
+  // Switches the files of the given faces on or off, one activator call per
+  // file; refuses protected faces when switching off.
+  Result<ActivationReport> set_active(std::span<const Uuid> ids, bool active);
+
+  // --- Collections and smart collections -------------------------------
+
+  Result<std::vector<models::Collection>> collections() const;  // shared
+  Result<models::Collection> create_collection(std::string_view name, std::span<const Uuid> font_ids);
+  Result<void> rename_collection(const Uuid& id, std::string_view name);
+  Result<void> delete_collection(const Uuid& id);
+  Result<void> add_to_collection(const Uuid& id, std::span<const Uuid> font_ids);
+  Result<void> remove_from_collection(const Uuid& id, std::span<const Uuid> font_ids);
+
+  Result<std::vector<models::SmartCollection>> smart_collections() const;  // shared
+  Result<models::SmartCollection> create_smart_collection(std::string_view name, bool match_all,
+                                                          std::vector<models::SmartRule> rules);
+  Result<void> update_smart_collection(models::SmartCollection collection);
+  Result<void> delete_smart_collection(const Uuid& id);
+
+  // --- Scans and watched folders ----------------------------------------
+
+  // What a rescan covers: the standard folders, the own Google Fonts folder
+  // and the watched folders as roots; the activator's available files and
+  // the cached files of the other builds' Google Fonts folders as extra
+  // files. Opens the change record that `apply_scan` lays over the result.
+  Result<scanner::ScanPlan> scan_plan();
+  // A copy of the file cache for the scan to reuse unchanged files from.
+  scanner::FileCache scan_cache() const;  // shared
+  // Takes a finished scan's files as the new file cache (store first, then
+  // memory), with every change made since `scan_plan` laid over them:
+  // files put into the cache meanwhile keep their current entry, files of
+  // folders dropped meanwhile stay dropped. Then rebuilds.
+  Result<void> apply_scan(std::vector<scanner::ScannedFile> files);
+
+  // Records an existing folder (absolute path, stored normalised) and its
+  // bookmark. Neither scans nor rebuilds.
+  Result<void> add_watched_folder(const std::filesystem::path& folder);
+  // Forgets a watched folder, ends its access and drops its cached files,
+  // except those another watched folder or a standard font folder still
+  // covers.
+  Result<void> remove_watched_folder(const std::filesystem::path& folder);
+
+  // --- Google Fonts families (google_families.cpp) -----------------------
+
+  // The own Google Fonts folder: the data folder joined with "Google Fonts".
+  std::filesystem::path google_fonts_dir() const { return data_dir_ / kGoogleFontsDirName; }
+  google_fonts::GoogleFontsClient google_fonts_client() const;
+  void annotate_catalog(std::vector<google_fonts::GoogleFontEntry>& entries) const;
+  Result<std::vector<std::string>> finish_google_install(const std::vector<std::filesystem::path>& files);
+  Result<void> uninstall_google_font(std::string_view family);
+
+  // Cache changes for operations outside a scan (installs and removals of
+  // Google Fonts families). Each writes the store first and leaves memory
+  // unchanged when that fails; each is noted in the open change record so a
+  // running scan does not undo it. Neither rebuilds the face list.
+  Result<void> put_files(std::vector<scanner::ScannedFile> files);   // LibraryDb::upsert_files
+  Result<void> drop_files_under(const std::filesystem::path& folder);  // LibraryDb::remove_files_under
+
+ private:
+  // A folder whose cached files were dropped while a scan ran. Files below it
+  // that also lie under one of `covered_by` were kept, and are kept again.
+  struct Removal {
+    std::filesystem::path folder;
+    std::vector<std::filesystem::path> covered_by;
+  };
+  // Changes of the file cache since the last scan plan.
+  struct ChangeRecord {
+    bool open = false;
+    std::uint64_t generation = 0;  // the plan's
+    std::vector<std::string> put;  // normalised paths put into the cache
+    std::vector<Removal> removed;
+  };
+
+  Library(db::LibraryDb db, std::unique_ptr<activation::FontActivator> activator, std::filesystem::path data_dir,
+          Environment env, FileCache cache, std::vector<std::filesystem::path> siblings);
+
+  void note_put(const std::string& key);
+  void note_removed(std::filesystem::path folder, std::vector<std::filesystem::path> covered_by);
+  std::vector<std::filesystem::path> default_dir_paths() const;
+
+  db::LibraryDb db_;
+  std::unique_ptr<activation::FontActivator> activator_;
+  std::filesystem::path data_dir_;
+  FileCache file_cache_;
+  std::vector<models::Font> fonts_;
+  // Keyed by the normalised folder path.
+  std::map<std::string, bookmarks::ScopedAccess> watched_access_;
+  std::vector<std::filesystem::path> sibling_google_dirs_;
+  Environment env_;
+  std::uint64_t scan_generation_ = 0;
+  ChangeRecord changes_;
+};
+
+// The data folders of the two builds, in order (direct, sandboxed); empty
+// without a home folder.
+std::vector<std::filesystem::path> sibling_data_dirs(const Environment& env);
+// Their "Google Fonts" folders, leaving out the one whose data folder equals
+// `data_dir` as a path.
+std::vector<std::filesystem::path> sibling_google_dirs(const Environment& env,
+                                                       const std::filesystem::path& data_dir);
+
+}  // namespace lumvex::library

@@ -1,0 +1,161 @@
+#include <algorithm>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "library/library.h"
+#include "util/paths.h"
+#include "util/utf8.h"
+
+namespace lumvex::library {
+
+namespace {
+
+std::string key_of(const std::filesystem::path& path) { return paths::normalize(std::string_view(path.native())); }
+
+bool under_any(std::string_view path, const std::vector<std::filesystem::path>& folders) {
+  return std::ranges::any_of(folders, [&](const std::filesystem::path& folder) {
+    return paths::lies_under(path, std::string_view(folder.native()));
+  });
+}
+
+}  // namespace
+
+Result<scanner::ScanPlan> Library::scan_plan() {
+  scanner::ScanPlan plan;
+  for (const scanner::FontFolder& dir : env_.default_dirs) plan.roots.push_back(dir);
+  plan.roots.push_back({google_fonts_dir(), models::FontSource::GoogleFonts});
+  auto watched = db_.watched_folders();
+  if (!watched) return fail(std::move(watched.error()));
+  for (const std::filesystem::path& folder : *watched) plan.roots.push_back({folder, models::FontSource::Local});
+
+  if (const auto available = activator_->available_font_paths()) {
+    for (const auto& path : *available) {
+      const std::filesystem::path file(path);
+      if (utf8::lossy(file.native()).find("/PrivateFrameworks/") != std::string::npos) continue;
+      plan.extra_files.push_back(file);
+    }
+  }
+  for (const auto& [key, file] : file_cache_) {
+    if (under_any(key, sibling_google_dirs_)) plan.extra_files.push_back(file.path);
+  }
+
+  plan.google_dirs.push_back(google_fonts_dir());
+  plan.excluded_dirs = env_.excluded_dirs;
+  for (const std::filesystem::path& dir : sibling_google_dirs_) plan.google_dirs.push_back(dir);
+
+  // From here on, every change of the file cache is noted so that the merge
+  // of this plan's scan can lay it over the scan's result.
+  changes_ = ChangeRecord{};
+  changes_.open = true;
+  changes_.generation = ++scan_generation_;
+  return plan;
+}
+
+scanner::FileCache Library::scan_cache() const {
+  scanner::FileCache copy;
+  for (const auto& [key, file] : file_cache_) copy.insert_or_assign(file.path, file);
+  return copy;
+}
+
+Result<void> Library::apply_scan(std::vector<scanner::ScannedFile> files) {
+  FileCache merged;
+  for (scanner::ScannedFile& file : files) {
+    // Two spellings of one path would be one row of the store: the later wins.
+    std::string key = key_of(file.path);
+    merged.insert_or_assign(std::move(key), std::move(file));
+  }
+
+  if (changes_.open) {
+    // Folders dropped while the scan ran stay dropped, except what was kept
+    // because another root still covered it.
+    for (const Removal& removal : changes_.removed) {
+      std::erase_if(merged, [&](const auto& entry) {
+        return paths::lies_under(std::string_view(entry.first), std::string_view(removal.folder.native())) &&
+               !under_any(entry.first, removal.covered_by);
+      });
+    }
+    // Files put into the cache meanwhile (an install) keep their entry, as it
+    // stands now; one dropped again since is absent from the cache and stays
+    // out.
+    for (const std::string& key : changes_.put) {
+      if (const auto it = file_cache_.find(key); it != file_cache_.end()) merged.insert_or_assign(key, it->second);
+    }
+  }
+
+  std::vector<scanner::ScannedFile> rows;
+  rows.reserve(merged.size());
+  for (const auto& [key, file] : merged) rows.push_back(file);
+  if (auto stored = db_.replace_file_cache(rows); !stored) return stored;
+
+  file_cache_ = std::move(merged);
+  changes_ = ChangeRecord{};
+  return rebuild_fonts();
+}
+
+Result<void> Library::add_watched_folder(const std::filesystem::path& folder) {
+  std::error_code ec;
+  if (!folder.is_absolute() || !std::filesystem::is_directory(folder, ec)) {
+    return fail(CoreError::invalid_input(utf8::lossy(folder.native()) + " is not a folder"));
+  }
+  const std::filesystem::path normal = paths::normalize(folder);
+  if (auto recorded = db_.insert_watched_folder(normal); !recorded) return recorded;
+  const auto bookmark = env_.bookmarks.create(normal);
+  if (!bookmark) return {};
+  return db_.set_watched_folder_bookmark(normal, *bookmark);
+}
+
+Result<void> Library::remove_watched_folder(const std::filesystem::path& folder) {
+  const std::filesystem::path normal = paths::normalize(folder);
+  // Read the other folders first, so that a failure changes nothing.
+  auto watched = db_.watched_folders();
+  if (!watched) return fail(std::move(watched.error()));
+  if (auto deleted = db_.delete_watched_folder(normal); !deleted) return deleted;
+  watched_access_.erase(normal.native());  // ends the access
+
+  // A path that was not watched had no files of its own in the cache: nothing
+  // else changes (an empty or unwatched path must not empty the library).
+  const bool was_watched =
+      std::ranges::any_of(*watched, [&](const std::filesystem::path& w) { return paths::equal(w, normal); });
+  if (!was_watched) return {};
+
+  std::vector<std::filesystem::path> covering = default_dir_paths();
+  for (const std::filesystem::path& other : *watched) {
+    if (!paths::equal(other, normal)) covering.push_back(other);
+  }
+  note_removed(normal, covering);
+
+  std::vector<std::string> dropped;
+  bool kept_some = false;
+  for (const auto& [key, file] : file_cache_) {
+    if (!paths::lies_under(std::string_view(key), std::string_view(normal.native()))) continue;
+    if (under_any(key, covering)) {
+      kept_some = true;
+    } else {
+      dropped.push_back(key);
+    }
+  }
+  if (dropped.empty()) return {};
+
+  if (!kept_some) {
+    if (auto removed = db_.remove_files_under(normal); !removed) return removed;
+  } else {
+    // Some files below the folder stay: rewrite the whole cache in one
+    // transaction, so the store never holds half of the change.
+    std::vector<scanner::ScannedFile> rows;
+    rows.reserve(file_cache_.size() - dropped.size());
+    std::size_t next = 0;
+    for (const auto& [key, file] : file_cache_) {
+      if (next < dropped.size() && dropped[next] == key) {
+        ++next;  // `dropped` is in key order too
+        continue;
+      }
+      rows.push_back(file);
+    }
+    if (auto stored = db_.replace_file_cache(rows); !stored) return stored;
+  }
+  for (const std::string& key : dropped) file_cache_.erase(key);
+  return rebuild_fonts();
+}
+
+}  // namespace lumvex::library
