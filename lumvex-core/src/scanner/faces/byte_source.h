@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "scanner/faces/byte_cursor.h"
+
+namespace lumvex::scanner::sfnt {
+
+// Where the reader takes a font's bytes from: a file read piece by piece, or
+// bytes already in memory. Reads never pass the end of the source.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+
+  virtual std::uint64_t size() const = 0;
+  // Fills `out` with the `length` bytes at `offset`. False when the range does
+  // not lie within the source or cannot be read; `out` is then unspecified.
+  virtual bool read(std::uint64_t offset, std::uint64_t length, std::vector<std::uint8_t>& out) = 0;
+};
+
+class MemorySource final : public ByteSource {
+ public:
+  explicit MemorySource(Bytes data) : data_(data) {}
+  std::uint64_t size() const override { return data_.size(); }
+  bool read(std::uint64_t offset, std::uint64_t length, std::vector<std::uint8_t>& out) override;
+
+ private:
+  Bytes data_;
+};
+
+// Reads an open file descriptor with pread; the caller keeps the descriptor
+// open while the source is used and closes it afterwards.
+class FileSource final : public ByteSource {
+ public:
+  FileSource(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  std::uint64_t size() const override { return size_; }
+  bool read(std::uint64_t offset, std::uint64_t length, std::vector<std::uint8_t>& out) override;
+
+ private:
+  int fd_;
+  std::uint64_t size_;
+};
+
+}  // namespace lumvex::scanner::sfnt

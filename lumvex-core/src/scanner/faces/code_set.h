@@ -1,0 +1,88 @@
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <vector>
+
+namespace lumvex::scanner::sfnt {
+
+// A set of character codes as a bitset over U+0000..U+10FFFF. Codes above
+// U+10FFFF are not kept; `has_beyond` only records that one was added, so a
+// corrupt group spanning 0 to 0xFFFFFFFF costs no more than a full bitset.
+class CodeSet {
+ public:
+  static constexpr std::uint32_t kLimit = 0x110000;
+
+  CodeSet() : words_(kLimit / 64, 0) {}
+
+  void add(std::uint64_t c) {
+    if (c >= kLimit) {
+      beyond_ = true;
+      return;
+    }
+    words_[c >> 6] |= std::uint64_t{1} << (c & 63);
+  }
+
+  // Adds every code of [lo, hi].
+  void add_range(std::uint64_t lo, std::uint64_t hi) {
+    if (lo > hi) return;
+    if (hi >= kLimit) {
+      beyond_ = true;
+      if (lo >= kLimit) return;
+      hi = kLimit - 1;
+    }
+    std::uint64_t first = lo >> 6, last = hi >> 6;
+    const std::uint64_t head = ~std::uint64_t{0} << (lo & 63);
+    const std::uint64_t tail = ~std::uint64_t{0} >> (63 - (hi & 63));
+    if (first == last) {
+      words_[first] |= head & tail;
+      return;
+    }
+    words_[first] |= head;
+    std::fill(words_.begin() + static_cast<std::ptrdiff_t>(first + 1),
+              words_.begin() + static_cast<std::ptrdiff_t>(last), ~std::uint64_t{0});
+    words_[last] |= tail;
+  }
+
+  void remove(std::uint64_t c) {
+    if (c < kLimit) words_[c >> 6] &= ~(std::uint64_t{1} << (c & 63));
+  }
+
+  void remove_range(std::uint64_t lo, std::uint64_t hi) {
+    for (std::uint64_t c = lo; c <= hi && c < kLimit; ++c) remove(c);
+  }
+
+  bool contains(std::uint64_t c) const {
+    return c < kLimit && ((words_[c >> 6] >> (c & 63)) & 1) != 0;
+  }
+
+  bool has_beyond() const { return beyond_; }
+  bool empty() const {
+    return !beyond_ && std::all_of(words_.begin(), words_.end(), [](std::uint64_t w) { return w == 0; });
+  }
+
+  void clear() {
+    std::fill(words_.begin(), words_.end(), 0);
+    beyond_ = false;
+  }
+
+  // Calls f(code) for every kept code in ascending order until f answers false.
+  template <class F>
+  void for_each(F f) const {
+    for (std::size_t w = 0; w < words_.size(); ++w) {
+      std::uint64_t bits = words_[w];
+      while (bits != 0) {
+        const int b = std::countr_zero(bits);
+        bits &= bits - 1;
+        if (!f(static_cast<char32_t>(w * 64 + static_cast<std::size_t>(b)))) return;
+      }
+    }
+  }
+
+ private:
+  std::vector<std::uint64_t> words_;
+  bool beyond_ = false;
+};
+
+}  // namespace lumvex::scanner::sfnt

@@ -1,0 +1,237 @@
+#include "scanner/faces/face_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/linux/system_paths.h"
+#include "scanner/faces/face_reader_internal.h"
+#include "scanner/faces/script_coverage.h"
+#include "util/paths.h"
+#include "util/utf8.h"
+
+namespace lumvex::scanner {
+
+namespace {
+
+constexpr std::size_t kLicenseMaxChars = 400;
+
+// The file name without its last extension, when it is valid UTF-8.
+std::optional<std::string> utf8_stem(const std::filesystem::path& path) {
+  std::string stem = path.stem().native();
+  if (!utf8::is_valid(stem)) return std::nullopt;
+  return stem;
+}
+
+std::string ascii_lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// A four-byte tag as text, each byte the character with that code.
+std::string tag_text(std::uint32_t tag) {
+  std::string out;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    utf8::append(out, static_cast<char32_t>((tag >> shift) & 0xFF));
+  }
+  return out;
+}
+
+float fixed_to_float(std::int32_t v) { return static_cast<float>(v / 65536.0); }
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+models::Font base_font(const std::filesystem::path& path, std::uint32_t face_index,
+                       models::FontSource source, std::uint64_t file_size) {
+  models::Font f;
+  f.id = models::face_id(path, face_index);
+  f.path = path;
+  f.face_index = face_index;
+  f.style = "Regular";
+  f.weight = 400;
+  f.width = 5;
+  f.scripts = {"latin"};
+  f.sample_text = "Aa";
+  f.is_active = true;
+  f.is_system_protected = paths::lies_under(std::string_view(path.native()), platform::kSystemFontsDir);
+  f.source = source;
+  f.file_size = file_size;
+  return f;
+}
+
+std::uint16_t weight_from_style(std::string_view style) {
+  static constexpr std::pair<std::string_view, std::uint16_t> kWords[] = {
+      {"extralight", 200}, {"ultralight", 200}, {"semibold", 600}, {"demibold", 600},
+      {"extrabold", 800},  {"ultrabold", 800},  {"thin", 100},     {"hairline", 100},
+      {"light", 300},      {"medium", 500},     {"bold", 700},     {"black", 900},
+      {"heavy", 900},
+  };
+  std::string s = ascii_lower(style);
+  std::erase_if(s, [](char c) { return c == ' ' || c == '-'; });
+  for (const auto& [word, weight] : kWords) {
+    if (s.find(word) != std::string::npos) return weight;
+  }
+  return 400;
+}
+
+bool is_italic_style(std::string_view style) {
+  const std::string s = ascii_lower(style);
+  return s.find("italic") != std::string::npos || s.find("oblique") != std::string::npos;
+}
+
+namespace detail {
+
+models::Font build_face(const ParsedFace& face, const std::filesystem::path& path, std::uint32_t index,
+                        models::FontSource source, std::uint64_t file_size) {
+  models::Font f = base_font(path, index, source, file_size);
+
+  if (auto v = lookup_name(face, 16)) {
+    f.family = std::move(*v);
+  } else if (auto v1 = lookup_name(face, 1)) {
+    f.family = std::move(*v1);
+  } else {
+    f.family = utf8_stem(path).value_or("Unknown Family");
+  }
+  if (auto v = lookup_name(face, 17)) {
+    f.style = std::move(*v);
+  } else if (auto v2 = lookup_name(face, 2)) {
+    f.style = std::move(*v2);
+  }
+  if (auto v = lookup_name(face, 4)) {
+    f.full_name = std::move(*v);
+  } else {
+    f.full_name = f.family + " " + f.style;
+  }
+  if (auto v = lookup_name(face, 13)) {
+    // Already trimmed of white space by the lookup.
+    if (utf8::count_chars(*v) > kLicenseMaxChars) {
+      f.license = std::string(utf8::take_chars(*v, kLicenseMaxChars)) + "\u2026";
+    } else {
+      f.license = std::move(*v);
+    }
+  }
+
+  if (face.fvar) {
+    f.is_variable = true;
+    for (const sfnt::FvarAxis& a : *face.fvar) {
+      if ((a.flags & sfnt::kHiddenAxis) != 0) continue;
+      models::Axis axis;
+      axis.tag = tag_text(a.tag);
+      axis.name = lookup_name(face, a.name_id).value_or(axis.tag);
+      axis.min_value = fixed_to_float(std::min(a.min_fixed, a.default_fixed));
+      axis.default_value = fixed_to_float(a.default_fixed);
+      axis.max_value = fixed_to_float(std::max(a.max_fixed, a.default_fixed));
+      f.axes.push_back(std::move(axis));
+    }
+  }
+
+  f.scripts = script_coverage(face);
+  f.sample_text = sample_text(face, f.scripts, face.num_glyphs);
+
+  f.postscript_name = lookup_name(face, 6);
+  f.version = lookup_name(face, 5);
+  f.designer = lookup_name(face, 9);
+
+  const bool post_italic = face.post && face.post->italic_angle_fixed != 0;
+  if (face.os2) {
+    const sfnt::Os2Info& os2 = *face.os2;
+    f.weight = os2.weight_class;
+    f.width = os2.width_class >= 1 && os2.width_class <= 9 ? os2.width_class : 5;
+    f.is_italic = (os2.fs_selection & 0x0001) != 0 || post_italic ||
+                  (os2.version >= 4 && (os2.fs_selection & 0x0200) != 0);
+  } else {
+    f.is_italic = post_italic;
+  }
+  f.is_monospaced = face.post && face.post->is_fixed_pitch != 0;
+  f.glyph_count = face.num_glyphs;
+  return f;
+}
+
+std::vector<models::Font> read_faces_from(sfnt::ByteSource& source, const std::filesystem::path& path,
+                                          models::FontSource font_source, std::uint64_t file_size) {
+  std::vector<models::Font> faces;
+  const sfnt::Container container = sfnt::read_container(source);
+  for (std::uint32_t i = 0; i < container.faces_to_try; ++i) {
+    if (std::optional<ParsedFace> face = parse_face(source, container, i)) {
+      faces.push_back(build_face(*face, path, i, font_source, file_size));
+    }
+  }
+  return faces;
+}
+
+Result<std::vector<models::Font>> parse_font_file_with(const std::filesystem::path& path,
+                                                       models::FontSource source,
+                                                       const DescribeFn& describe) {
+  std::uint64_t file_size = 0;
+  std::vector<models::Font> faces;
+  {
+    // Non-blocking, so that opening a FIFO or a device named like a font
+    // never waits; anything but a regular file is refused before reading.
+    const Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0) return fail(CoreError::io_errno(path, errno));
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return fail(CoreError::io_errno(path, errno));
+    if (S_ISDIR(st.st_mode)) return fail(CoreError::io_errno(path, EISDIR));
+    if (!S_ISREG(st.st_mode)) return fail(CoreError::io(path, IoError::other("not a regular file")));
+    file_size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    sfnt::FileSource data(fd.get(), file_size);
+    faces = read_faces_from(data, path, source, file_size);
+  }
+  if (!faces.empty()) return faces;
+
+  if (describe) {
+    const std::vector<activation::DescribedFace> described = describe(path);
+    for (std::size_t k = 0; k < described.size(); ++k) {
+      const activation::DescribedFace& d = described[k];
+      models::Font f = base_font(path, static_cast<std::uint32_t>(k), source, file_size);
+      f.family = d.family;
+      f.style = d.style;
+      f.postscript_name = d.postscript_name;
+      f.full_name = d.display_name ? *d.display_name : d.family + " " + d.style;
+      f.weight = weight_from_style(d.style);
+      f.is_italic = is_italic_style(d.style);
+      faces.push_back(std::move(f));
+    }
+    if (!faces.empty()) return faces;
+  }
+
+  const std::string ext = ascii_lower(path.extension().native());
+  if (ext == ".woff" || ext == ".woff2") {
+    models::Font f = base_font(path, 0, source, file_size);
+    f.family = utf8_stem(path).value_or("Unknown Font");
+    f.full_name = f.family;
+    faces.push_back(std::move(f));
+    return faces;
+  }
+  return fail(CoreError::font_parse(path, "Unsupported or corrupt font file"));
+}
+
+}  // namespace detail
+
+std::vector<models::Font> read_faces(std::span<const std::uint8_t> data, const std::filesystem::path& path,
+                                     models::FontSource source, std::uint64_t file_size) {
+  sfnt::MemorySource src(data);
+  return detail::read_faces_from(src, path, source, file_size);
+}
+
+}  // namespace lumvex::scanner

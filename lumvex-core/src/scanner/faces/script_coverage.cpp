@@ -1,0 +1,259 @@
+#include "scanner/faces/script_coverage.h"
+
+#include <algorithm>
+
+#include "scanner/faces/code_set.h"
+#include "scanner/faces/unicode_text.h"
+#include "util/utf8.h"
+
+namespace lumvex::scanner {
+
+const std::array<ScriptInfo, kScriptCount> SCRIPTS = {{
+    {"latin", {U'A', U'a', U'z'}, 3, "Aa", {"Latn"}, 1},
+    {"greek", {0x0391, 0x03C9}, 2, "\u0391\u03B1", {"Grek"}, 1},
+    {"cyrillic", {0x0414, 0x044F}, 2, "\u0411\u0431", {"Cyrl"}, 1},
+    {"arabic", {0x0628, 0x0639}, 2, "\u0639", {"Arab"}, 1},
+    {"hebrew", {0x05D0, 0x05E9}, 2, "\u05D0", {"Hebr"}, 1},
+    {"devanagari", {0x0915, 0x0939}, 2, "\u0915", {"Deva"}, 1},
+    {"bengali", {0x0995, 0x09B9}, 2, "\u0995", {"Beng"}, 1},
+    {"gurmukhi", {0x0A15, 0x0A39}, 2, "\u0A15", {"Guru"}, 1},
+    {"gujarati", {0x0A95, 0x0AB9}, 2, "\u0A95", {"Gujr"}, 1},
+    {"oriya", {0x0B15}, 1, "\u0B15", {"Orya"}, 1},
+    {"tamil", {0x0B95, 0x0BB9}, 2, "\u0B95", {"Taml"}, 1},
+    {"telugu", {0x0C15, 0x0C39}, 2, "\u0C15", {"Telu"}, 1},
+    {"kannada", {0x0C95, 0x0CB9}, 2, "\u0C95", {"Knda"}, 1},
+    {"malayalam", {0x0D15, 0x0D39}, 2, "\u0D15", {"Mlym"}, 1},
+    {"sinhala", {0x0D9A}, 1, "\u0D9A", {"Sinh"}, 1},
+    {"thai", {0x0E01, 0x0E2E}, 2, "\u0E01", {"Thai"}, 1},
+    {"lao", {0x0E81}, 1, "\u0E81", {"Laoo"}, 1},
+    {"khmer", {0x1780}, 1, "\u1780", {"Khmr"}, 1},
+    {"myanmar", {0x1000}, 1, "\u1000", {"Mymr"}, 1},
+    {"tibetan", {0x0F40}, 1, "\u0F40", {"Tibt"}, 1},
+    {"georgian", {0x10D0}, 1, "\u10D0", {"Geor"}, 1},
+    {"armenian", {0x0531, 0x0561}, 2, "\u0531\u0561", {"Armn"}, 1},
+    {"ethiopic", {0x12A0}, 1, "\u12A0", {"Ethi"}, 1},
+    {"kana", {0x3042, 0x30A2}, 2, "\u3042", {"Jpan", "Hira", "Kana", "Hrkt"}, 4},
+    {"hangul", {0xD55C, 0xAE00}, 2, "\uD55C", {"Kore", "Hang"}, 2},
+    {"han", {0x6F22, 0x5B57, 0x4E2D}, 3, "\u6F22", {"Hani", "Hans", "Hant"}, 3},
+}};
+
+namespace {
+
+constexpr std::size_t kLatin = 0, kGreek = 1, kCyrillic = 2, kGeorgian = 20, kArmenian = 21,
+                      kKana = 23, kHangul = 24, kHan = 25;
+
+bool row_is_bicameral(std::size_t row) {
+  return row == kLatin || row == kGreek || row == kCyrillic || row == kGeorgian || row == kArmenian;
+}
+
+bool covered(std::uint32_t mask, std::size_t row) { return ((mask >> row) & 1u) != 0; }
+
+std::uint32_t mask_of(std::span<const std::string> names) {
+  std::uint32_t mask = 0;
+  for (const std::string& n : names) {
+    for (std::size_t r = 0; r < kScriptCount; ++r) {
+      if (SCRIPTS[r].name == n) mask |= 1u << r;
+    }
+  }
+  return mask;
+}
+
+// Rule 1: the first design-language entry of a covered script.
+std::optional<std::string> from_design_languages(const ParsedFace& face, std::uint32_t mask) {
+  if (!face.meta || face.meta->size() < 16) return std::nullopt;
+  const sfnt::Bytes meta(*face.meta);
+  std::uint32_t maps = 0;
+  sfnt::read_u32(meta, 12, maps);
+  sfnt::Bytes dlng;
+  bool found = false;
+  for (std::uint32_t k = 0; k < std::min<std::uint32_t>(maps, 64) && !found; ++k) {
+    const std::uint64_t rec = 16 + 12 * std::uint64_t{k};
+    std::uint32_t map_tag = 0, offset = 0, length = 0;
+    if (!sfnt::read_u32(meta, rec, map_tag) || !sfnt::read_u32(meta, rec + 4, offset) ||
+        !sfnt::read_u32(meta, rec + 8, length)) {
+      return std::nullopt;
+    }
+    if (map_tag != sfnt::tag("dlng")) continue;
+    found = sfnt::slice(meta, offset, length, dlng);
+  }
+  if (!found) return std::nullopt;
+
+  const std::string text = utf8::lossy(
+      std::string_view(reinterpret_cast<const char*>(dlng.data()), dlng.size()));
+  std::string_view rest = text;
+  while (true) {
+    const std::size_t comma = rest.find(',');
+    std::string_view entry = text::trim_white_space(rest.substr(0, comma));
+    entry = entry.substr(0, entry.find('-'));
+    if (entry.size() == 4) {
+      for (std::size_t r = 0; r < kScriptCount; ++r) {
+        const auto tags = SCRIPTS[r].tags();
+        if (std::find(tags.begin(), tags.end(), entry) == tags.end()) continue;
+        if (!covered(mask, r)) continue;
+        if (row_is_bicameral(r) && covered(mask, kLatin)) return std::string("Aa");
+        return std::string(SCRIPTS[r].sample_text);
+      }
+    }
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  return std::nullopt;
+}
+
+// Rule 2: East Asian languages among the naming records.
+std::optional<std::string> from_name_languages(const ParsedFace& face, std::uint32_t mask) {
+  const auto& names = face.names;
+  if (covered(mask, kHangul) && names.has_windows_language(0x0412)) return std::string(SCRIPTS[kHangul].sample_text);
+  if (covered(mask, kKana) && names.has_windows_language(0x0411)) return std::string(SCRIPTS[kKana].sample_text);
+  if (covered(mask, kHan)) {
+    for (const int id : {0x0C04, 0x1404, 0x0804, 0x1004, 0x0404}) {
+      if (names.has_windows_language(static_cast<std::uint16_t>(id))) return std::string(SCRIPTS[kHan].sample_text);
+    }
+  }
+  return std::nullopt;
+}
+
+void append_char(std::string& out, char32_t c) { utf8::append(out, c); }
+
+// Rule 6: characters of the first subtable that maps any visible code.
+std::optional<std::string> from_character_map(const ParsedFace& face) {
+  if (!face.cmap) return std::nullopt;
+  sfnt::CodeSet codes;
+  bool listed = false;
+  // Work allowed for listing all subtables: ample for real tables, small
+  // enough that a hostile table cannot stall a scan.
+  std::uint64_t budget = std::uint64_t{1} << 24;
+  for (const auto& sub : face.cmap->subtables()) {
+    // A repeated record lists what an earlier, empty one listed.
+    if (sub.repeats_earlier) continue;
+    if (!face.cmap->list_codes(sub, codes, budget)) break;
+    codes.remove_range(0, 0x20);
+    codes.remove_range(0x7F, 0x9F);
+    if (!codes.empty()) {
+      listed = true;
+      break;
+    }
+  }
+  if (!listed) return std::nullopt;
+
+  for (const CharPredicate pred : {is_alphabetic_above_basic, is_alphabetic_char,
+                                   is_not_ascii_punct_or_digit, is_any_char}) {
+    std::string out;
+    int taken = 0;
+    codes.for_each([&](char32_t c) {
+      if ((c >= 0xD800 && c <= 0xDFFF) || is_invisible_or_mark(c) || !pred(c)) return true;
+      append_char(out, c);
+      return ++taken < 2;
+    });
+    if (taken > 0) return out;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool is_bicameral(std::string_view name) {
+  for (std::size_t r = 0; r < kScriptCount; ++r) {
+    if (SCRIPTS[r].name == name) return row_is_bicameral(r);
+  }
+  return false;
+}
+
+std::uint32_t script_mask(const ParsedFace& face) {
+  if (!face.cmap) return 0;
+  std::uint32_t mask = 0;
+  for (std::size_t r = 0; r < kScriptCount; ++r) {
+    const auto probes = SCRIPTS[r].probes();
+    if (std::all_of(probes.begin(), probes.end(), [&](char32_t c) { return face.cmap->maps(c); })) {
+      mask |= 1u << r;
+    }
+  }
+  return mask;
+}
+
+std::vector<std::string> script_coverage(const ParsedFace& face) {
+  const std::uint32_t mask = script_mask(face);
+  std::vector<std::string> names;
+  for (std::size_t r = 0; r < kScriptCount; ++r) {
+    if (covered(mask, r)) names.emplace_back(SCRIPTS[r].name);
+  }
+  return names;
+}
+
+std::string sample_text(const ParsedFace& face, std::span<const std::string> scripts,
+                        std::uint16_t glyph_count) {
+  const std::uint32_t mask = mask_of(scripts);
+  if (auto s = from_design_languages(face, mask)) return *s;
+  if (auto s = from_name_languages(face, mask)) return *s;
+  if (glyph_count > 5000) {
+    for (const std::size_t r : {kKana, kHangul, kHan}) {
+      if (covered(mask, r)) return std::string(SCRIPTS[r].sample_text);
+    }
+  }
+  std::size_t unicameral = 0, last_unicameral = 0;
+  for (std::size_t r = 0; r < kScriptCount; ++r) {
+    if (covered(mask, r) && !row_is_bicameral(r)) {
+      ++unicameral;
+      last_unicameral = r;
+    }
+  }
+  if (unicameral == 1) return std::string(SCRIPTS[last_unicameral].sample_text);
+  if (mask != 0) {
+    if (covered(mask, kLatin)) return "Aa";
+    for (std::size_t r = 0; r < kScriptCount; ++r) {
+      if (covered(mask, r)) return std::string(SCRIPTS[r].sample_text);
+    }
+  }
+  if (mask == 0) {
+    if (auto s = from_character_map(face)) return *s;
+  }
+  return "Aa";
+}
+
+std::optional<std::string_view> sample_for_script(std::string_view name) {
+  for (const ScriptInfo& s : SCRIPTS) {
+    if (s.name == name) return s.sample_text;
+  }
+  return std::nullopt;
+}
+
+bool is_alphabetic_above_basic(char32_t c) { return c >= 0x0370 && text::is_alphabetic(c); }
+bool is_alphabetic_char(char32_t c) { return text::is_alphabetic(c); }
+bool is_not_ascii_punct_or_digit(char32_t c) {
+  const bool punct = (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) ||
+                     (c >= 0x7B && c <= 0x7E);
+  const bool digit = c >= U'0' && c <= U'9';
+  return !punct && !digit;
+}
+bool is_any_char(char32_t) { return true; }
+
+std::optional<std::string> first_mapped_chars(std::span<const char32_t> codes, CharPredicate predicate) {
+  std::string out;
+  int taken = 0;
+  for (const char32_t c : codes) {
+    if (!predicate(c)) continue;
+    append_char(out, c);
+    if (++taken == 2) break;
+  }
+  if (taken == 0) return std::nullopt;
+  return out;
+}
+
+bool is_invisible_or_mark(char32_t c) {
+  struct Range {
+    char32_t lo, hi;
+  };
+  static constexpr Range kRanges[] = {
+      {0x0000, 0x001F}, {0x007F, 0x009F}, {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD},
+      {0x0610, 0x061A}, {0x064B, 0x065F}, {0x0670, 0x0670}, {0x06D6, 0x06ED}, {0x0900, 0x0903},
+      {0x093A, 0x094F}, {0x0951, 0x0957}, {0x1AB0, 0x1AFF}, {0x1CD0, 0x1CFF}, {0x1DC0, 0x1DFF},
+      {0x200B, 0x200F}, {0x2028, 0x202E}, {0x2060, 0x206F}, {0x20D0, 0x20FF}, {0x25CC, 0x25CC},
+      {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F}, {0xFEFF, 0xFEFF},
+  };
+  for (const Range& r : kRanges) {
+    if (c >= r.lo && c <= r.hi) return true;
+  }
+  return text::is_white_space(c);
+}
+
+}  // namespace lumvex::scanner

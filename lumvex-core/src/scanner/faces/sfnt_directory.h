@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "scanner/faces/byte_source.h"
+
+namespace lumvex::scanner::sfnt {
+
+inline constexpr std::uint32_t kCollectionTag = tag("ttcf");
+
+// What the first bytes of a file say about the faces in it.
+struct Container {
+  bool is_collection = false;
+  // Faces worth trying: 1 for plain data, numFonts for a collection, 0 when
+  // a collection claims no face or its list of face offsets does not fit.
+  std::uint32_t faces_to_try = 0;
+};
+
+Container read_container(ByteSource& source);
+
+struct TableRecord {
+  std::uint32_t tag = 0;
+  std::uint32_t checksum = 0;
+  std::uint32_t offset = 0;
+  std::uint32_t length = 0;
+};
+
+// The table directory of one face.
+struct FaceDirectory {
+  std::uint32_t sfnt_version = 0;
+  std::vector<TableRecord> tables;
+
+  // The first record with the tag, or nothing.
+  const TableRecord* find(std::uint32_t table_tag) const;
+};
+
+// The directory of face `index`: for plain data only face 0, for a
+// collection the entry at that position of its offset list. Nothing when the
+// face's offset, its sfnt version (00 01 00 00, "OTTO" or "true") or its
+// records do not read.
+std::optional<FaceDirectory> read_face_directory(ByteSource& source, const Container& container,
+                                                 std::uint32_t index);
+
+// The bytes of the face's table with this tag; false when the face has no
+// such table or its bytes lie outside the source.
+bool read_table(ByteSource& source, const FaceDirectory& face, std::uint32_t table_tag,
+                std::vector<std::uint8_t>& out);
+
+}  // namespace lumvex::scanner::sfnt
