@@ -1,0 +1,108 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "db/sqlite.h"
+#include "error/core_error.h"
+#include "models/records.h"
+#include "scanner/discovery/scan_types.h"
+#include "util/paths.h"
+#include "util/uuid.h"
+
+namespace lumvex::db {
+
+// The schema version the store brings every database to (SQLite's user_version).
+inline constexpr std::int64_t SCHEMA_VERSION = 3;
+
+// Written into every file-cache row; rows of any other value are not loaded.
+inline constexpr std::int64_t SCANNER_VERSION = 5;
+
+// The file cache in memory: the file's path in normalised form (see
+// paths::normalize) -> the file's row, in key order.
+using FileCache = std::map<std::string, scanner::ScannedFile>;
+
+// The recorded active flag per font file, keyed like FileCache.
+using ActivationStates = std::map<std::string, bool>;
+
+// A watched folder with the bookmark bytes stored beside it, if any.
+struct WatchedFolderBookmark {
+  std::filesystem::path path;
+  std::optional<std::vector<std::uint8_t>> bookmark;
+
+  bool operator==(const WatchedFolderBookmark&) const = default;
+};
+
+// The library's SQLite store: one connection to library.sqlite.
+//
+// The connection is opened without SQLite's own mutex: it may be used from
+// any thread, but by one at a time. The library's owner serialises all use.
+//
+// Paths enter the store normalised (component-wise, see paths::normalize) and
+// as UTF-8 text with every ill-formed sequence replaced by U+FFFD, so the SQL
+// text comparisons agree with the library's in-memory comparisons.
+class LibraryDb {
+ public:
+  // Opens (creating when missing) the database file, creating its parent
+  // folders first, and brings it to the current schema.
+  static Result<LibraryDb> open(const std::filesystem::path& path);
+  // Applies the connection settings and the migration steps to an open
+  // connection. On failure the connection is closed.
+  static Result<LibraryDb> init(Connection conn);
+
+  LibraryDb(LibraryDb&&) noexcept = default;
+  LibraryDb& operator=(LibraryDb&&) noexcept = default;
+
+  // ---- File cache ----
+  Result<FileCache> load_file_cache() const;
+  // One transaction; a row of the same path is replaced whole.
+  Result<void> upsert_files(const std::vector<scanner::ScannedFile>& files);
+  // One transaction: every row goes, then the given files are inserted.
+  Result<void> replace_file_cache(const std::vector<scanner::ScannedFile>& files);
+  // Drops the rows of every file at any depth below the folder.
+  Result<void> remove_files_under(const std::filesystem::path& folder);
+
+  // ---- Watched folders ----
+  // Oldest first; folders added in the same second by path text.
+  Result<std::vector<std::filesystem::path>> watched_folders() const;
+  Result<std::vector<WatchedFolderBookmark>> watched_folder_bookmarks() const;
+  Result<void> set_watched_folder_bookmark(const std::filesystem::path& folder, std::span<const std::uint8_t> bookmark);
+  Result<void> insert_watched_folder(const std::filesystem::path& folder);
+  Result<void> delete_watched_folder(const std::filesystem::path& folder);
+
+  // ---- Activation states (only for an activator that cannot report) ----
+  Result<ActivationStates> activation_states() const;
+  Result<void> set_activation_state(const std::filesystem::path& file, bool active);
+
+  // ---- Collections ----
+  Result<std::vector<models::Collection>> collections() const;
+  // The row and its members in one transaction: a failure leaves nothing.
+  Result<void> insert_collection(const models::Collection& collection);
+  Result<void> rename_collection(const Uuid& id, std::string_view name);
+  Result<void> delete_collection(const Uuid& id);
+  Result<void> add_to_collection(const Uuid& id, std::span<const Uuid> font_ids);
+  Result<void> remove_from_collection(const Uuid& id, std::span<const Uuid> font_ids);
+
+  // ---- Smart collections ----
+  Result<std::vector<models::SmartCollection>> smart_collections() const;
+  Result<void> insert_smart_collection(const models::SmartCollection& collection);
+  Result<void> update_smart_collection(const models::SmartCollection& collection);
+  Result<void> delete_smart_collection(const Uuid& id);
+
+  // The underlying connection (tests install SQLite hooks through it).
+  const Connection& connection() const { return conn_; }
+
+ private:
+  explicit LibraryDb(Connection conn) : conn_(std::move(conn)) {}
+  Connection conn_;
+};
+
+// The text under which a path is stored: normalised, ill-formed UTF-8 replaced.
+std::string stored_path_text(const std::filesystem::path& path);
+
+}  // namespace lumvex::db

@@ -1,0 +1,131 @@
+#include "db/testing/store_fixture.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <stdexcept>
+#include <system_error>
+
+namespace lumvex::db::testing {
+namespace {
+
+std::string rows_of(sqlite3* db, std::string_view sql) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+    ADD_FAILURE() << "prepare failed: " << sqlite3_errmsg(db) << " in " << sql;
+    return "<error>";
+  }
+  std::string out;
+  bool first_row = true;
+  int rc = 0;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    if (!first_row) out += ';';
+    first_row = false;
+    const int n = sqlite3_column_count(stmt);
+    for (int c = 0; c < n; ++c) {
+      if (c > 0) out += '|';
+      switch (sqlite3_column_type(stmt, c)) {
+        case SQLITE_NULL:
+          out += "NULL";
+          break;
+        case SQLITE_BLOB: {
+          static const char* hex = "0123456789abcdef";
+          const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, c));
+          const int len = sqlite3_column_bytes(stmt, c);
+          out += "x'";
+          for (int i = 0; i < len; ++i) {
+            out += hex[p[i] >> 4];
+            out += hex[p[i] & 15];
+          }
+          out += "'";
+          break;
+        }
+        default: {
+          const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+          out.append(t, static_cast<std::size_t>(sqlite3_column_bytes(stmt, c)));
+        }
+      }
+    }
+  }
+  if (rc != SQLITE_DONE) ADD_FAILURE() << "step failed: " << sqlite3_errmsg(db) << " in " << sql;
+  sqlite3_finalize(stmt);
+  return out;
+}
+
+void exec_on(sqlite3* db, std::string_view sql) {
+  const std::string text(sql);
+  char* message = nullptr;
+  if (sqlite3_exec(db, text.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+    ADD_FAILURE() << "exec failed: " << (message != nullptr ? message : "?") << " in " << sql;
+  }
+  sqlite3_free(message);
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "lumvex-db-XXXXXX").string();
+  if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+RawDb::RawDb(const std::filesystem::path& file) {
+  if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    ADD_FAILURE() << "cannot open " << file << ": " << sqlite3_errmsg(db_);
+  }
+}
+
+RawDb::~RawDb() { sqlite3_close_v2(db_); }
+
+void RawDb::exec(std::string_view sql) { exec_on(db_, sql); }
+
+std::string RawDb::query(std::string_view sql) { return rows_of(db_, sql); }
+
+std::string query_file(const std::filesystem::path& file, std::string_view sql) { return RawDb(file).query(sql); }
+
+std::string query_store(const LibraryDb& db, std::string_view sql) { return rows_of(db.connection().handle(), sql); }
+
+void exec_store(const LibraryDb& db, std::string_view sql) { exec_on(db.connection().handle(), sql); }
+
+InterruptAfter::InterruptAfter(const LibraryDb& db, std::uint64_t steps) : db_(db.connection().handle()), left_(steps) {
+  sqlite3_progress_handler(db_, 1, &InterruptAfter::callback, this);
+}
+
+InterruptAfter::~InterruptAfter() { sqlite3_progress_handler(db_, 0, nullptr, nullptr); }
+
+int InterruptAfter::callback(void* self) {
+  auto* me = static_cast<InterruptAfter*>(self);
+  if (me->left_ == 0) {
+    me->fired_ = true;
+    return 1;
+  }
+  --me->left_;
+  return 0;
+}
+
+models::Font make_font(const std::filesystem::path& path, std::uint32_t index, std::string family) {
+  models::Font f;
+  f.id = models::face_id(path, index);
+  f.path = path;
+  f.face_index = index;
+  f.family = std::move(family);
+  f.style = "Regular";
+  f.full_name = f.family + " Regular";
+  f.scripts = {"latin"};
+  f.file_size = 1234;
+  return f;
+}
+
+LibraryDb open_store(const TempDir& dir) {
+  auto db = LibraryDb::open(dir / "library.sqlite");
+  if (!db) throw std::runtime_error("cannot open the store: " + db.error().display());
+  return std::move(*db);
+}
+
+}  // namespace lumvex::db::testing
