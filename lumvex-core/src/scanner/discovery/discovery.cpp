@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/linux/fontconfig_layer.h"
 #include "platform/linux/system_paths.h"
 #include "util/paths.h"
 #include "util/utf8.h"
@@ -94,7 +95,11 @@ std::vector<FontFolder> default_font_directories(const FontDirSources& sources) 
 }
 
 std::vector<FontFolder> default_font_directories() {
-  return default_font_directories(FontDirSources{user_home_dir(), fontconfig_font_dirs(), {}});
+  FontDirSources sources{user_home_dir(), fontconfig_font_dirs(), {}};
+  if (const auto layer = platform::default_fontconfig_locations(platform::Environment::of_process())) {
+    sources.excluded.push_back(layer->link_dir);
+  }
+  return default_font_directories(sources);
 }
 
 namespace {

@@ -75,7 +75,8 @@ std::vector<FontFolder> default_font_directories(const FontDirSources& sources);
 // in its order; empty when the configuration cannot be loaded.
 std::vector<std::filesystem::path> fontconfig_font_dirs();
 
-// The machine's standard folders: user_home_dir() and fontconfig_font_dirs().
+// The machine's standard folders: user_home_dir() and fontconfig_font_dirs(),
+// without the fontconfig layer's folder of links.
 std::vector<FontFolder> default_font_directories();
 
 // ---- Names and the walk ----------------------------------------------------

@@ -1,0 +1,301 @@
+#include "scanner/discovery/discovery.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+
+#include "scanner/discovery/scan.h"
+#include "scanner/discovery/testing/temp_tree.h"
+#include "util/paths.h"
+
+namespace lumvex::scanner {
+namespace {
+
+namespace fs = std::filesystem;
+using models::FontSource;
+using testing::TempTree;
+
+TEST(SupportedFontFile, JudgesTheLastExtensionOfTheNameOnly) {
+  const std::map<std::string, bool> cases = {
+      {"Sample.ttf", true},       {"Sample.TTF", true},        {"Sample.WoFF2", true},
+      {"a.otf", true},            {"a.ttc", true},             {"a.OTC", true},
+      {"a.woff", true},           {"a.dfont", true},           {"/x/y/z.Otf", true},
+      {"..ttf", true},            {"dir.ttf/Sample.otf", true}, {"Sample.ttf.bak", false},
+      {"Sample", false},          {"Sample.pfb", false},       {".ttf", false},
+      {"/fonts/.otf", false},     {"a.", false},               {"a.tt", false},
+      {"a.ttff", false},          {"a.woff22", false},         {"dir.ttf/", false},
+      {"dir.ttf/readme", false},  {"a.tt\xff", false},         {"a.\xef\xbc\xb4TF", false},
+      {"", false},
+  };
+  for (const auto& [name, expected] : cases) {
+    EXPECT_EQ(is_supported_font_file(fs::path(name)), expected) << name;
+  }
+}
+
+TEST(UserHomeDir, PrefersTheUserDatabaseAndIgnoresEmptyOrRelativeValues) {
+  struct Case {
+    HomeSources sources;
+    std::optional<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {{"/home/ann", "/elsewhere"}, "/home/ann"},
+      {{"", "/env/home"}, "/env/home"},
+      {{std::nullopt, "/env/home"}, "/env/home"},
+      {{"relative/home", "/env/home"}, "/env/home"},
+      {{std::nullopt, ""}, std::nullopt},
+      {{std::nullopt, "relative"}, std::nullopt},
+      {{"", ""}, std::nullopt},
+      {{std::nullopt, std::nullopt}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto home = user_home_dir(c.sources);
+    ASSERT_EQ(home.has_value(), c.expected.has_value())
+        << c.sources.user_database.value_or("(none)") << " / " << c.sources.environment.value_or("(none)");
+    if (home) {
+      EXPECT_EQ(home->native(), *c.expected);
+    }
+  }
+}
+
+TEST(DefaultFontDirectories, OrdersUserFoldersFirstAndTagsTheSystemFolder) {
+  FontDirSources sources;
+  sources.home = fs::path("/home/ann");
+  sources.configured = {
+      "/usr/share/fonts",
+      "/usr/share/X11/fonts/Type1",
+      "/usr/local/share/fonts",
+      "/home/ann/.local/share/fonts",
+      "/home/ann/.fonts/",
+      "/home/ann/.local/share/lumvex/linked-fonts",  // excluded below
+      "/usr/share/fonts//",                          // a repeat
+      "fonts",                                       // relative
+      "/opt/bad\xff/fonts",                          // not UTF-8
+      "/usr/share/fonts2",
+  };
+  sources.excluded = {"/home/ann/.local/share/lumvex/linked-fonts"};
+
+  const std::vector<FontFolder> expected = {
+      {"/home/ann/.local/share/fonts", FontSource::Local},
+      {"/home/ann/.fonts", FontSource::Local},
+      {"/usr/local/share/fonts", FontSource::Local},
+      {"/usr/share/X11/fonts/Type1", FontSource::Local},
+      {"/usr/share/fonts2", FontSource::Local},
+      {"/usr/share/fonts", FontSource::System},
+  };
+  EXPECT_EQ(default_font_directories(sources), expected);
+}
+
+TEST(DefaultFontDirectories, FallsBackToTheUsualFoldersAndLeavesUserFoldersOutWithoutAHome) {
+  FontDirSources with_home;
+  with_home.home = fs::path("/home/ann");
+  const std::vector<FontFolder> expected_with_home = {
+      {"/home/ann/.local/share/fonts", FontSource::Local},
+      {"/home/ann/.fonts", FontSource::Local},
+      {"/usr/local/share/fonts", FontSource::Local},
+      {"/usr/share/fonts", FontSource::System},
+  };
+  EXPECT_EQ(default_font_directories(with_home), expected_with_home);
+
+  const std::vector<FontFolder> expected_without = {
+      {"/usr/local/share/fonts", FontSource::Local},
+      {"/usr/share/fonts", FontSource::System},
+  };
+  EXPECT_EQ(default_font_directories(FontDirSources{}), expected_without);
+
+  // A folder excluded by a parent is left out as well.
+  FontDirSources excluded;
+  excluded.configured = {"/srv/links/sub", "/usr/share/fonts"};
+  excluded.excluded = {"/srv/links"};
+  EXPECT_EQ(default_font_directories(excluded),
+            (std::vector<FontFolder>{{"/usr/share/fonts", FontSource::System}}));
+}
+
+std::vector<Candidate> walk_all(const fs::path& folder, FontSource source = FontSource::Local) {
+  VisitedFolders visited;
+  SeenFiles seen;
+  std::vector<Candidate> out;
+  walk(folder, source, visited, seen, out);
+  return out;
+}
+
+std::vector<std::string> relative_paths(const std::vector<Candidate>& found, const fs::path& root) {
+  std::vector<std::string> out;
+  for (const Candidate& c : found) out.push_back(c.path.lexically_relative(root).native());
+  return out;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> v) {
+  std::ranges::sort(v);
+  return v;
+}
+
+TEST(Walk, ListsRegularFontFilesAndSkipsHiddenSpecialAndNonUtf8Entries) {
+  TempTree t;
+  t.file("a.ttf");
+  t.file("B.OTF");
+  t.file("readme.txt");
+  t.file(".DS_Store");
+  t.file("._Sample.ttf");
+  t.file(".hidden/x.ttf");
+  t.file("sub/c.woff2");
+  t.file("sub/deeper/d.ttc");
+  t.file("dir.ttf/e.otf");  // a folder named like a font is walked, not listed
+  t.file("bad\xff.ttf");
+  t.file("bad\xff" "dir/f.ttf");
+  t.fifo("pipe.ttf");
+  t.socket("sock.otf");
+  t.link("null.ttf", "/dev/null");
+  t.link("broken.ttf", t / "missing.ttf");
+  t.link("pipe-link.otf", t / "pipe.ttf");
+
+  const auto found = walk_all(t.root(), FontSource::System);
+  EXPECT_EQ(sorted(relative_paths(found, t.root())),
+            (std::vector<std::string>{"B.OTF", "a.ttf", "dir.ttf/e.otf", "sub/c.woff2", "sub/deeper/d.ttc"}));
+  for (const Candidate& c : found) EXPECT_EQ(c.source, FontSource::System) << c.path;
+}
+
+TEST(Walk, WalksEveryRealFolderOnceAndEndsLinkLoops) {
+  TempTree t;
+  t.file("fonts/a.ttf");
+  t.link("fonts/loop", "..");
+  t.link("fonts/self", ".");
+  t.link("again", "fonts");
+  t.link("fonts/deep/up", t.root());
+
+  const auto found = walk_all(t.root());
+  ASSERT_EQ(found.size(), 1u) << ::testing::PrintToString(relative_paths(found, t.root()));
+  EXPECT_EQ(found[0].path.filename(), "a.ttf");
+
+  // Walking a folder already visited (a root listed twice, or inside another
+  // root) adds nothing.
+  VisitedFolders visited;
+  SeenFiles seen;
+  std::vector<Candidate> out;
+  walk(t / "fonts", FontSource::Local, visited, seen, out);
+  walk(t.root(), FontSource::System, visited, seen, out);
+  walk(t / "fonts", FontSource::System, visited, seen, out);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0], (Candidate{t / "fonts/a.ttf", FontSource::Local}));
+}
+
+TEST(Walk, ListsAFileUnderEveryPathThatReachesItAndDescendsDepthFirst) {
+  TempTree t;
+  t.file("real.ttf");
+  t.link("alias.ttf", "real.ttf");
+  t.file("s/y.ttf");
+  t.file("s/t/z.ttf");
+  t.file("s/t/z2.otf");
+  t.file("s/w.otf");
+  t.file("u/v.ttf");
+  t.file("u/v2.ttf");
+  t.file("x.ttf");
+
+  const auto found = walk_all(t.root() / "");  // a trailing separator changes nothing
+  const auto rel = relative_paths(found, t.root());
+  EXPECT_EQ(sorted(rel), (std::vector<std::string>{"alias.ttf", "real.ttf", "s/t/z.ttf", "s/t/z2.otf", "s/w.otf",
+                                                   "s/y.ttf", "u/v.ttf", "u/v2.ttf", "x.ttf"}));
+  for (const Candidate& c : found) EXPECT_EQ(c.path.native(), paths::normalize(c.path.native()));
+
+  // Each folder is finished before the next entry of its parent: the files
+  // below any folder form one unbroken run.
+  for (const std::string folder : {"s/", "s/t/", "u/"}) {
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < rel.size(); ++i) {
+      if (rel[i].starts_with(folder)) at.push_back(i);
+    }
+    ASSERT_FALSE(at.empty());
+    EXPECT_EQ(at.back() - at.front() + 1, at.size()) << folder << ": " << ::testing::PrintToString(rel);
+  }
+}
+
+TEST(Walk, MissingOrUnlistableFoldersGiveNothing) {
+  TempTree t;
+  t.file("plain.ttf");
+  for (const fs::path& folder : {t / "missing", t / "plain.ttf", fs::path(), fs::path(t.root().native() + "\xff")}) {
+    EXPECT_TRUE(walk_all(folder).empty()) << folder;
+  }
+}
+
+TEST(FinalSource, GoogleFoldersFirstThenTheSystemFolderComponentWise) {
+  const std::vector<fs::path> google = {"/data/Google Fonts", "/other/build/Google Fonts"};
+  struct Case {
+    const char* path;
+    FontSource found;
+    FontSource expected;
+  };
+  const std::vector<Case> cases = {
+      {"/data/Google Fonts/Roboto/Roboto.ttf", FontSource::Local, FontSource::GoogleFonts},
+      {"/other/build/Google Fonts/A/a.ttf", FontSource::System, FontSource::GoogleFonts},
+      {"/data/Google Fonts 2/Roboto.ttf", FontSource::Local, FontSource::Local},
+      {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", FontSource::Local, FontSource::System},
+      {"/usr/share//fonts/a.ttf", FontSource::Local, FontSource::System},
+      {"/usr/share/fonts2/a.ttf", FontSource::Local, FontSource::Local},
+      {"/usr/share/fontsa.ttf", FontSource::Local, FontSource::Local},
+      {"/home/ann/a.ttf", FontSource::System, FontSource::System},
+      {"/home/ann/a.ttf", FontSource::Local, FontSource::Local},
+  };
+  for (const Case& c : cases) EXPECT_EQ(final_source(c.path, c.found, google), c.expected) << c.path;
+
+  const std::vector<fs::path> google_in_system = {"/usr/share/fonts/google"};
+  EXPECT_EQ(final_source("/usr/share/fonts/google/a.ttf", FontSource::Local, google_in_system),
+            FontSource::GoogleFonts);
+  // An empty folder holds nothing.
+  EXPECT_EQ(final_source("/x/a.ttf", FontSource::Local, {fs::path()}), FontSource::Local);
+}
+
+TEST(Discover, TakesEveryFileOnceWithTheSourceOfTheFirstRootAndReTagsGoogleFolders) {
+  TempTree t;
+  t.file("home/fonts/a.ttf");
+  t.file("home/fonts/watched/b.otf");
+  t.file("home/fonts/Google Fonts/Roboto/Roboto.ttf");
+  t.file("home/fonts/Google Fonts 2/c.ttf");
+  t.file("outside/extra.ttf");
+  t.file("outside/notes.txt");
+  t.file("outside/folder.ttf/inner.txt");
+  t.fifo("outside/pipe.ttf");
+
+  ScanPlan plan;
+  plan.roots = {{t / "home/fonts", FontSource::System},
+                {t / "home/fonts/watched", FontSource::Local},
+                {t / "home/fonts", FontSource::Local}};
+  plan.extra_files = {t / "home/fonts/a.ttf",      fs::path(t.root().native() + "//home/fonts/./a.ttf"),
+                      t / "outside/extra.ttf",     t / "outside/extra.ttf",
+                      t / "outside/missing.ttf",   t / "outside/notes.txt",
+                      t / "outside/folder.ttf",    t / "outside/pipe.ttf"};
+  plan.google_dirs = {t / "home/fonts/Google Fonts"};
+
+  const auto found = plan.discover();
+  std::map<std::string, FontSource> by_path;
+  for (const Candidate& c : found) {
+    EXPECT_TRUE(by_path.emplace(c.path.lexically_relative(t.root()).native(), c.source).second) << c.path;
+  }
+  const std::map<std::string, FontSource> expected = {
+      {"home/fonts/a.ttf", FontSource::System},
+      {"home/fonts/watched/b.otf", FontSource::System},
+      {"home/fonts/Google Fonts/Roboto/Roboto.ttf", FontSource::GoogleFonts},
+      {"home/fonts/Google Fonts 2/c.ttf", FontSource::System},
+      {"outside/extra.ttf", FontSource::Local},
+  };
+  EXPECT_EQ(by_path, expected);
+  ASSERT_FALSE(found.empty());
+  EXPECT_EQ(found.back().path, t / "outside/extra.ttf");  // extra files come after the roots
+}
+
+TEST(Discover, NeverEntersExcludedFolders) {
+  TempTree t;
+  t.file("data/fonts/a.ttf");
+  t.file("data/links/b.ttf");
+  t.link("data/fonts/to-links", t / "data/links");
+
+  ScanPlan plan;
+  plan.roots = {{t / "data", FontSource::Local}};
+  plan.extra_files = {t / "data/links/b.ttf"};
+  plan.excluded_dirs = {t / "data/links"};
+  const auto found = plan.discover();
+  EXPECT_EQ(relative_paths(found, t.root()), (std::vector<std::string>{"data/fonts/a.ttf"}));
+}
+
+}  // namespace
+}  // namespace lumvex::scanner

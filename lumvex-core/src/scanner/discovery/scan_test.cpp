@@ -1,0 +1,400 @@
+#include "scanner/discovery/scan.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+
+#include "scanner/discovery/testing/temp_tree.h"
+
+namespace lumvex::scanner {
+namespace {
+
+namespace fs = std::filesystem;
+using models::Font;
+using models::FontSource;
+using testing::TempTree;
+
+constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+
+TEST(ModifiedNs, ConvertsSecondsAndNanosecondsAndClampsBothEnds) {
+  struct Case {
+    std::int64_t seconds;
+    std::int64_t nanos;
+    std::int64_t expected;
+  };
+  const std::vector<Case> cases = {
+      {0, 0, 0},
+      {0, 7, 7},
+      {1, 5, 1'000'000'005},
+      {1'700'000'000, 123'456'789, 1'700'000'000'123'456'789},
+      {-1, 500'000'000, 0},  // half a second before the epoch
+      {-86'400, 0, 0},
+      {9'223'372'036, 854'775'807, kMax},  // exactly the largest value
+      {9'223'372'036, 854'775'808, kMax},  // one past it
+      {9'223'372'037, 0, kMax},
+      {kMax, 999'999'999, kMax},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(modified_ns_from(c.seconds, c.nanos), c.expected) << c.seconds << "s " << c.nanos << "ns";
+  }
+}
+
+TEST(FileStampOf, ReadsSizeAndTimeThroughLinks) {
+  TempTree t;
+  const fs::path f = t.file("a.ttf", "12345");
+  TempTree::set_mtime(f, 2, 500);
+  EXPECT_EQ(FileStamp::of(f), (FileStamp{2'000'000'500, 5}));
+  const fs::path link = t.link("alias.ttf", f);
+  EXPECT_EQ(FileStamp::of(link), (FileStamp{2'000'000'500, 5}));
+  EXPECT_EQ(regular_file_stamp(link), (FileStamp{2'000'000'500, 5}));
+
+  TempTree::set_mtime(f, -1000, 0);
+  EXPECT_EQ(FileStamp::of(f), (FileStamp{0, 5}));
+
+  EXPECT_EQ(FileStamp::of(t / "missing.ttf"), std::nullopt);
+  EXPECT_EQ(FileStamp::of(t.link("broken.ttf", t / "missing.ttf")), std::nullopt);
+
+  // Only regular files have a stamp the scan uses.
+  const fs::path pipe = t.fifo("pipe.ttf");
+  EXPECT_TRUE(FileStamp::of(pipe).has_value());
+  EXPECT_EQ(regular_file_stamp(pipe), std::nullopt);
+  EXPECT_EQ(regular_file_stamp(t.dir("folder.ttf")), std::nullopt);
+}
+
+TEST(FileStampOf, SaturatesTimesTooFarAhead) {
+  TempTree t;
+  const fs::path f = t.file("future.ttf");
+  const long long seconds = 10'000'000'000LL;  // the year 2286
+  TempTree::set_mtime(f, seconds, 0);
+  struct stat st {};
+  ASSERT_EQ(::stat(f.c_str(), &st), 0);
+  if (st.st_mtim.tv_sec != seconds) GTEST_SKIP() << "this file system cannot hold the time";
+  EXPECT_EQ(FileStamp::of(f)->modified_ns, kMax);
+}
+
+// A face reader that needs no font: one face named after the file, a
+// rejection for names containing "bad", and a record of every call.
+struct FakeReader {
+  std::mutex lock;
+  std::vector<std::pair<fs::path, FontSource>> calls;
+
+  ParseFn fn() {
+    return [this](const fs::path& path, FontSource source) -> Result<std::vector<Font>> {
+      {
+        const std::lock_guard hold(lock);
+        calls.emplace_back(path, source);
+      }
+      if (path.filename().native().find("bad") != std::string::npos) {
+        return fail(CoreError::font_parse(path, "Unsupported or corrupt font file"));
+      }
+      Font f;
+      f.path = path;
+      f.family = path.stem().native();
+      f.source = source;
+      return std::vector<Font>{f};
+    };
+  }
+  std::set<fs::path> called_paths() {
+    const std::lock_guard hold(lock);
+    std::set<fs::path> out;
+    for (const auto& c : calls) out.insert(c.first);
+    return out;
+  }
+  std::size_t count() {
+    const std::lock_guard hold(lock);
+    return calls.size();
+  }
+  void clear() {
+    const std::lock_guard hold(lock);
+    calls.clear();
+  }
+};
+
+FileCache cache_of(const ScanOutput& out) {
+  FileCache cache;
+  for (const ScannedFile& f : out.scanned_files) cache.emplace(f.path, f);
+  return cache;
+}
+
+std::vector<fs::path> paths_of(const ScanOutput& out) {
+  std::vector<fs::path> v;
+  for (const ScannedFile& f : out.scanned_files) v.push_back(f.path);
+  return v;
+}
+
+class ScanTest : public ::testing::Test {
+ protected:
+  ScanTest() {
+    a = t.file("fonts/a.ttf", "aaaa");
+    b = t.file("fonts/sub/b.otf", "bb");
+    c = t.file("fonts/c.woff", "c");
+    bad = t.file("fonts/bad.ttf", "not a font");
+    for (const fs::path& p : {a, b, c, bad}) TempTree::set_mtime(p, 1'600'000'000, 42);
+    plan.roots = {{t / "fonts", FontSource::Local}};
+    options.parse = reader.fn();
+    options.processors = 4;
+  }
+
+  ScanOutput scan(const FileCache& cache) {
+    auto out = plan.scan(cache, options);
+    EXPECT_TRUE(out.has_value()) << (out ? "" : out.error().display());
+    return out ? std::move(*out) : ScanOutput{};
+  }
+
+  TempTree t;
+  fs::path a, b, c, bad;
+  ScanPlan plan;
+  FakeReader reader;
+  ScanOptions options;
+};
+
+TEST_F(ScanTest, ReadsOnlyNewOrChangedFilesAndKeepsTakenOverFilesFirst) {
+  const ScanOutput cold = scan({});
+  EXPECT_EQ(reader.called_paths(), (std::set<fs::path>{a, b, c, bad}));
+  EXPECT_EQ(reader.count(), 4u);
+  ASSERT_EQ(cold.scanned_files.size(), 4u);
+  for (const ScannedFile& f : cold.scanned_files) {
+    EXPECT_EQ(f.stamp, FileStamp::of(f.path));
+    if (f.path == bad) {
+      EXPECT_TRUE(f.fonts.empty());
+    } else {
+      ASSERT_EQ(f.fonts.size(), 1u);
+      EXPECT_EQ(f.fonts[0].family, f.path.stem().native());
+    }
+  }
+
+  // Nothing changed: nothing is read, and the rejected file is not tried again.
+  reader.clear();
+  const FileCache cache = cache_of(cold);
+  const ScanOutput warm = scan(cache);
+  EXPECT_EQ(reader.count(), 0u);
+  std::vector<fs::path> discovered;
+  for (const Candidate& cand : plan.discover()) discovered.push_back(cand.path);
+  EXPECT_EQ(paths_of(warm), discovered);
+  EXPECT_EQ(cache_of(warm), cache);
+
+  // A new time (also on the rejected file) or a new size: read again, after
+  // every file taken over.
+  TempTree::set_mtime(bad, 1'600'000'000, 43);
+  {
+    std::ofstream grow(b, std::ios::app);
+    grow << "more";
+  }
+  TempTree::set_mtime(b, 1'600'000'000, 42);
+  const fs::path d = t.file("fonts/d.ttf");
+  reader.clear();
+  const ScanOutput third = scan(cache);
+  EXPECT_EQ(reader.called_paths(), (std::set<fs::path>{b, bad, d}));
+  ASSERT_EQ(third.scanned_files.size(), 5u);
+  std::set<fs::path> first_two = {third.scanned_files[0].path, third.scanned_files[1].path};
+  EXPECT_EQ(first_two, (std::set<fs::path>{a, c}));
+  for (const ScannedFile& f : third.scanned_files) EXPECT_EQ(f.stamp, FileStamp::of(f.path)) << f.path;
+}
+
+TEST_F(ScanTest, ReadsAFileAgainWhenItsSourceChanged) {
+  const FileCache cache = cache_of(scan({}));
+  reader.clear();
+  plan.google_dirs = {t / "fonts/sub"};
+  const ScanOutput out = scan(cache);
+  ASSERT_EQ(reader.calls.size(), 1u);
+  EXPECT_EQ(reader.calls[0], (std::pair<fs::path, FontSource>{b, FontSource::GoogleFonts}));
+  ASSERT_EQ(out.scanned_files.back().path, b);
+  EXPECT_EQ(out.scanned_files.back().fonts.at(0).source, FontSource::GoogleFonts);
+
+  // A rejected file has no face to carry a source: it stays taken over.
+  plan.google_dirs = {t / "fonts"};
+  reader.clear();
+  scan(cache_of(out));
+  EXPECT_EQ(reader.called_paths(), (std::set<fs::path>{a, c}));
+}
+
+TEST_F(ScanTest, LeavesOutFilesThatAreGoneOrNotRegularAndNeverOpensThem) {
+  FileCache cache = cache_of(scan({}));
+  ScannedFile stale{t / "elsewhere/old.ttf", {}, FileStamp{1, 1}};
+  cache.emplace(stale.path, stale);
+  fs::remove(c);
+  t.link("fonts/broken.ttf", t / "nothing.ttf");
+  const fs::path pipe = t.fifo("fonts/pipe.ttf");
+  plan.extra_files = {pipe, t / "fonts/missing.ttf"};
+  reader.clear();
+
+  const ScanOutput out = scan(cache);
+  EXPECT_EQ(reader.count(), 0u);
+  const auto got = paths_of(out);
+  EXPECT_EQ(std::set<fs::path>(got.begin(), got.end()), (std::set<fs::path>{a, b, bad}));
+}
+
+TEST_F(ScanTest, TakesTheStampBeforeReading) {
+  options.parse = [](const fs::path& path, FontSource) -> Result<std::vector<Font>> {
+    std::ofstream grow(path, std::ios::app);
+    grow << "written while reading";
+    return std::vector<Font>{};
+  };
+  const ScanOutput out = scan({});
+  ASSERT_EQ(out.scanned_files.size(), 4u);
+  for (const ScannedFile& f : out.scanned_files) {
+    EXPECT_LT(f.stamp.size, FileStamp::of(f.path)->size) << f.path;
+  }
+}
+
+TEST_F(ScanTest, AHandedOverCacheGivesTheSameOutputAndACopiedOneStaysIntact) {
+  const FileCache cache = cache_of(scan({}));
+  reader.clear();
+  const FileCache before = cache;
+  const ScanOutput copied = scan(cache);
+  EXPECT_EQ(cache, before);
+
+  FileCache handed = cache;
+  // A second spelling of a cached path is still one file.
+  plan.extra_files = {fs::path(t.root().native() + "//fonts/a.ttf")};
+  auto moved = plan.scan(std::move(handed), options);
+  ASSERT_TRUE(moved.has_value());
+  EXPECT_EQ(moved->scanned_files, copied.scanned_files);
+  EXPECT_EQ(reader.count(), 0u);
+}
+
+TEST_F(ScanTest, FailsAsAWholeWhenTheReaderThrows) {
+  options.parse = [](const fs::path& path, FontSource) -> Result<std::vector<Font>> {
+    if (path.filename() == "c.woff") throw std::runtime_error("boom");
+    return std::vector<Font>{};
+  };
+  const auto out = plan.scan(FileCache{}, options);
+  ASSERT_FALSE(out.has_value());
+  EXPECT_EQ(out.error().kind(), CoreError::Kind::FontParse);
+  EXPECT_EQ(out.error().path(), c);
+  EXPECT_NE(out.error().display().find("boom"), std::string::npos) << out.error().display();
+}
+
+TEST(WorkerCount, IsTheSmallerOfJobsAndProcessorsWithFourForUnknown) {
+  struct Case {
+    std::size_t jobs;
+    std::optional<unsigned> processors;
+    unsigned expected;
+  };
+  const std::vector<Case> cases = {
+      {0, 8, 0}, {3, 8, 3}, {300, 8, 8}, {5, std::nullopt, 4}, {2, std::nullopt, 2}, {10, 0u, 4}, {10, 1u, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(worker_count(c.jobs, c.processors), c.expected) << c.jobs << " jobs";
+  }
+}
+
+std::vector<ParseJob> make_jobs(std::size_t n) {
+  std::vector<ParseJob> jobs;
+  for (std::size_t i = 0; i < n; ++i) {
+    jobs.push_back(ParseJob{"/fonts/" + std::to_string(i) + ".ttf", i % 2 ? FontSource::Local : FontSource::System,
+                            FileStamp{static_cast<std::int64_t>(i), i * 10}});
+  }
+  return jobs;
+}
+
+TEST(ParseParallel, ReadsEveryJobExactlyOnceWithItsStampAndSource) {
+  FakeReader reader;
+  ScanOptions options{reader.fn(), 8};
+  const auto jobs = make_jobs(300);
+  const auto result = parse_parallel(jobs, options);
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(reader.count(), 300u);
+  ASSERT_EQ(result->size(), 300u);
+
+  std::map<fs::path, const ScannedFile*> by_path;
+  for (const ScannedFile& f : *result) EXPECT_TRUE(by_path.emplace(f.path, &f).second) << f.path;
+  for (const ParseJob& job : jobs) {
+    ASSERT_TRUE(by_path.contains(job.path)) << job.path;
+    const ScannedFile& f = *by_path[job.path];
+    EXPECT_EQ(f.stamp, job.stamp);
+    ASSERT_EQ(f.fonts.size(), 1u);
+    EXPECT_EQ(f.fonts[0].source, job.source);
+  }
+
+  reader.clear();
+  const auto none = parse_parallel({}, options);
+  ASSERT_TRUE(none.has_value());
+  EXPECT_TRUE(none->empty());
+  EXPECT_EQ(reader.count(), 0u);
+}
+
+// Counts readers running at once; `gate` readers wait for one another.
+struct Concurrency {
+  std::mutex lock;
+  std::condition_variable cv;
+  int running = 0;
+  int peak = 0;
+  int arrived = 0;
+  int gate = 0;
+  bool gate_timed_out = false;
+
+  ParseFn fn() {
+    return [this](const fs::path&, FontSource) -> Result<std::vector<Font>> {
+      std::unique_lock hold(lock);
+      ++running;
+      peak = std::max(peak, running);
+      if (arrived < gate) {
+        ++arrived;
+        cv.notify_all();
+        // A guard against a hang, not a speed goal: the gate opens as soon as
+        // every expected reader has arrived.
+        if (!cv.wait_for(hold, std::chrono::seconds(20), [this] { return arrived >= gate; })) {
+          gate_timed_out = true;
+        }
+      } else {
+        hold.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        hold.lock();
+      }
+      --running;
+      return std::vector<Font>{};
+    };
+  }
+};
+
+TEST(ParseParallel, RunsOneWorkerPerProcessorButNoMoreThanJobs) {
+  {
+    // Three jobs on eight processors: all three are read at the same time.
+    Concurrency seen;
+    seen.gate = 3;
+    ASSERT_TRUE(parse_parallel(make_jobs(3), ScanOptions{seen.fn(), 8}).has_value());
+    EXPECT_FALSE(seen.gate_timed_out);
+    EXPECT_EQ(seen.peak, 3);
+  }
+  {
+    // Forty jobs on three processors: never more than three at once.
+    Concurrency seen;
+    seen.gate = 3;
+    ASSERT_TRUE(parse_parallel(make_jobs(40), ScanOptions{seen.fn(), 3}).has_value());
+    EXPECT_FALSE(seen.gate_timed_out);
+    EXPECT_EQ(seen.peak, 3);
+  }
+}
+
+TEST(ParseParallel, AThrowingReaderFailsTheCallAfterEveryWorkerEnded) {
+  std::atomic<int> running{0};
+  ScanOptions options;
+  options.processors = 8;
+  options.parse = [&](const fs::path& path, FontSource) -> Result<std::vector<Font>> {
+    ++running;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    --running;
+    if (path == "/fonts/17.ttf") throw std::bad_alloc();
+    return std::vector<Font>{};
+  };
+  const auto result = parse_parallel(make_jobs(200), options);
+  EXPECT_EQ(running.load(), 0);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().path(), fs::path("/fonts/17.ttf"));
+}
+
+}  // namespace
+}  // namespace lumvex::scanner
