@@ -72,8 +72,11 @@ class CoreTextActivator final : public FontActivator {
  private:
   Result<void> set_enabled(const std::filesystem::path& path, bool enabled);
 
-  // Absent only when no home folder is known; every change then fails.
-  std::optional<platform::FontconfigLayer> layer_;
+  Result<void> check_file(const std::filesystem::path& path) const;
+
+  // Without a known home folder the locations are empty: listing still
+  // works (fontconfig's default configuration), every change fails.
+  platform::FontconfigLayer layer_;
 };
 
 // The faces FreeType finds in the file, in face order; faces without a

@@ -1,0 +1,449 @@
+#include "platform/linux/fontconfig_layer.h"
+
+#include <fcntl.h>
+#include <fontconfig/fontconfig.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <system_error>
+
+#include "platform/linux/freetype_faces.h"
+#include "util/utf8.h"
+
+namespace lumvex::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<std::string> env_var(const char* name) {
+  const char* v = std::getenv(name);
+  if (v == nullptr) return std::nullopt;
+  return std::string(v);
+}
+
+// The home folder of the real user from the password database. The buffer
+// grows until the entry fits.
+std::optional<std::string> home_from_passwd() {
+  long hint = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::size_t size = hint > 0 ? static_cast<std::size_t>(hint) : 4096;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    std::vector<char> buf(size, '\0');
+    passwd entry{};
+    passwd* found = nullptr;
+    const int rc = getpwuid_r(getuid(), &entry, buf.data(), buf.size(), &found);
+    if (rc == ERANGE) {
+      size *= 2;
+      continue;
+    }
+    if (rc != 0 || found == nullptr || entry.pw_dir == nullptr || entry.pw_dir[0] == '\0') return std::nullopt;
+    return std::string(entry.pw_dir);
+  }
+  return std::nullopt;
+}
+
+std::optional<fs::path> usable_folder(const std::optional<std::string>& value) {
+  if (!value || value->empty() || (*value)[0] != '/') return std::nullopt;
+  return fs::path(*value);
+}
+
+std::optional<fs::path> xdg_folder(const std::optional<std::string>& variable, const std::optional<std::string>& home,
+                                   const char* below_home) {
+  if (auto v = usable_folder(variable)) return v;
+  if (auto h = usable_folder(home)) return *h / below_home;
+  return std::nullopt;
+}
+
+std::string errno_text(int code) { return std::error_code(code, std::generic_category()).message(); }
+
+// fontconfig's own wildcard rule: `*` matches any run of bytes (slashes
+// included), `?` any one byte, everything else itself. With `bracket_is_class`
+// a `[` that has a closing `]` matches any one byte instead, which is at
+// least as much as a bracket expression would.
+bool wildcard_match(std::string_view glob, std::string_view text, bool bracket_is_class) {
+  std::size_t g = 0, t = 0;
+  std::size_t star_g = std::string_view::npos, star_t = 0;
+  while (t < text.size()) {
+    if (g < glob.size()) {
+      const char c = glob[g];
+      if (c == '*') {
+        star_g = g++;
+        star_t = t;
+        continue;
+      }
+      if (c == '?') {
+        ++g;
+        ++t;
+        continue;
+      }
+      if (c == '[' && bracket_is_class) {
+        const std::size_t close = glob.find(']', g + 2);  // "[]...]" keeps its first ']'
+        if (close != std::string_view::npos) {
+          g = close + 1;
+          ++t;
+          continue;
+        }
+      }
+      if (c == text[t]) {
+        ++g;
+        ++t;
+        continue;
+      }
+    }
+    if (star_g == std::string_view::npos) return false;
+    g = star_g + 1;
+    t = ++star_t;
+  }
+  while (g < glob.size() && glob[g] == '*') ++g;
+  return g == glob.size();
+}
+
+// Undoes xml_escape and the standard entities; unknown entities stay as they
+// are.
+std::string xml_unescape(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    if (s[i] != '&') {
+      out += s[i++];
+      continue;
+    }
+    const std::size_t semi = s.find(';', i);
+    if (semi == std::string_view::npos) {
+      out += s.substr(i);
+      break;
+    }
+    const std::string_view name = s.substr(i + 1, semi - i - 1);
+    bool done = true;
+    if (name == "amp") out += '&';
+    else if (name == "lt") out += '<';
+    else if (name == "gt") out += '>';
+    else if (name == "quot") out += '"';
+    else if (name == "apos") out += '\'';
+    else if (name.size() > 1 && name[0] == '#') {
+      const bool hex = name[1] == 'x' || name[1] == 'X';
+      const std::string digits(name.substr(hex ? 2 : 1));
+      char* end = nullptr;
+      errno = 0;
+      const unsigned long v = digits.empty() ? 0 : std::strtoul(digits.c_str(), &end, hex ? 16 : 10);
+      if (!digits.empty() && errno == 0 && end != nullptr && *end == '\0' && v > 0 && v <= 0x10FFFF) {
+        utf8::append(out, static_cast<char32_t>(v));
+      } else {
+        done = false;
+      }
+    } else {
+      done = false;
+    }
+    if (!done) out += s.substr(i, semi - i + 1);
+    i = semi + 1;
+  }
+  return out;
+}
+
+std::uint64_t fnv1a(std::string_view bytes) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  for (unsigned char c : bytes) {
+    h ^= c;
+    h *= 0x100000001b3ULL;
+  }
+  return h;
+}
+
+// The extension of the file name when it is short and plain (letters and
+// digits only), so that link names never need escaping.
+std::string plain_extension(const fs::path& target) {
+  const std::string ext = target.extension().native();
+  if (ext.size() < 2 || ext.size() > 9) return "";
+  for (std::size_t i = 1; i < ext.size(); ++i) {
+    const char c = ext[i];
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!ok) return "";
+  }
+  return ext;
+}
+
+// Where a symbolic link points, made absolute against the link's folder.
+std::optional<fs::path> link_target(const fs::path& link) {
+  std::error_code ec;
+  if (!fs::is_symlink(fs::symlink_status(link, ec))) return std::nullopt;
+  fs::path target = fs::read_symlink(link, ec);
+  if (ec) return std::nullopt;
+  if (target.is_relative()) target = link.parent_path() / target;
+  return paths::normalize(target);
+}
+
+struct ConfigDeleter {
+  void operator()(FcConfig* c) const { FcConfigDestroy(c); }
+};
+
+}  // namespace
+
+Environment Environment::of_process() {
+  Environment env;
+  env.xdg_config_home = env_var("XDG_CONFIG_HOME");
+  env.xdg_data_home = env_var("XDG_DATA_HOME");
+  env.home = env_var("HOME");
+  if (!env.home) env.home = home_from_passwd();
+  return env;
+}
+
+std::optional<FontconfigLocations> default_fontconfig_locations(const Environment& env) {
+  const auto config_home = xdg_folder(env.xdg_config_home, env.home, ".config");
+  const auto data_home = xdg_folder(env.xdg_data_home, env.home, ".local/share");
+  if (!config_home || !data_home) return std::nullopt;
+  FontconfigLocations loc;
+  loc.conf_file = *config_home / "fontconfig" / "conf.d" / std::string(kConfFileName);
+  loc.link_dir = *data_home / "lumvex" / "linked-fonts";
+  return loc;
+}
+
+bool glob_may_match(std::string_view glob, std::string_view text) {
+  if (wildcard_match(glob, text, false)) return true;
+  return glob.find('[') != std::string_view::npos && wildcard_match(glob, text, true);
+}
+
+std::optional<std::string> xml_escape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const utf8::Step s = utf8::decode(text, i);
+    if (!s.ok) return std::nullopt;
+    const char32_t c = s.code_point;
+    if (c == U'\uFFFE' || c == U'\uFFFF') return std::nullopt;
+    if (c < 0x20 && c != U'\t' && c != U'\n' && c != U'\r') return std::nullopt;
+    switch (c) {
+      case U'&': out += "&amp;"; break;
+      case U'<': out += "&lt;"; break;
+      case U'>': out += "&gt;"; break;
+      case U'"': out += "&quot;"; break;
+      case U'\'': out += "&apos;"; break;
+      // Character references, so that the XML reader's line-end and white
+      // space handling leaves them as they are.
+      case U'\t': out += "&#9;"; break;
+      case U'\n': out += "&#10;"; break;
+      case U'\r': out += "&#13;"; break;
+      default: out.append(text.substr(i, s.length));
+    }
+    i += s.length;
+  }
+  return out;
+}
+
+FontconfigLayer::FontconfigLayer(FontconfigLocations locations) : locations_(std::move(locations)) {}
+
+std::optional<std::vector<ListedFile>> FontconfigLayer::list() const {
+  // A configuration of our own for every question: fontconfig's current
+  // configuration would not see changes made since it was loaded.
+  std::unique_ptr<FcConfig, ConfigDeleter> config(FcConfigCreate());
+  if (!config) return std::nullopt;
+  const FcChar8* file = nullptr;
+  if (locations_.config_file) file = reinterpret_cast<const FcChar8*>(locations_.config_file->c_str());
+  if (!FcConfigParseAndLoad(config.get(), file, FcTrue)) return std::nullopt;
+  if (!FcConfigBuildFonts(config.get())) return std::nullopt;
+
+  // The link folder as written and as resolved, since fontconfig may list
+  // the files of a <dir> under either.
+  std::vector<fs::path> link_dirs;
+  if (!locations_.link_dir.empty()) {
+    link_dirs.push_back(locations_.link_dir);
+    std::error_code ec;
+    fs::path canon = fs::weakly_canonical(locations_.link_dir, ec);
+    if (!ec && !paths::equal(canon, locations_.link_dir)) link_dirs.push_back(std::move(canon));
+  }
+
+  std::vector<ListedFile> out;
+  for (FcSetName which : {FcSetSystem, FcSetApplication}) {
+    FcFontSet* set = FcConfigGetFonts(config.get(), which);
+    if (set == nullptr) continue;
+    for (int i = 0; i < set->nfont; ++i) {
+      FcChar8* value = nullptr;
+      if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &value) != FcResultMatch || value == nullptr) continue;
+      ListedFile entry;
+      entry.listed = reinterpret_cast<const char*>(value);
+      const fs::path listed(entry.listed);
+      entry.target = listed;
+      for (const auto& dir : link_dirs) {
+        if (paths::equal(listed.parent_path(), dir)) {
+          if (auto target = link_target(listed)) entry.target = std::move(*target);
+          break;
+        }
+      }
+      out.push_back(std::move(entry));
+    }
+  }
+  return out;
+}
+
+PathSet FontconfigLayer::available() const {
+  PathSet out;
+  if (auto listed = list()) {
+    for (auto& e : *listed) out.insert(std::move(e.target));
+  }
+  return out;
+}
+
+bool FontconfigLayer::can_read(const fs::path& file) const { return freetype_can_read(file); }
+
+std::vector<std::string> FontconfigLayer::rejected_globs() const {
+  std::vector<std::string> out;
+  std::ifstream in(locations_.conf_file, std::ios::binary);
+  if (!in) return out;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  const std::string text = ss.str();
+  constexpr std::string_view open = "<glob>", close = "</glob>";
+  for (std::size_t pos = 0;;) {
+    const std::size_t a = text.find(open, pos);
+    if (a == std::string::npos) break;
+    const std::size_t b = text.find(close, a + open.size());
+    if (b == std::string::npos) break;
+    out.push_back(xml_unescape(std::string_view(text).substr(a + open.size(), b - a - open.size())));
+    pos = b + close.size();
+  }
+  return out;
+}
+
+std::expected<void, std::string> FontconfigLayer::write_conf(const std::vector<std::string>& globs) const {
+  if (locations_.conf_file.empty()) return std::unexpected(std::string("No fontconfig configuration folder is known"));
+  const auto dir_text = xml_escape(locations_.link_dir.native());
+  if (!dir_text) return std::unexpected(std::string("The link folder's path cannot be written to fontconfig's configuration"));
+
+  std::string text =
+      "<?xml version=\"1.0\"?>\n"
+      "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+      "<!-- Written by Lumvex, which rewrites it whenever fonts are switched on or off there:\n"
+      "     the folder of links to fonts it offers from elsewhere, and the fonts it switched off. -->\n"
+      "<fontconfig>\n";
+  if (!locations_.link_dir.empty()) text += "  <dir>" + *dir_text + "</dir>\n";
+  if (!globs.empty()) {
+    text += "  <selectfont>\n    <rejectfont>\n";
+    for (const auto& g : globs) {
+      const auto escaped = xml_escape(g);
+      if (!escaped) return std::unexpected(std::string("Invalid file path"));
+      text += "      <glob>" + *escaped + "</glob>\n";
+    }
+    text += "    </rejectfont>\n  </selectfont>\n";
+  }
+  text += "</fontconfig>\n";
+
+  const fs::path folder = locations_.conf_file.parent_path();
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return std::unexpected("Could not create " + folder.native() + ": " + ec.message());
+
+  // A name fontconfig does not read (it reads names that begin with a digit).
+  std::string tmpl = (folder / ("." + locations_.conf_file.filename().native() + ".XXXXXX")).native();
+  const int fd = mkstemp(tmpl.data());
+  if (fd < 0) return std::unexpected("Could not write fontconfig's configuration: " + errno_text(errno));
+  auto fail_with = [&](int code) {
+    close(fd);
+    unlink(tmpl.c_str());
+    return std::unexpected("Could not write fontconfig's configuration: " + errno_text(code));
+  };
+  std::size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = write(fd, text.data() + written, text.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail_with(errno);
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (fchmod(fd, 0644) != 0 || fsync(fd) != 0) return fail_with(errno);
+  if (close(fd) != 0) {
+    const int code = errno;
+    unlink(tmpl.c_str());
+    return std::unexpected("Could not write fontconfig's configuration: " + errno_text(code));
+  }
+  if (rename(tmpl.c_str(), locations_.conf_file.c_str()) != 0) {
+    const int code = errno;
+    unlink(tmpl.c_str());
+    return std::unexpected("Could not write fontconfig's configuration: " + errno_text(code));
+  }
+  return {};
+}
+
+fs::path FontconfigLayer::map_to_target(const fs::path& file) const {
+  if (locations_.link_dir.empty() || !paths::equal(file.parent_path(), locations_.link_dir)) {
+    std::error_code ec;
+    const fs::path canon = locations_.link_dir.empty() ? fs::path() : fs::weakly_canonical(locations_.link_dir, ec);
+    if (canon.empty() || ec || !paths::equal(file.parent_path(), canon)) return file;
+  }
+  if (auto target = link_target(file)) return *target;
+  return file;
+}
+
+std::optional<fs::path> FontconfigLayer::link_to(const fs::path& target) const {
+  if (locations_.link_dir.empty()) return std::nullopt;
+  std::error_code ec;
+  fs::directory_iterator it(locations_.link_dir, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    const fs::path link = it->path();
+    const auto points_to = link_target(link);
+    if (points_to && paths::equal(*points_to, target)) return link;
+  }
+  return std::nullopt;
+}
+
+std::expected<fs::path, std::string> FontconfigLayer::add_link(const fs::path& target) const {
+  if (locations_.link_dir.empty()) return std::unexpected(std::string("No folder for registered fonts is known"));
+  std::optional<fs::path> link = link_to(target);
+  bool made = false;
+  if (!link) {
+    std::error_code ec;
+    fs::create_directories(locations_.link_dir, ec);
+    if (ec) return std::unexpected("Could not create " + locations_.link_dir.native() + ": " + ec.message());
+    const fs::path absolute_target = paths::normalize(target);
+    std::string hex;
+    const std::uint64_t h = fnv1a(absolute_target.native());
+    for (int i = 0; i < 16; ++i) hex += "0123456789abcdef"[(h >> (60 - 4 * i)) & 0xF];
+    const std::string ext = plain_extension(absolute_target);
+    // Names collide only by hash; then the next free suffix is taken.
+    for (int n = 0; n < 1000 && !link; ++n) {
+      const std::string name = hex + (n == 0 ? "" : "-" + std::to_string(n)) + ext;
+      const fs::path candidate = locations_.link_dir / name;
+      if (symlink(absolute_target.c_str(), candidate.c_str()) == 0) {
+        link = candidate;
+        made = true;
+      } else if (errno != EEXIST) {
+        return std::unexpected(errno_text(errno));
+      }
+    }
+    if (!link) return std::unexpected(std::string("No free name in the folder of registered fonts"));
+  }
+  // The conf file declares the link folder; rewriting keeps its entries.
+  if (auto w = write_conf(rejected_globs()); !w) {
+    if (made) unlink(link->c_str());
+    return std::unexpected(w.error());
+  }
+  return *link;
+}
+
+std::size_t FontconfigLayer::remove_links(const fs::path& target) const {
+  if (locations_.link_dir.empty()) return 0;
+  std::vector<fs::path> doomed;
+  std::error_code ec;
+  fs::directory_iterator it(locations_.link_dir, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    const fs::path link = it->path();
+    const auto points_to = link_target(link);  // absent for real files, which stay
+    if (points_to && paths::equal(*points_to, target)) doomed.push_back(link);
+  }
+  std::size_t removed = 0;
+  for (const auto& link : doomed) {
+    struct stat st{};
+    // Checked again right before: only a symbolic link is ever removed.
+    if (lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && unlink(link.c_str()) == 0) ++removed;
+  }
+  return removed;
+}
+
+}  // namespace lumvex::platform

@@ -1,0 +1,62 @@
+#pragma once
+
+// A private fontconfig configuration in a fresh temporary folder, for tests
+// that switch real font files on and off without touching the user's setup.
+//
+//   <root>/fonts.conf             the configuration: <dir> fonts, its own
+//                                 <cachedir>, and (unless asked not to) an
+//                                 <include> of the program's conf.d folder
+//   <root>/fonts/                 the one configured font folder
+//   <root>/outside/               a folder fontconfig does not know
+//   <root>/config/fontconfig/conf.d/80-lumvex.conf   the program's conf file
+//   <root>/data/lumvex/linked-fonts/                 the program's link folder
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/linux/fontconfig_layer.h"
+
+namespace lumvex::platform::testing {
+
+// A folder made with mkdtemp, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A file of Debian's fonts-dejavu-core, e.g. dejavu_font("DejaVuSans.ttf").
+std::filesystem::path dejavu_font(std::string_view file_name);
+
+class FontconfigSandbox {
+ public:
+  // `reads_program_conf` false: the configuration never reads the program's
+  // conf file, as on a system whose fonts.conf leaves out the user's conf.d.
+  explicit FontconfigSandbox(bool reads_program_conf = true);
+
+  const std::filesystem::path& root() const { return dir_.path(); }
+  std::filesystem::path fonts_dir() const { return root() / "fonts"; }
+  std::filesystem::path outside_dir() const { return root() / "outside"; }
+  const FontconfigLocations& locations() const { return locations_; }
+
+  // Copies a DejaVu file to `folder / name` (folders made as needed) and
+  // answers the new path.
+  std::filesystem::path copy_font(const std::filesystem::path& folder, std::string_view name,
+                                  std::string_view dejavu_file) const;
+
+  bool conf_exists() const;
+  std::string conf_text() const;  // empty when there is none
+
+ private:
+  TempDir dir_;
+  FontconfigLocations locations_;
+};
+
+}  // namespace lumvex::platform::testing
