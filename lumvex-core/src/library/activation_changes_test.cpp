@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "library/library.h"
+#include "library/testing/library_rig.h"
+
+namespace lumvex::library {
+namespace {
+
+using activation::testing::ActivatorCall;
+using activation::testing::ActivatorOp;
+using testing::FaceOptions;
+using testing::LibraryRig;
+using testing::make_file;
+
+// Files of the cases below, all under the rig's user font folder:
+//   coll.ttc  five faces of family "Coll" (a collection)
+//   one.ttf   "One"
+//   two.ttf   "Two"
+//   dup1.ttf, dup2.ttf  "Dup" each; dup3.ttf "Dup", mid.ttf "Mid"
+//   sys1.ttf  four faces of the protected family "Sys"
+//   sys2.ttf  the protected family "Other Sys"
+struct World {
+  LibraryRig rig;
+  std::filesystem::path dir = rig.user_fonts;
+
+  std::filesystem::path file(std::string_view name) const { return dir / name; }
+
+  std::vector<scanner::ScannedFile> files() const {
+    FaceOptions protect;
+    protect.is_protected = true;
+    return {
+        make_file(file("coll.ttc"), {"Coll", "Coll", "Coll", "Coll", "Coll"}),
+        make_file(file("one.ttf"), {"One"}),
+        make_file(file("two.ttf"), {"Two"}),
+        make_file(file("dup1.ttf"), {"Dup"}),
+        make_file(file("dup2.ttf"), {"Dup"}),
+        make_file(file("dup3.ttf"), {"Dup"}),
+        make_file(file("mid.ttf"), {"Mid"}),
+        make_file(file("sys1.ttf"), {"Sys", "Sys", "Sys", "Sys"}, protect),
+        make_file(file("sys2.ttf"), {"Other Sys"}, protect),
+    };
+  }
+};
+
+Uuid id(const std::filesystem::path& file, std::uint32_t index = 0) { return models::face_id(file, index); }
+
+std::vector<std::string> ids_text(const std::vector<models::Font>& fonts) {
+  std::vector<std::string> out;
+  for (const models::Font& f : fonts) out.push_back(f.path.filename().string() + "#" + std::to_string(f.face_index));
+  return out;
+}
+
+TEST(SetActive, Cases) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> initially_active;  // file names; the rest start inactive
+    std::vector<std::pair<std::string, std::uint32_t>> ids;
+    bool active;
+    std::vector<std::pair<std::string, std::string>> failing;  // file name, reason of its failing call
+    std::vector<std::string> expected_fonts;
+    std::vector<std::string> expected_failures;
+    std::vector<std::string> expected_calls;  // file names, in call order
+  };
+  const std::string all[] = {"coll.ttc", "one.ttf", "two.ttf", "dup1.ttf", "dup2.ttf",
+                             "dup3.ttf", "mid.ttf", "sys1.ttf", "sys2.ttf"};
+  const std::vector<std::string> everything(std::begin(all), std::end(all));
+  const std::vector<Case> cases = {
+      {"empty id list", everything, {}, false, {}, {}, {}, {}},
+      {"activate what is active", everything, {{"one.ttf", 0}, {"coll.ttc", 3}}, true, {}, {}, {}, {}},
+      {"one protected family refused once",
+       everything,
+       {{"sys1.ttf", 0}, {"sys1.ttf", 1}, {"sys1.ttf", 2}, {"sys1.ttf", 3}},
+       false,
+       {},
+       {},
+       {"Sys is a protected system font"},
+       {}},
+      {"two protected families, refusals before failures",
+       everything,
+       {{"one.ttf", 0}, {"sys1.ttf", 0}, {"sys2.ttf", 0}},
+       false,
+       {{"one.ttf", "Font file does not exist"}},
+       {"one.ttf#0"},
+       {"Other Sys is a protected system font", "Sys is a protected system font",
+        "One: Font file does not exist"},
+       {"one.ttf"}},
+      {"one call per collection file, all faces answered",
+       everything,
+       {{"coll.ttc", 2}},
+       false,
+       {},
+       {"coll.ttc#0", "coll.ttc#1", "coll.ttc#2", "coll.ttc#3", "coll.ttc#4"},
+       {},
+       {"coll.ttc"}},
+      {"a failing file is answered unchanged",
+       everything,
+       {{"two.ttf", 0}, {"one.ttf", 0}},
+       false,
+       {{"two.ttf", "Font file does not exist"}},
+       {"one.ttf#0", "two.ttf#0"},
+       {"Two: Font file does not exist"},
+       {"one.ttf", "two.ttf"}},
+      {"repeated ids count once",
+       everything,
+       {{"one.ttf", 0}, {"one.ttf", 0}, {"coll.ttc", 1}, {"coll.ttc", 1}},
+       false,
+       {},
+       {"coll.ttc#0", "coll.ttc#1", "coll.ttc#2", "coll.ttc#3", "coll.ttc#4", "one.ttf#0"},
+       {},
+       {"coll.ttc", "one.ttf"}},
+      {"neighbouring equal texts dropped",
+       {"sys1.ttf", "sys2.ttf"},
+       {{"dup1.ttf", 0}, {"dup2.ttf", 0}, {"dup3.ttf", 0}},
+       true,
+       {{"dup1.ttf", "gone"}, {"dup2.ttf", "gone"}, {"dup3.ttf", "gone"}},
+       {"dup1.ttf#0", "dup2.ttf#0", "dup3.ttf#0"},
+       {"Dup: gone"},
+       {"dup1.ttf", "dup2.ttf", "dup3.ttf"}},
+      {"equal texts apart stay",
+       {"sys1.ttf", "sys2.ttf"},
+       {{"dup3.ttf", 0}, {"dup2.ttf", 0}, {"dup1.ttf", 0}},
+       true,
+       {{"dup1.ttf", "gone"}, {"dup2.ttf", "unreadable"}, {"dup3.ttf", "gone"}},
+       {"dup1.ttf#0", "dup2.ttf#0", "dup3.ttf#0"},
+       {"Dup: gone", "Dup: unreadable", "Dup: gone"},
+       {"dup1.ttf", "dup2.ttf", "dup3.ttf"}},
+      {"activation of inactive files",
+       {"sys1.ttf", "sys2.ttf"},
+       {{"two.ttf", 0}, {"coll.ttc", 0}},
+       true,
+       {},
+       {"coll.ttc#0", "coll.ttc#1", "coll.ttc#2", "coll.ttc#3", "coll.ttc#4", "two.ttf#0"},
+       {},
+       {"coll.ttc", "two.ttf"}},
+  };
+
+  for (const Case& c : cases) {
+    World s;
+    for (const std::string& name : c.initially_active) s.rig.activator.add_available(s.file(name));
+    for (const auto& [name, reason] : c.failing) {
+      s.rig.activator.fail_on(c.active ? ActivatorOp::Activate : ActivatorOp::Deactivate, s.file(name), reason);
+    }
+    auto lib = s.rig.open(s.files());
+    ASSERT_TRUE(lib.has_value()) << c.name << ": " << lib.error().display();
+    const auto summary_before = lib->summary();
+    s.rig.activator.clear_calls();
+
+    std::vector<Uuid> ids;
+    for (const auto& [name, index] : c.ids) ids.push_back(id(s.file(name), index));
+    auto report = lib->set_active(ids, c.active);
+    ASSERT_TRUE(report.has_value()) << c.name << ": " << report.error().display();
+
+    EXPECT_EQ(ids_text(report->fonts), c.expected_fonts) << c.name;
+    EXPECT_EQ(report->failures, c.expected_failures) << c.name;
+    EXPECT_EQ(report->summary, lib->summary()) << c.name;
+
+    std::vector<std::string> called;
+    for (const ActivatorCall& call : s.rig.activator.calls()) {
+      if (call.op == ActivatorOp::AvailableFontPaths) continue;
+      EXPECT_EQ(call.op, c.active ? ActivatorOp::Activate : ActivatorOp::Deactivate) << c.name;
+      EXPECT_FALSE(call.session_only) << c.name;
+      called.push_back(call.path.filename().string());
+    }
+    EXPECT_EQ(called, c.expected_calls) << c.name;
+
+    // Every answered face is in the state the activator now reports, and the
+    // face list agrees with it.
+    for (const models::Font& f : report->fonts) {
+      EXPECT_EQ(f.is_active, s.rig.activator.is_available(f.path)) << c.name << " " << f.path;
+      ASSERT_NE(lib->font(f.id), nullptr);
+      EXPECT_EQ(lib->font(f.id)->is_active, f.is_active) << c.name;
+    }
+    if (c.expected_calls.empty()) {
+      EXPECT_EQ(lib->summary(), summary_before) << c.name;
+    }
+    // The list keeps its members: protected faces stay listed.
+    EXPECT_EQ(lib->fonts().size(), 16u) << c.name;
+  }
+}
+
+// With an activator that cannot tell what is available, the change is
+// recorded in the store, and an inactive protected face may be switched on.
+TEST(SetActive, RecordsStatesWhenTheActivatorCannotReport) {
+  World s;
+  s.rig.activator.set_can_report(false);
+  {
+    auto store = s.rig.store();
+    ASSERT_TRUE(store.set_activation_state(s.file("sys2.ttf"), false).has_value());
+  }
+  auto lib = s.rig.open(s.files());
+  ASSERT_TRUE(lib.has_value());
+  ASSERT_NE(lib->font(id(s.file("sys2.ttf"))), nullptr);  // listed although inactive and protected
+  EXPECT_FALSE(lib->font(id(s.file("sys2.ttf")))->is_active);
+
+  auto on = lib->set_active(std::vector<Uuid>{id(s.file("sys2.ttf"))}, true);
+  ASSERT_TRUE(on.has_value());
+  EXPECT_TRUE(on->failures.empty());
+  ASSERT_EQ(on->fonts.size(), 1u);
+  EXPECT_TRUE(on->fonts[0].is_active);
+
+  auto off = lib->set_active(std::vector<Uuid>{id(s.file("one.ttf"))}, false);
+  ASSERT_TRUE(off.has_value());
+  ASSERT_EQ(off->fonts.size(), 1u);
+  EXPECT_FALSE(off->fonts[0].is_active);
+
+  auto states = lib->db().activation_states();
+  ASSERT_TRUE(states.has_value());
+  EXPECT_EQ(*states, (db::ActivationStates{{db::stored_path_text(s.file("one.ttf")), false},
+                                            {db::stored_path_text(s.file("sys2.ttf")), true}}));
+}
+
+}  // namespace
+}  // namespace lumvex::library

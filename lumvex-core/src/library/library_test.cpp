@@ -1,0 +1,196 @@
+#include "library/library.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "library/testing/library_rig.h"
+#include "util/json.h"
+
+namespace lumvex::library {
+namespace {
+
+using activation::testing::ActivatorOp;
+using testing::FaceOptions;
+using testing::LibraryRig;
+using testing::make_file;
+
+std::vector<std::string> families_of(const std::vector<models::Font>& fonts) {
+  std::vector<std::string> out;
+  for (const models::Font& f : fonts) out.push_back(f.family);
+  return out;
+}
+
+TEST(LibraryOpen, ListsSortedVisibleFacesAndCountsOnlyThose) {
+  LibraryRig rig;
+  const auto a = rig.user_fonts / "a.ttc";
+  const auto b = rig.user_fonts / "b.ttf";
+  rig.activator.add_available(a);
+  rig.activator.add_available(b);
+  auto lib = rig.open({make_file(a, {"arial", ".SF NS Rounded", "Arial Black"}), make_file(b, {"SF .NS", "Arial"})});
+  ASSERT_TRUE(lib.has_value()) << lib.error().display();
+
+  EXPECT_EQ(families_of(lib->fonts()), (std::vector<std::string>{"arial", "Arial", "Arial Black", "SF .NS"}));
+  const auto snap = lib->snapshot();
+  ASSERT_TRUE(snap.has_value());
+  EXPECT_EQ(families_of(snap->fonts), families_of(lib->fonts()));
+  EXPECT_EQ(snap->summary.total_fonts, 4u);
+  EXPECT_EQ(lib->summary(), snap->summary);
+  EXPECT_TRUE(snap->collections.empty());
+  EXPECT_TRUE(snap->watched_folders.empty());
+
+  // Lookup: listed faces are found, a hidden face and an unknown id are not.
+  const Uuid arial_black = models::face_id(a, 2);
+  ASSERT_NE(lib->font(arial_black), nullptr);
+  EXPECT_EQ(lib->font(arial_black)->family, "Arial Black");
+  EXPECT_EQ(lib->font(models::face_id(a, 1)), nullptr);
+  EXPECT_EQ(lib->font(Uuid{}), nullptr);
+}
+
+// Activation state of every face, and which protected faces stay listed,
+// for the ways an activator can answer.
+TEST(LibraryOpen, ActivationStateFollowsTheActivatorOrTheRecord) {
+  struct Case {
+    std::string name;
+    bool can_report;
+    bool a_available;           // when it can report
+    std::optional<bool> a_record;  // when it cannot
+    std::vector<std::string> listed;
+    std::vector<bool> active;
+  };
+  const std::vector<Case> cases = {
+      {"reports an empty set", true, false, {}, {"Local"}, {false}},
+      {"reports a set", true, true, {}, {"Local"}, {true}},
+      {"cannot report, nothing recorded", false, false, {}, {"Local", "System"}, {true, true}},
+      {"cannot report, one file recorded off", false, false, false, {"Local", "System"}, {false, true}},
+  };
+  for (const Case& c : cases) {
+    LibraryRig rig;
+    // The face list asks with another spelling of the path than the activator.
+    const auto a = rig.user_fonts / "a.ttf";
+    const auto sys = rig.system_fonts / "s.ttf";
+    rig.activator.set_can_report(c.can_report);
+    if (c.a_available) rig.activator.add_available(rig.user_fonts.string() + "//a.ttf");
+    if (c.a_record) {
+      auto store = rig.store();
+      ASSERT_TRUE(store.set_activation_state(a, *c.a_record).has_value());
+    }
+    FaceOptions protect;
+    protect.is_protected = true;
+    auto lib = rig.open({make_file(a, {"Local"}), make_file(sys, {"System"}, protect)});
+    ASSERT_TRUE(lib.has_value()) << c.name << ": " << lib.error().display();
+    EXPECT_EQ(families_of(lib->fonts()), c.listed) << c.name;
+    std::vector<bool> active;
+    for (const models::Font& f : lib->fonts()) active.push_back(f.is_active);
+    EXPECT_EQ(active, c.active) << c.name;
+  }
+}
+
+TEST(SiblingGoogleDirs, SkipsTheOwnDataFolder) {
+  const std::filesystem::path home = "/home/u";
+  const std::filesystem::path direct = "/home/u/.local/share/com.kirnalab.lumvex.direct";
+  const std::filesystem::path sandboxed = "/home/u/.var/app/com.kirnalab.lumvex/data/com.kirnalab.lumvex";
+  struct Case {
+    std::string name;
+    std::optional<std::filesystem::path> home;
+    std::optional<std::filesystem::path> xdg_data_home;
+    std::filesystem::path data_dir;
+    std::vector<std::filesystem::path> expected;
+  };
+  const std::vector<Case> cases = {
+      {"no home folder", std::nullopt, std::nullopt, direct, {}},
+      {"elsewhere: both", home, std::nullopt, "/srv/lumvex", {direct / "Google Fonts", sandboxed / "Google Fonts"}},
+      {"direct build", home, std::nullopt, direct, {sandboxed / "Google Fonts"}},
+      {"direct build, trailing separator", home, std::nullopt, direct.string() + "/", {sandboxed / "Google Fonts"}},
+      {"sandboxed build", home, std::nullopt, sandboxed.string() + "//", {direct / "Google Fonts"}},
+      {"XDG_DATA_HOME moves the direct build", home, "/data", "/data/com.kirnalab.lumvex.direct",
+       {sandboxed / "Google Fonts"}},
+      {"XDG_DATA_HOME, other data folder", home, "/data", direct,
+       {"/data/com.kirnalab.lumvex.direct/Google Fonts", sandboxed / "Google Fonts"}},
+  };
+  for (const Case& c : cases) {
+    Environment env;
+    env.home = c.home;
+    env.xdg_data_home = c.xdg_data_home;
+    EXPECT_EQ(sibling_google_dirs(env, c.data_dir), c.expected) << c.name;
+  }
+}
+
+TEST(LibraryOpen, ComputesSiblingsFromTheInjectedHome) {
+  LibraryRig rig;  // its data folder is the direct build's
+  auto lib = rig.open();
+  ASSERT_TRUE(lib.has_value());
+  EXPECT_EQ(lib->sibling_google_dirs(),
+            (std::vector<std::filesystem::path>{
+                rig.home / ".var/app/com.kirnalab.lumvex/data/com.kirnalab.lumvex/Google Fonts"}));
+}
+
+TEST(LibraryOpen, RestoresWatchedFolderAccessAndRenewsStaleBookmarks) {
+  LibraryRig rig;
+  const auto fresh = rig.tmp.path() / "fresh";
+  const auto stale = rig.tmp.path() / "stale";
+  const auto moved_to = rig.tmp.path() / "stale-renamed";
+  const auto broken = rig.tmp.path() / "broken";
+  const auto bare = rig.tmp.path() / "bare";
+  for (const auto& d : {fresh, stale, moved_to, broken, bare}) testing::make_dir(d);
+  rig.bookmarks.make_stale(stale, moved_to);
+  rig.bookmarks.make_unresolvable(broken);
+  {
+    auto store = rig.store();
+    ASSERT_TRUE(store.insert_watched_folder(bare).has_value());  // recorded without bookmark bytes
+  }
+
+  auto lib = rig.open({}, {fresh, stale, broken});
+  ASSERT_TRUE(lib.has_value()) << lib.error().display();
+
+  EXPECT_TRUE(lib->has_watched_access(fresh));
+  EXPECT_TRUE(lib->has_watched_access(stale.string() + "/"));
+  EXPECT_FALSE(lib->has_watched_access(broken));
+  EXPECT_FALSE(lib->has_watched_access(bare));
+
+  // The stale bookmark is replaced under the recorded path by one made from
+  // where it resolved to; the others keep their bytes. All stay watched.
+  auto rows = lib->db().watched_folder_bookmarks();
+  ASSERT_TRUE(rows.has_value());
+  std::map<std::string, std::optional<std::vector<std::uint8_t>>> by_path;
+  for (const auto& row : *rows) by_path[row.path.string()] = row.bookmark;
+  ASSERT_EQ(by_path.size(), 4u);
+  EXPECT_EQ(by_path[stale.string()], testing::FakeBookmarks::bytes_for(moved_to));
+  EXPECT_EQ(by_path[fresh.string()], testing::FakeBookmarks::bytes_for(fresh));
+  EXPECT_EQ(by_path[broken.string()], testing::FakeBookmarks::bytes_for(broken));
+  EXPECT_EQ(by_path[bare.string()], std::nullopt);
+
+  // A stale bookmark that cannot be renewed keeps its old bytes and its access.
+  LibraryRig rig2;
+  testing::make_dir(stale.string());
+  rig2.bookmarks.make_stale(stale);
+  rig2.bookmarks.set_can_create(false);
+  auto lib2 = rig2.open({}, {stale});
+  ASSERT_TRUE(lib2.has_value());
+  EXPECT_TRUE(lib2->has_watched_access(stale));
+  auto rows2 = lib2->db().watched_folder_bookmarks();
+  ASSERT_TRUE(rows2.has_value());
+  ASSERT_EQ(rows2->size(), 1u);
+  EXPECT_EQ((*rows2)[0].bookmark, testing::FakeBookmarks::bytes_for(stale));
+}
+
+TEST(ActivationReportJson, WritesTheThreeKeysInOrder) {
+  LibraryRig rig;
+  ActivationReport report;
+  report.fonts.push_back(testing::make_face(rig.user_fonts / "a.ttf", 0, "A"));
+  report.summary = models::LibrarySummary::from_fonts(report.fonts);
+  report.failures = {"A: Font file does not exist"};
+  auto text = json::to_string(report);
+  ASSERT_TRUE(text.has_value());
+  const auto fonts_at = text->find("\"fonts\":[{");
+  const auto summary_at = text->find(",\"summary\":{\"total_fonts\":1");
+  const auto failures_at = text->find(",\"failures\":[\"A: Font file does not exist\"]}");
+  EXPECT_EQ(fonts_at, 1u) << *text;
+  EXPECT_NE(summary_at, std::string::npos) << *text;
+  EXPECT_EQ(failures_at, text->size() - std::string(",\"failures\":[\"A: Font file does not exist\"]}").size());
+  EXPECT_LT(fonts_at, summary_at);
+}
+
+}  // namespace
+}  // namespace lumvex::library

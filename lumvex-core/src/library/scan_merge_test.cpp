@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "library/library.h"
+#include "library/testing/library_rig.h"
+
+namespace lumvex::library {
+namespace {
+
+using testing::LibraryRig;
+using testing::make_file;
+
+std::vector<std::string> cache_keys(const FileCache& cache) {
+  std::vector<std::string> out;
+  for (const auto& [key, file] : cache) out.push_back(key);
+  return out;
+}
+
+std::vector<std::string> stored_keys(const LibraryRig& rig) {
+  auto loaded = rig.store().load_file_cache();
+  EXPECT_TRUE(loaded.has_value());
+  return loaded ? cache_keys(*loaded) : std::vector<std::string>{};
+}
+
+std::vector<std::string> listed_files(const Library& lib) {
+  std::vector<std::string> out;
+  for (const models::Font& f : lib.fonts()) {
+    const std::string key = paths::normalize(std::string_view(f.path.native()));
+    if (std::ranges::find(out, key) == out.end()) out.push_back(key);
+  }
+  std::ranges::sort(out);
+  return out;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> v) {
+  std::ranges::sort(v);
+  return v;
+}
+
+TEST(ScanPlan, RootsExtraFilesAndGoogleDirs) {
+  LibraryRig rig;
+  const auto own_google = rig.data_dir / "Google Fonts";
+  const auto sibling = rig.home / ".var/app/com.kirnalab.lumvex/data/com.kirnalab.lumvex/Google Fonts";
+  const auto available_local = rig.user_fonts / "a.ttf";
+  const auto available_system = rig.system_fonts / "s.ttf";
+  rig.activator.add_available(available_local);
+  rig.activator.add_available(available_system);
+  rig.activator.add_available("/opt/PrivateFrameworks/x.ttf");
+  const auto sibling_file = sibling / "Lato/Lato-Regular.ttf";
+  const auto own_file = own_google / "Roboto/Roboto-Regular.ttf";
+
+  // Without watched folders: the standard folders, then the own Google
+  // Fonts folder.
+  auto lib = rig.open({make_file(sibling_file, {"Lato"}), make_file(own_file, {"Roboto"})});
+  ASSERT_TRUE(lib.has_value()) << lib.error().display();
+  auto plan = lib->scan_plan();
+  ASSERT_TRUE(plan.has_value());
+  const std::vector<scanner::FontFolder> defaults = {{rig.user_fonts, models::FontSource::Local},
+                                                     {rig.system_fonts, models::FontSource::System},
+                                                     {own_google, models::FontSource::GoogleFonts}};
+  EXPECT_EQ(plan->roots, defaults);
+
+  // The activator's files (its set's order), then the cached files of the
+  // other build's Google Fonts folder; nothing under PrivateFrameworks, and
+  // not the own Google Fonts file, which its root covers.
+  ASSERT_EQ(plan->extra_files.size(), 3u);
+  EXPECT_EQ(sorted({plan->extra_files[0].string(), plan->extra_files[1].string()}),
+            sorted({available_local.string(), available_system.string()}));
+  EXPECT_EQ(plan->extra_files[2], sibling_file);
+  EXPECT_EQ(plan->google_dirs, (std::vector<std::filesystem::path>{own_google, sibling}));
+
+  // Watched folders follow as local roots, in the store's order.
+  const auto w1 = rig.tmp.path() / "watch-b";
+  const auto w2 = rig.tmp.path() / "watch-a";
+  testing::make_dir(w1);
+  testing::make_dir(w2);
+  ASSERT_TRUE(lib->add_watched_folder(w1).has_value());
+  ASSERT_TRUE(lib->add_watched_folder(w2).has_value());
+  auto order = lib->db().watched_folders();
+  ASSERT_TRUE(order.has_value());
+  auto with_watched = lib->scan_plan();
+  ASSERT_TRUE(with_watched.has_value());
+  std::vector<scanner::FontFolder> expected = defaults;
+  for (const auto& folder : *order) expected.push_back({folder, models::FontSource::Local});
+  EXPECT_EQ(with_watched->roots, expected);
+  EXPECT_EQ(expected.size(), 5u);
+
+  // Without an activator report there are no activator files.
+  rig.activator.set_can_report(false);
+  auto unreported = lib->scan_plan();
+  ASSERT_TRUE(unreported.has_value());
+  EXPECT_EQ(unreported->extra_files, (std::vector<std::filesystem::path>{sibling_file}));
+}
+
+TEST(ScanCache, IsACopyOfTheFileCache) {
+  LibraryRig rig;
+  const auto a = rig.user_fonts / "a.ttf";
+  auto lib = rig.open({make_file(a, {"A"})});
+  ASSERT_TRUE(lib.has_value());
+  const scanner::FileCache copy = lib->scan_cache();
+  ASSERT_EQ(copy.size(), 1u);
+  EXPECT_EQ(copy.at(a), lib->file_cache().begin()->second);
+}
+
+// What a scan's result becomes when the library changed while it ran.
+TEST(ApplyScan, LaysChangesMadeDuringTheScanOverItsResult) {
+  struct Paths {
+    std::filesystem::path user, watched, family_dir;
+    std::filesystem::path in_user, in_watched, new_in_watched, installed;
+  };
+  struct Case {
+    std::string name;
+    bool plan;  // take a scan plan first
+    std::function<void(Library&, const Paths&)> meanwhile;
+    std::vector<std::string> expected;  // file names of the cache afterwards
+  };
+  const std::vector<Case> cases = {
+      {"no plan: the result replaces the cache", false, [](Library&, const Paths&) {},
+       {"installed.ttf", "u.ttf", "w.ttf", "w2.ttf"}},
+      {"nothing happened meanwhile", true, [](Library&, const Paths&) {},
+       {"installed.ttf", "u.ttf", "w.ttf", "w2.ttf"}},
+      {"watched folder removed meanwhile", true,
+       [](Library& lib, const Paths& p) { ASSERT_TRUE(lib.remove_watched_folder(p.watched).has_value()); },
+       {"installed.ttf", "u.ttf"}},
+      {"family uninstalled meanwhile", true,
+       [](Library& lib, const Paths& p) { ASSERT_TRUE(lib.drop_files_under(p.family_dir).has_value()); },
+       {"u.ttf", "w.ttf", "w2.ttf"}},
+      {"family installed meanwhile", true,
+       [](Library& lib, const Paths& p) {
+         ASSERT_TRUE(lib.drop_files_under(p.family_dir).has_value());
+         ASSERT_TRUE(lib.put_files({make_file(p.family_dir / "new.ttf", {"Fam"})}).has_value());
+       },
+       {"new.ttf", "u.ttf", "w.ttf", "w2.ttf"}},
+      {"installed into a folder removed earlier", true,
+       [](Library& lib, const Paths& p) {
+         ASSERT_TRUE(lib.remove_watched_folder(p.watched).has_value());
+         ASSERT_TRUE(lib.put_files({make_file(p.watched / "late.ttf", {"Late"})}).has_value());
+       },
+       {"installed.ttf", "late.ttf", "u.ttf"}},
+      {"installed, then its folder removed", true,
+       [](Library& lib, const Paths& p) {
+         ASSERT_TRUE(lib.put_files({make_file(p.watched / "late.ttf", {"Late"})}).has_value());
+         ASSERT_TRUE(lib.remove_watched_folder(p.watched).has_value());
+       },
+       {"installed.ttf", "u.ttf"}},
+  };
+
+  for (const Case& c : cases) {
+    LibraryRig rig;
+    Paths p;
+    p.user = rig.user_fonts;
+    p.watched = rig.tmp.path() / "watched";
+    p.family_dir = rig.data_dir / "Google Fonts/Fam";
+    p.in_user = p.user / "u.ttf";
+    p.in_watched = p.watched / "w.ttf";
+    p.new_in_watched = p.watched / "w2.ttf";
+    p.installed = p.family_dir / "installed.ttf";
+    testing::make_dir(p.watched);
+    auto lib = rig.open({make_file(p.in_user, {"U"}), make_file(p.in_watched, {"W"}),
+                         make_file(p.installed, {"Fam"}), make_file(rig.user_fonts / "gone.ttf", {"Gone"})},
+                        {p.watched});
+    ASSERT_TRUE(lib.has_value()) << c.name << ": " << lib.error().display();
+
+    if (c.plan) {
+      ASSERT_TRUE(lib->scan_plan().has_value());
+    }
+    c.meanwhile(*lib, p);
+    // What the scan found, from the folders as they were when it started
+    // ("gone.ttf" has left the disk).
+    std::vector<scanner::ScannedFile> found = {make_file(p.in_user, {"U"}), make_file(p.in_watched, {"W"}),
+                                               make_file(p.new_in_watched, {"W2"}), make_file(p.installed, {"Fam"})};
+    ASSERT_TRUE(lib->apply_scan(std::move(found)).has_value()) << c.name;
+
+    std::vector<std::string> names;
+    for (const auto& [key, file] : lib->file_cache()) names.push_back(file.path.filename().string());
+    EXPECT_EQ(sorted(names), c.expected) << c.name;
+    EXPECT_EQ(stored_keys(rig), cache_keys(lib->file_cache())) << c.name;
+    EXPECT_EQ(listed_files(*lib), cache_keys(lib->file_cache())) << c.name;
+
+    // The record ends with the merge: the next scan's result stands alone.
+    ASSERT_TRUE(lib->apply_scan({make_file(p.in_user, {"U"})}).has_value());
+    EXPECT_EQ(cache_keys(lib->file_cache()), (std::vector<std::string>{p.in_user.string()})) << c.name;
+  }
+}
+
+TEST(ApplyScan, TwoSpellingsOfOnePathMakeOneFile) {
+  LibraryRig rig;
+  auto lib = rig.open();
+  ASSERT_TRUE(lib.has_value());
+  const std::string plain = (rig.user_fonts / "a.ttf").string();
+  const std::string doubled = rig.user_fonts.string() + "//a.ttf";
+  ASSERT_TRUE(lib->apply_scan({make_file(plain, {"First"}), make_file(doubled, {"Second"})}).has_value());
+  ASSERT_EQ(lib->file_cache().size(), 1u);
+  EXPECT_EQ(lib->file_cache().begin()->second.fonts.at(0).family, "Second");
+  EXPECT_EQ(stored_keys(rig), (std::vector<std::string>{plain}));
+}
+
+TEST(RemoveWatchedFolder, KeepsFilesAnotherRootStillCovers) {
+  struct Case {
+    std::string name;
+    std::string removed;                 // relative to the rig's home folder
+    std::vector<std::string> expected;   // cached files left, relative to home
+  };
+  // Watched: Fonts, A, A/B, .local/share/fonts/sub (inside the standard
+  // user font folder), .local (contains the standard user font folder).
+  const std::vector<std::string> files = {"Fonts/f.ttf", "A/a.ttf", "A/B/b.ttf", ".local/share/fonts/sub/s.ttf",
+                                          ".local/share/fonts/u.ttf", ".local/l.ttf"};
+  const std::vector<Case> cases = {
+      {"elsewhere: its files go", "Fonts", {".local/l.ttf", ".local/share/fonts/sub/s.ttf", ".local/share/fonts/u.ttf", "A/B/b.ttf", "A/a.ttf"}},
+      {"inside a standard folder: files stay", ".local/share/fonts/sub", {".local/l.ttf", ".local/share/fonts/sub/s.ttf", ".local/share/fonts/u.ttf", "A/B/b.ttf", "A/a.ttf", "Fonts/f.ttf"}},
+      {"containing a standard folder: that folder's files stay", ".local/", {".local/share/fonts/sub/s.ttf", ".local/share/fonts/u.ttf", "A/B/b.ttf", "A/a.ttf", "Fonts/f.ttf"}},
+      {"containing another watched folder: its files stay", "A", {".local/l.ttf", ".local/share/fonts/sub/s.ttf", ".local/share/fonts/u.ttf", "A/B/b.ttf", "Fonts/f.ttf"}},
+      {"not watched: nothing changes", "Other", {".local/l.ttf", ".local/share/fonts/sub/s.ttf", ".local/share/fonts/u.ttf", "A/B/b.ttf", "A/a.ttf", "Fonts/f.ttf"}},
+  };
+  for (const Case& c : cases) {
+    LibraryRig rig;
+    std::vector<std::filesystem::path> watched;
+    for (const char* dir : {"Fonts", "A", "A/B", ".local/share/fonts/sub", ".local"}) {
+      watched.push_back(rig.home / dir);
+      testing::make_dir(watched.back());
+    }
+    std::vector<scanner::ScannedFile> cached;
+    for (const std::string& f : files) cached.push_back(make_file(rig.home / f, {f}));
+    auto lib = rig.open(cached, watched);
+    ASSERT_TRUE(lib.has_value()) << c.name << ": " << lib.error().display();
+    const std::filesystem::path removed = rig.home.string() + "/" + c.removed;
+    const bool had_access = lib->has_watched_access(removed);
+
+    ASSERT_TRUE(lib->remove_watched_folder(removed).has_value()) << c.name;
+
+    std::vector<std::string> expected;
+    for (const std::string& f : c.expected) expected.push_back((rig.home / f).string());
+    std::ranges::sort(expected);
+    EXPECT_EQ(cache_keys(lib->file_cache()), expected) << c.name;
+    EXPECT_EQ(stored_keys(rig), expected) << c.name;
+    EXPECT_EQ(listed_files(*lib), expected) << c.name;
+    EXPECT_FALSE(lib->has_watched_access(removed)) << c.name;
+    EXPECT_EQ(had_access, c.removed != "Other") << c.name;
+    auto left = lib->db().watched_folders();
+    ASSERT_TRUE(left.has_value());
+    EXPECT_EQ(left->size(), c.removed == "Other" ? 5u : 4u) << c.name;
+  }
+}
+
+TEST(AddWatchedFolder, RecordsExistingFoldersOnly) {
+  LibraryRig rig;
+  auto lib = rig.open();
+  ASSERT_TRUE(lib.has_value());
+  const auto file = rig.tmp.path() / "file.ttf";
+  std::ofstream(file) << "x";
+  const std::vector<std::filesystem::path> refused = {file, rig.tmp.path() / "missing", "relative/dir", ""};
+  for (const auto& path : refused) {
+    auto r = lib->add_watched_folder(path);
+    ASSERT_FALSE(r.has_value()) << path;
+    EXPECT_EQ(r.error().kind(), CoreError::Kind::InvalidInput);
+    EXPECT_EQ(r.error().display(), path.string() + " is not a folder");
+  }
+  auto none = lib->db().watched_folders();
+  ASSERT_TRUE(none.has_value());
+  EXPECT_TRUE(none->empty());
+
+  // A folder is stored in normalised form; without a bookmark at first,
+  // and adding it again stores the bookmark it now gets.
+  const auto folder = rig.tmp.path() / "My Fonts";
+  testing::make_dir(folder);
+  rig.bookmarks.set_can_create(false);
+  ASSERT_TRUE(lib->add_watched_folder(folder.string() + "//").has_value());
+  rig.bookmarks.set_can_create(true);
+  ASSERT_TRUE(lib->add_watched_folder(folder).has_value());
+  auto rows = lib->db().watched_folder_bookmarks();
+  ASSERT_TRUE(rows.has_value());
+  ASSERT_EQ(rows->size(), 1u);
+  EXPECT_EQ((*rows)[0].path, folder);
+  EXPECT_EQ((*rows)[0].bookmark, testing::FakeBookmarks::bytes_for(folder));
+  // Neither a scan nor an access: the folder is read from the next open.
+  EXPECT_FALSE(lib->has_watched_access(folder));
+  EXPECT_TRUE(lib->file_cache().empty());
+}
+
+}  // namespace
+}  // namespace lumvex::library
