@@ -1,0 +1,125 @@
+#include "activation/testing/fake_activator.h"
+
+#include <mutex>
+
+namespace lumvex::activation::testing {
+
+struct FakeActivator::State {
+  struct Failure {
+    ActivatorOp op;
+    std::filesystem::path path;
+    CoreError error;
+  };
+
+  mutable std::mutex mutex;
+  PathSet available;
+  bool can_report = true;
+  bool applies_changes = true;
+  std::vector<Failure> failures;
+  std::vector<ActivatorCall> calls;
+
+  const CoreError* failure_for(ActivatorOp op, const std::filesystem::path& path) const {
+    for (const auto& f : failures) {
+      if (f.op == op && paths::equal(f.path, path)) return &f.error;
+    }
+    return nullptr;
+  }
+};
+
+FakeActivator::FakeActivator() : state_(std::make_shared<State>()) {}
+
+void FakeActivator::set_available(PathSet paths) {
+  std::lock_guard lock(state_->mutex);
+  state_->available = std::move(paths);
+}
+
+void FakeActivator::add_available(const std::filesystem::path& path) {
+  std::lock_guard lock(state_->mutex);
+  state_->available.insert(path);
+}
+
+void FakeActivator::set_can_report(bool can_report) {
+  std::lock_guard lock(state_->mutex);
+  state_->can_report = can_report;
+}
+
+void FakeActivator::set_applies_changes(bool applies) {
+  std::lock_guard lock(state_->mutex);
+  state_->applies_changes = applies;
+}
+
+void FakeActivator::fail_on(ActivatorOp op, const std::filesystem::path& path, std::string reason) {
+  fail_on(op, path, CoreError::activation(path, std::move(reason)));
+}
+
+void FakeActivator::fail_on(ActivatorOp op, const std::filesystem::path& path, CoreError error) {
+  std::lock_guard lock(state_->mutex);
+  state_->failures.push_back({op, path, std::move(error)});
+}
+
+void FakeActivator::clear_failures() {
+  std::lock_guard lock(state_->mutex);
+  state_->failures.clear();
+}
+
+PathSet FakeActivator::available() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->available;
+}
+
+bool FakeActivator::is_available(const std::filesystem::path& path) const {
+  std::lock_guard lock(state_->mutex);
+  return state_->available.contains(path);
+}
+
+std::vector<ActivatorCall> FakeActivator::calls() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->calls;
+}
+
+std::vector<ActivatorCall> FakeActivator::calls_of(ActivatorOp op) const {
+  std::lock_guard lock(state_->mutex);
+  std::vector<ActivatorCall> out;
+  for (const auto& c : state_->calls) {
+    if (c.op == op) out.push_back(c);
+  }
+  return out;
+}
+
+void FakeActivator::clear_calls() {
+  std::lock_guard lock(state_->mutex);
+  state_->calls.clear();
+}
+
+Result<void> FakeActivator::activate(const std::filesystem::path& path, bool session_only) {
+  std::lock_guard lock(state_->mutex);
+  state_->calls.push_back({ActivatorOp::Activate, path, session_only});
+  if (const CoreError* e = state_->failure_for(ActivatorOp::Activate, path)) return fail(*e);
+  if (state_->applies_changes) state_->available.insert(path);
+  return {};
+}
+
+Result<void> FakeActivator::deactivate(const std::filesystem::path& path) {
+  std::lock_guard lock(state_->mutex);
+  state_->calls.push_back({ActivatorOp::Deactivate, path, false});
+  if (const CoreError* e = state_->failure_for(ActivatorOp::Deactivate, path)) return fail(*e);
+  if (state_->applies_changes) state_->available.erase(path);
+  return {};
+}
+
+Result<void> FakeActivator::unregister(const std::filesystem::path& path) {
+  std::lock_guard lock(state_->mutex);
+  state_->calls.push_back({ActivatorOp::Unregister, path, false});
+  if (const CoreError* e = state_->failure_for(ActivatorOp::Unregister, path)) return fail(*e);
+  if (state_->applies_changes) state_->available.erase(path);
+  return {};
+}
+
+std::optional<PathSet> FakeActivator::available_font_paths() {
+  std::lock_guard lock(state_->mutex);
+  state_->calls.push_back({ActivatorOp::AvailableFontPaths, {}, false});
+  if (!state_->can_report) return std::nullopt;
+  return state_->available;
+}
+
+}  // namespace lumvex::activation::testing
