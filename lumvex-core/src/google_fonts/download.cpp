@@ -1,0 +1,305 @@
+#include "google_fonts/download.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "google_fonts/catalog.h"
+#include "google_fonts/client.h"
+#include "scanner/discovery/discovery.h"
+#include "util/json.h"
+#include "util/paths.h"
+#include "util/utf8.h"
+
+namespace lumvex::google_fonts {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using json::Error;
+using json::ObjectReader;
+using json::Value;
+
+bool keeps(char32_t c) {
+  if (c == U' ' || c == U'-' || c == U'_') return true;
+  const auto cp = static_cast<UChar32>(c);
+  if (u_hasBinaryProperty(cp, UCHAR_ALPHABETIC)) return true;
+  switch (u_charType(cp)) {
+    case U_DECIMAL_DIGIT_NUMBER:  // Nd
+    case U_LETTER_NUMBER:         // Nl
+    case U_OTHER_NUMBER:          // No
+      return true;
+    default:
+      return false;
+  }
+}
+
+// --- Download list ----------------------------------------------------------
+
+struct RawFileRef {
+  std::string filename;
+  std::string url;
+};
+
+struct RawInlineFile {
+  std::string filename;
+  std::string contents;
+};
+
+struct RawManifest {
+  std::vector<RawInlineFile> files;
+  std::vector<RawFileRef> file_refs;
+};
+
+std::expected<std::string, Error> required_string(const ObjectReader& r, std::string_view key) {
+  auto v = r.require(key);
+  if (!v) return std::unexpected(v.error());
+  return json::read_string(**v);
+}
+
+template <class T, class F>
+std::expected<std::vector<T>, Error> optional_list(const ObjectReader& r, std::string_view key, F read_item) {
+  auto v = r.find(key);
+  if (!v) return std::unexpected(v.error());
+  std::vector<T> out;
+  if (*v == nullptr) return out;
+  if (!(*v)->is_array()) return std::unexpected((*v)->invalid_type("a sequence"));
+  for (const Value& item : (*v)->items()) {
+    auto got = read_item(item);
+    if (!got) return std::unexpected(got.error());
+    out.push_back(std::move(*got));
+  }
+  return out;
+}
+
+std::expected<RawFileRef, Error> read_file_ref(const Value& v) {
+  auto r = ObjectReader::of(v, "struct RawFileRef");
+  if (!r) return std::unexpected(r.error());
+  auto name = required_string(*r, "filename");
+  if (!name) return std::unexpected(name.error());
+  auto url = required_string(*r, "url");
+  if (!url) return std::unexpected(url.error());
+  return RawFileRef{std::move(*name), std::move(*url)};
+}
+
+std::expected<RawInlineFile, Error> read_inline_file(const Value& v) {
+  auto r = ObjectReader::of(v, "struct RawInlineFile");
+  if (!r) return std::unexpected(r.error());
+  auto name = required_string(*r, "filename");
+  if (!name) return std::unexpected(name.error());
+  auto contents = required_string(*r, "contents");
+  if (!contents) return std::unexpected(contents.error());
+  return RawInlineFile{std::move(*name), std::move(*contents)};
+}
+
+std::expected<RawManifest, Error> read_download_list(std::string_view text) {
+  auto doc = json::parse(strip_response_prefix(text));
+  if (!doc) return std::unexpected(doc.error());
+  auto list = ObjectReader::of(*doc, "struct RawDownloadList");
+  if (!list) return std::unexpected(list.error());
+  auto manifest_value = list->require("manifest");
+  if (!manifest_value) return std::unexpected(manifest_value.error());
+  auto manifest = ObjectReader::of(**manifest_value, "struct RawManifest");
+  if (!manifest) return std::unexpected(manifest.error());
+  RawManifest out;
+  auto files = optional_list<RawInlineFile>(*manifest, "files", read_inline_file);
+  if (!files) return std::unexpected(files.error());
+  auto refs = optional_list<RawFileRef>(*manifest, "fileRefs", read_file_ref);
+  if (!refs) return std::unexpected(refs.error());
+  out.files = std::move(*files);
+  out.file_refs = std::move(*refs);
+  return out;
+}
+
+// --- One download per family folder at a time ------------------------------
+
+class FolderLocks {
+ public:
+  void lock(const std::string& key) {
+    std::unique_lock l(mutex_);
+    cv_.wait(l, [&] { return !busy_.contains(key); });
+    busy_.insert(key);
+  }
+  void unlock(const std::string& key) {
+    {
+      std::lock_guard l(mutex_);
+      busy_.erase(key);
+    }
+    cv_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::set<std::string> busy_;
+};
+
+FolderLocks& folder_locks() {
+  static FolderLocks locks;
+  return locks;
+}
+
+class FolderGuard {
+ public:
+  explicit FolderGuard(std::string key) : key_(std::move(key)) { folder_locks().lock(key_); }
+  ~FolderGuard() { folder_locks().unlock(key_); }
+  FolderGuard(const FolderGuard&) = delete;
+  FolderGuard& operator=(const FolderGuard&) = delete;
+
+ private:
+  std::string key_;
+};
+
+// --- Files ------------------------------------------------------------------
+
+bool exists_no_follow(const fs::path& p) {
+  struct stat st{};
+  return ::lstat(p.c_str(), &st) == 0;
+}
+
+void remove_tree(const fs::path& p) {
+  std::error_code ec;
+  fs::remove_all(p, ec);  // a symbolic link goes as a link
+}
+
+// Creates or replaces the file; answers 0 or the errno of the failure.
+int write_file(const fs::path& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) return errno;
+  int err = 0;
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      break;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  if (::close(fd) != 0 && err == 0) err = errno;
+  return err;
+}
+
+struct ChosenRef {
+  std::string name;
+  const RawFileRef* ref;
+};
+
+}  // namespace
+
+std::string family_dir_name(std::string_view family) {
+  std::string kept;
+  for (std::size_t i = 0; i < family.size();) {
+    const utf8::Step s = utf8::decode(family, i);
+    if (s.ok && keeps(s.code_point)) kept.append(family.substr(i, s.length));
+    i += s.length;
+  }
+  // Of the kept characters only U+0020 is white space.
+  std::size_t begin = 0;
+  while (begin < kept.size() && kept[begin] == ' ') ++begin;
+  std::size_t end = kept.size();
+  while (end > begin && kept[end - 1] == ' ') --end;
+  std::string out = kept.substr(begin, end - begin);
+  return out.empty() ? "Untitled" : out;
+}
+
+std::optional<std::string> download_file_name(std::string_view list_filename) {
+  const std::size_t slash = list_filename.rfind('/');
+  const std::string_view last = slash == std::string_view::npos ? list_filename : list_filename.substr(slash + 1);
+  if (last.empty() || last == "." || last == ".." || last.find('\0') != std::string_view::npos) return std::nullopt;
+  return std::string(last);
+}
+
+Result<std::vector<fs::path>> GoogleFontsClient::download_family(std::string_view family, const fs::path& root,
+                                                                 bool prefer_static,
+                                                                 const BeforeReplace& before_replace) const {
+  HttpAgent agent(service);
+
+  auto list_text = agent.get_text(service.base_url + std::string(kDownloadListPath) +
+                                      "?family=" + url_encode(family),
+                                  kDownloadListLimit);
+  if (!list_text) return fail(network_err(list_text.error()));
+  auto manifest = read_download_list(*list_text);
+  if (!manifest) return fail(CoreError::serialization(manifest.error()));
+
+  std::vector<ChosenRef> top_level;
+  std::vector<ChosenRef> in_subfolder;
+  for (const RawFileRef& ref : manifest->file_refs) {
+    auto name = download_file_name(ref.filename);
+    if (!name || !scanner::is_supported_font_file(fs::path(*name))) continue;
+    auto& group = ref.filename.find('/') != std::string::npos ? in_subfolder : top_level;
+    group.push_back(ChosenRef{std::move(*name), &ref});
+  }
+  std::vector<ChosenRef>* chosen = prefer_static ? &in_subfolder : &top_level;
+  if (chosen->empty()) chosen = prefer_static ? &top_level : &in_subfolder;
+  if (chosen->empty()) return fail(CoreError::not_found("No downloadable font files for " + std::string(family)));
+
+  const std::string dir_name = family_dir_name(family);
+  const fs::path final_dir = root / dir_name;
+  const fs::path temp_dir = root / ("." + dir_name + ".partial");
+  const fs::path old_dir = root / ("." + dir_name + ".old");
+
+  // Two names can share one folder ("M+ 1p", "M 1p"): the folder is the key.
+  FolderGuard guard(paths::normalize(std::string_view(final_dir.native())));
+
+  remove_tree(temp_dir);
+  remove_tree(old_dir);
+  std::error_code ec;
+  fs::create_directories(temp_dir, ec);
+  if (ec) return fail(CoreError::io_errno(temp_dir, ec.value()));
+
+  auto abandon = [&](CoreError e) {
+    remove_tree(temp_dir);
+    return fail(std::move(e));
+  };
+
+  std::vector<std::string> written;
+  for (const ChosenRef& c : *chosen) {
+    auto bytes = agent.get_bytes(c.ref->url, kFontFileLimit);
+    if (!bytes) return abandon(network_err(bytes.error()));
+    const fs::path target = temp_dir / c.name;
+    if (const int err = write_file(target, *bytes); err != 0) return abandon(CoreError::io_errno(target, err));
+    written.push_back(c.name);
+  }
+
+  for (const RawInlineFile& f : manifest->files) {
+    auto name = download_file_name(f.filename);
+    if (!name) continue;
+    // A downloaded font is never overwritten by an inline text of the same name.
+    if (std::find(written.begin(), written.end(), *name) != written.end()) continue;
+    (void)write_file(temp_dir / *name, f.contents);
+  }
+
+  const bool replacing = exists_no_follow(final_dir);
+  if (replacing && before_replace) {
+    if (auto r = before_replace(final_dir); !r) return abandon(r.error());
+  }
+
+  // The old folder is set aside rather than deleted first, so that a failure
+  // here never leaves a half-removed installation behind.
+  if (replacing && ::rename(final_dir.c_str(), old_dir.c_str()) != 0) {
+    return abandon(CoreError::io_errno(final_dir, errno));
+  }
+  if (::rename(temp_dir.c_str(), final_dir.c_str()) != 0) {
+    const int err = errno;
+    if (replacing) (void)::rename(old_dir.c_str(), final_dir.c_str());
+    return abandon(CoreError::io_errno(final_dir, err));
+  }
+  if (replacing) remove_tree(old_dir);
+
+  std::vector<fs::path> out;
+  out.reserve(written.size());
+  for (const std::string& name : written) out.push_back(final_dir / name);
+  return out;
+}
+
+}  // namespace lumvex::google_fonts
