@@ -390,6 +390,21 @@ TEST(Transaction, RollsBackWhenDroppedAndKeepsTheFirstError) {
   EXPECT_EQ(error->display(), "Database error: UNIQUE constraint failed: t.k");
   EXPECT_EQ(error->database_error().code, SQLITE_CONSTRAINT_PRIMARYKEY);
   EXPECT_EQ(count(), 2);
+
+  // A COMMIT that fails leaves the transaction open; the guard ends it.
+  ASSERT_TRUE(conn->exec("PRAGMA foreign_keys = ON;"
+                         "CREATE TABLE child (k INTEGER REFERENCES t(k) DEFERRABLE INITIALLY DEFERRED);"));
+  {
+    auto tx = Transaction::begin(*conn);
+    ASSERT_TRUE(tx);
+    ASSERT_TRUE(conn->exec("INSERT INTO t VALUES (4); INSERT INTO child VALUES (99)"));
+    auto r = tx->commit();
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().display(), "Database error: FOREIGN KEY constraint failed");
+    EXPECT_TRUE(conn->in_transaction());
+  }
+  EXPECT_FALSE(conn->in_transaction());
+  EXPECT_EQ(count(), 2);
 }
 
 }  // namespace
