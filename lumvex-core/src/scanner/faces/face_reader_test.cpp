@@ -1,0 +1,453 @@
+#include "scanner/faces/face_reader.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/linux/system_paths.h"
+#include "scanner/faces/face_reader_internal.h"
+#include "scanner/faces/testing/font_builder.h"
+
+// Fixtures name only the parts they need.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace lumvex::scanner {
+namespace {
+
+namespace t = testing;
+using activation::DescribedFace;
+using models::Font;
+using models::FontSource;
+
+// A describe function that records its calls and answers fixed faces.
+struct FakeDescribe {
+  std::vector<DescribedFace> answer;
+  int calls = 0;
+  detail::DescribeFn fn() {
+    return [this](const std::filesystem::path&) {
+      ++calls;
+      return answer;
+    };
+  }
+};
+
+Result<std::vector<Font>> parse(const std::filesystem::path& p, FakeDescribe& d) {
+  return detail::parse_font_file_with(p, FontSource::Local, d.fn());
+}
+
+// Face 0 of bytes, which must read.
+Font face_of(const t::Bytes& font, const std::filesystem::path& path = "/fonts/Stem Name.ttf") {
+  const std::vector<Font> faces = read_faces(font, path, FontSource::Local, font.size());
+  EXPECT_EQ(faces.size(), 1u);
+  return faces.empty() ? Font{} : faces[0];
+}
+
+t::Bytes with_names(const std::vector<t::NameRecord>& names) {
+  return t::SfntBuilder().table("maxp", t::maxp_table(3)).table("name", t::name_table(names)).build();
+}
+
+TEST(BaseFont, StartsFromTheDefaults) {
+  const Font f = base_font("/home/u/.fonts/A.ttf", 3, FontSource::GoogleFonts, 1234);
+  EXPECT_EQ(f.id, models::face_id("/home/u/.fonts/A.ttf", 3));
+  EXPECT_EQ(f.path, "/home/u/.fonts/A.ttf");
+  EXPECT_EQ(f.face_index, 3u);
+  EXPECT_EQ(f.family, "");
+  EXPECT_EQ(f.style, "Regular");
+  EXPECT_EQ(f.full_name, "");
+  EXPECT_FALSE(f.postscript_name || f.version || f.designer || f.license);
+  EXPECT_EQ(f.weight, 400);
+  EXPECT_EQ(f.width, 5);
+  EXPECT_FALSE(f.is_italic || f.is_monospaced || f.is_variable || f.is_system_protected);
+  EXPECT_EQ(f.glyph_count, 0);
+  EXPECT_TRUE(f.axes.empty());
+  EXPECT_EQ(f.scripts, std::vector<std::string>{"latin"});
+  EXPECT_EQ(f.sample_text, "Aa");
+  EXPECT_TRUE(f.is_active);
+  EXPECT_EQ(f.source, FontSource::GoogleFonts);
+  EXPECT_EQ(f.file_size, 1234u);
+}
+
+TEST(BaseFont, ProtectsWholeComponentsOfTheSystemFolder) {
+  const std::string sys(platform::kSystemFontsDir);
+  EXPECT_TRUE(base_font(sys + "/truetype/x.ttf", 0, FontSource::System, 0).is_system_protected);
+  EXPECT_TRUE(base_font(sys + "//truetype/x.ttf", 0, FontSource::System, 0).is_system_protected);
+  EXPECT_FALSE(base_font(sys + "2/x.ttf", 0, FontSource::Local, 0).is_system_protected);
+  EXPECT_FALSE(base_font("/home" + sys + "/x.ttf", 0, FontSource::Local, 0).is_system_protected);
+}
+
+TEST(StyleWords, WeightFromStyle) {
+  const std::pair<const char*, int> cases[] = {
+      {"Extra Light", 200}, {"Extra-Light", 200}, {"UltraLight", 200}, {"SemiBold Italic", 600},
+      {"Demi Bold", 600},   {"ExtraBold", 800},   {"Ultra-Bold", 800}, {"Thin", 100},
+      {"Hairline", 100},    {"Light", 300},       {"Medium", 500},     {"BOLD", 700},
+      {"Black", 900},       {"Heavy Oblique", 900}, {"Book", 400},     {"Regular", 400},
+      {"", 400},            {"Bold Light", 300},  {"Condensed Black Oblique", 900},
+  };
+  for (const auto& [style, weight] : cases) EXPECT_EQ(weight_from_style(style), weight) << style;
+}
+
+TEST(StyleWords, ItalicStyle) {
+  EXPECT_TRUE(is_italic_style("Bold Italic"));
+  EXPECT_TRUE(is_italic_style("OBLIQUE"));
+  EXPECT_TRUE(is_italic_style("SemiboldItalic"));
+  EXPECT_FALSE(is_italic_style("Ital ic"));
+  EXPECT_FALSE(is_italic_style("Regular"));
+  EXPECT_FALSE(is_italic_style("Slanted"));
+}
+
+TEST(FaceNames, WindowsUsEnglishFirstThenAnyTextThenTheStem) {
+  EXPECT_EQ(face_of(with_names({t::mac_name(1, "Bar"), t::win_name(1, "Foo")})).family, "Foo");
+  EXPECT_EQ(face_of(with_names({t::win_name(1, "Fou", 0x040C)})).family, "Fou");
+  EXPECT_EQ(face_of(with_names({t::mac_name(1, "Bar")})).family, "Stem Name");
+  // Platform 0 records carry text; Windows symbol encoding 0 does too.
+  EXPECT_EQ(face_of(with_names({t::NameRecord{0, 3, 0, 1, t::utf16be("Uni")}})).family, "Uni");
+  EXPECT_EQ(face_of(with_names({t::NameRecord{3, 0, 0x0409, 1, t::utf16be("Sym")}})).family, "Sym");
+  // Other Windows encodings carry none.
+  EXPECT_EQ(face_of(with_names({t::NameRecord{3, 10, 0x0409, 1, t::utf16be("Wide")}})).family, "Stem Name");
+  // The US-English record wins even after another language.
+  EXPECT_EQ(face_of(with_names({t::win_name(1, "Fou", 0x040C), t::win_name(1, "Foo")})).family, "Foo");
+  // A malformed UTF-16 record has no text: the next one is taken.
+  t::NameRecord lone{3, 1, 0x0409, 1, t::Bytes{0xD8, 0x00, 0x00, 0x41}};
+  EXPECT_EQ(face_of(with_names({lone, t::win_name(1, "Next", 0x0407)})).family, "Next");
+  t::NameRecord odd{3, 1, 0x0409, 1, t::Bytes{0x00, 0x41, 0x00}};
+  EXPECT_EQ(face_of(with_names({odd})).family, "Stem Name");
+  // Astral characters come through surrogate pairs.
+  EXPECT_EQ(face_of(with_names({t::win_name(1, "A\U0001F600")})).family, "A\U0001F600");
+}
+
+TEST(FaceNames, TrimmingAndFallbacks) {
+  // NULs first, then white space; an empty result is absent and the next
+  // record of the same id is not tried.
+  EXPECT_EQ(face_of(with_names({t::win_name(1, std::string("\0\0 Foo\u3000\0", 10))})).family, "Foo");
+  EXPECT_EQ(face_of(with_names({t::win_name(16, "   "), t::win_name(1, "Family One")})).family, "Family One");
+  EXPECT_EQ(face_of(with_names({t::win_name(16, std::string("\0\0", 2)), t::win_name(16, "Later", 0x0407),
+                                 t::win_name(1, "One")}))
+                .family,
+            "One");
+  EXPECT_EQ(face_of(with_names({t::win_name(16, " "), t::win_name(1, "\n")})).family, "Stem Name");
+  const std::string bad_stem = std::string("/fonts/Bad\xFF") + ".ttf";
+  EXPECT_EQ(face_of(with_names({}), bad_stem).family, "Unknown Family");
+
+  const Font f = face_of(with_names({t::win_name(1, "Inter"), t::win_name(2, "Regular"), t::win_name(17, "Italic"),
+                                     t::win_name(6, "Inter-Italic"), t::win_name(5, "Version 4.0"),
+                                     t::win_name(9, "Rasmus")}));
+  EXPECT_EQ(f.style, "Italic");
+  EXPECT_EQ(f.full_name, "Inter Italic");
+  EXPECT_EQ(f.postscript_name, "Inter-Italic");
+  EXPECT_EQ(f.version, "Version 4.0");
+  EXPECT_EQ(f.designer, "Rasmus");
+  const Font plain = face_of(with_names({t::win_name(16, "Inter"), t::win_name(1, "Inter Display"),
+                                         t::win_name(2, "Regular"), t::win_name(4, "Inter Display Regular")}));
+  EXPECT_EQ(plain.family, "Inter");
+  EXPECT_EQ(plain.full_name, "Inter Display Regular");
+  EXPECT_FALSE(plain.postscript_name || plain.version || plain.designer || plain.license);
+  EXPECT_EQ(face_of(with_names({t::win_name(1, "Inter")})).full_name, "Inter Regular");
+}
+
+TEST(FaceNames, LicenceIsTrimmedAndCutAfter400Characters) {
+  const std::string body400 = "\u00E9" + std::string(399, 'x');
+  EXPECT_EQ(face_of(with_names({t::win_name(13, "  " + body400 + "\n")})).license, body400);
+  const std::string body401 = body400 + "\u00FC";
+  EXPECT_EQ(face_of(with_names({t::win_name(13, body401)})).license, body400 + "\u2026");
+  EXPECT_EQ(face_of(with_names({t::win_name(13, "  ")})).license, std::nullopt);
+}
+
+struct MetricsCase {
+  const char* name;
+  std::optional<t::Bytes> os2;
+  std::optional<t::Bytes> post;
+  int weight, width;
+  bool italic, mono;
+};
+void PrintTo(const MetricsCase& c, std::ostream* os) { *os << c.name; }
+
+class FaceMetrics : public ::testing::TestWithParam<MetricsCase> {};
+
+TEST_P(FaceMetrics, WeightWidthItalicAndPitch) {
+  const MetricsCase& c = GetParam();
+  t::SfntBuilder b;
+  b.table("maxp", t::maxp_table(7));
+  if (c.os2) b.table("OS/2", *c.os2);
+  if (c.post) b.table("post", *c.post);
+  const Font f = face_of(b.build());
+  EXPECT_EQ(f.weight, c.weight);
+  EXPECT_EQ(f.width, c.width);
+  EXPECT_EQ(f.is_italic, c.italic);
+  EXPECT_EQ(f.is_monospaced, c.mono);
+  EXPECT_EQ(f.glyph_count, 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FaceMetrics,
+    ::testing::Values(
+        MetricsCase{"plain", t::os2_table(4, 700, 3, 0x40), t::post_table(0, 0), 700, 3, false, false},
+        MetricsCase{"width_zero", t::os2_table(4, 400, 0, 0), {}, 400, 5, false, false},
+        MetricsCase{"width_twelve", t::os2_table(4, 400, 12, 0), {}, 400, 5, false, false},
+        MetricsCase{"weight_950_kept", t::os2_table(4, 950, 9, 0), {}, 950, 9, false, false},
+        MetricsCase{"weight_zero_kept", t::os2_table(4, 0, 1, 0), {}, 0, 1, false, false},
+        MetricsCase{"italic_bit", t::os2_table(1, 400, 5, 0x01), {}, 400, 5, true, false},
+        MetricsCase{"oblique_v3", t::os2_table(3, 400, 5, 0x200), {}, 400, 5, false, false},
+        MetricsCase{"oblique_v4", t::os2_table(4, 400, 5, 0x200), {}, 400, 5, true, false},
+        MetricsCase{"angle_with_os2", t::os2_table(2, 300, 5, 0), t::post_table(-9.5, 0), 300, 5, true, false},
+        MetricsCase{"angle_without_os2", {}, t::post_table(-12, 0), 400, 5, true, false},
+        MetricsCase{"no_tables", {}, {}, 400, 5, false, false},
+        MetricsCase{"fixed_pitch", {}, t::post_table(0, 1), 400, 5, false, true},
+        // Tables too short for their fields count as absent.
+        MetricsCase{"short_os2", t::Bytes(63, 1), {}, 400, 5, false, false},
+        MetricsCase{"short_post", {}, t::Bytes(15, 1), 400, 5, false, false}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(FaceAxes, FromFvarInOrderSkippingHiddenAxes) {
+  const t::Bytes font =
+      t::SfntBuilder()
+          .table("fvar", t::fvar_table({{"wght", 100, 400, 900, 0, 256},
+                                        {"HIDN", 0, 0, 1, 0x0001, 257},
+                                        {"opsz", 14, 8, 32, 0, 300},  // default below min; no name 300
+                                        {"\xE9xyz", 0, 1, 0.5, 0, 258}}))
+          .table("maxp", t::maxp_table(1))
+          .table("name", t::name_table({t::win_name(256, "Weight"), t::win_name(258, "Odd")}))
+          .build();
+  const Font f = face_of(font);
+  EXPECT_TRUE(f.is_variable);
+  ASSERT_EQ(f.axes.size(), 3u);
+  EXPECT_EQ(f.axes[0], (models::Axis{"wght", "Weight", 100, 400, 900}));
+  EXPECT_EQ(f.axes[1], (models::Axis{"opsz", "opsz", 8, 8, 32}));
+  EXPECT_EQ(f.axes[2], (models::Axis{"\u00E9xyz", "Odd", 0, 1, 1}));
+
+  const Font hidden_only = face_of(t::SfntBuilder()
+                                       .table("fvar", t::fvar_table({{"wght", 1, 2, 3, 0x0001, 256}}))
+                                       .table("maxp", t::maxp_table(1))
+                                       .build());
+  EXPECT_TRUE(hidden_only.is_variable);
+  EXPECT_TRUE(hidden_only.axes.empty());
+
+  // Unreadable fvar tables: not variable.
+  t::Bytes v2 = t::fvar_table({{"wght", 1, 2, 3}});
+  t::patch_u16(v2, 0, 2);
+  t::Bytes short_records = t::fvar_table({{"wght", 1, 2, 3}}, 20);
+  t::patch_u16(short_records, 10, 16);
+  t::Bytes too_many = t::fvar_table({{"wght", 1, 2, 3}});
+  t::patch_u16(too_many, 8, 65535);
+  for (const t::Bytes& fvar : {v2, short_records, too_many}) {
+    const Font f2 = face_of(t::SfntBuilder().table("fvar", fvar).table("maxp", t::maxp_table(1)).build());
+    EXPECT_FALSE(f2.is_variable);
+    EXPECT_TRUE(f2.axes.empty());
+  }
+  // Records larger than 20 bytes are stepped over by their size.
+  const Font wide = face_of(t::SfntBuilder()
+                                .table("fvar", t::fvar_table({{"wght", 1, 2, 3}, {"wdth", 4, 5, 6}}, 24))
+                                .table("maxp", t::maxp_table(1))
+                                .build());
+  ASSERT_EQ(wide.axes.size(), 2u);
+  EXPECT_EQ(wide.axes[1].tag, "wdth");
+}
+
+TEST(FaceData, VersionsDirectoriesAndRequiredTables) {
+  const t::Bytes tables = t::SfntBuilder().table("maxp", t::maxp_table(1)).build();
+  for (const char* v : {"OTTO", "true"}) {
+    t::Bytes f = tables;
+    t::patch_u32(f, 0, t::get_u32(t::SfntBuilder().version(v).build(), 0));
+    EXPECT_EQ(read_faces(f, "/x.otf", FontSource::Local, 0).size(), 1u) << v;
+  }
+  for (std::uint32_t bad : {0x74797031u /* typ1 */, 0x00020000u, 0u}) {
+    t::Bytes f = tables;
+    t::patch_u32(f, 0, bad);
+    EXPECT_TRUE(read_faces(f, "/x.otf", FontSource::Local, 0).empty());
+  }
+  // 'maxp' is required; the other tables are not.
+  EXPECT_TRUE(read_faces(t::SfntBuilder().table("name", t::name_table({})).build(), "/x", FontSource::Local, 0).empty());
+  EXPECT_TRUE(read_faces(t::SfntBuilder().table("maxp", t::Bytes(5, 0)).build(), "/x", FontSource::Local, 0).empty());
+  // A table outside the data counts as absent.
+  t::Bytes out = with_names({t::win_name(1, "Named")});
+  t::patch_u32(out, *t::table_record_at(out, "name") + 8, 0xFFFFFF00u);
+  EXPECT_EQ(face_of(out).family, "Stem Name");
+  // A directory that runs past the data is no face.
+  t::Bytes dir = tables;
+  t::patch_u16(dir, 4, 200);
+  EXPECT_TRUE(read_faces(dir, "/x", FontSource::Local, 0).empty());
+}
+
+TEST(FaceData, EveryTruncationOfAFontIsSafe) {
+  const t::Bytes full = t::basic_font({.family = "Cut", .chars = U"Aaz\u0391\u03C9"});
+  const std::vector<Font> whole = read_faces(full, "/x.ttf", FontSource::Local, full.size());
+  ASSERT_EQ(whole.size(), 1u);
+  EXPECT_EQ(whole[0].family, "Cut");
+  EXPECT_EQ(whole[0].scripts, (std::vector<std::string>{"latin", "greek"}));
+  for (std::size_t n = 0; n < full.size(); ++n) {
+    const t::Bytes cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n));
+    const std::vector<Font> faces = read_faces(cut, "/x.ttf", FontSource::Local, n);
+    ASSERT_LE(faces.size(), 1u);
+    // Tables cut off count as absent, so a face read from a prefix only
+    // keeps or loses fields; it never invents different ones.
+    if (!faces.empty() && faces[0].family != "x") {
+      EXPECT_EQ(faces[0].family, "Cut");
+    }
+  }
+}
+
+TEST(Collections, FacesKeepTheirPositions) {
+  const t::Bytes a = t::basic_font({.family = "Alpha"});
+  const t::Bytes b = t::basic_font({.family = "Beta"});
+  const t::Bytes c = t::basic_font({.family = "Gamma"});
+  t::Bytes ttc = t::collection({a, b, c});
+  // Damage the second face's sfnt version.
+  t::patch_u32(ttc, t::get_u32(ttc, 16), 0x12345678);
+  const std::vector<Font> faces = read_faces(ttc, "/c.ttc", FontSource::Local, ttc.size());
+  ASSERT_EQ(faces.size(), 2u);
+  EXPECT_EQ(faces[0].family, "Alpha");
+  EXPECT_EQ(faces[0].face_index, 0u);
+  EXPECT_EQ(faces[1].family, "Gamma");
+  EXPECT_EQ(faces[1].face_index, 2u);
+  EXPECT_EQ(faces[1].id, models::face_id("/c.ttc", 2));
+  EXPECT_NE(faces[0].id, faces[1].id);
+}
+
+class FileReading : public ::testing::Test {
+ protected:
+  t::TempDir dir;
+  FakeDescribe describe;
+};
+
+TEST_F(FileReading, ReadsAFileWithItsSizeAndSource) {
+  const t::Bytes bytes = t::basic_font({.family = "Filed", .style = "Bold", .weight = 700});
+  const auto path = dir.write("f.ttf", bytes);
+  auto faces = detail::parse_font_file_with(path, FontSource::GoogleFonts, describe.fn());
+  ASSERT_TRUE(faces.has_value()) << faces.error().display();
+  ASSERT_EQ(faces->size(), 1u);
+  const Font& f = (*faces)[0];
+  EXPECT_EQ(f.family, "Filed");
+  EXPECT_EQ(f.style, "Bold");
+  EXPECT_EQ(f.full_name, "Filed Bold");
+  EXPECT_EQ(f.weight, 700);
+  EXPECT_EQ(f.file_size, bytes.size());
+  EXPECT_EQ(f.source, FontSource::GoogleFonts);
+  EXPECT_EQ(f.path, path);
+  EXPECT_EQ(describe.calls, 0);
+}
+
+TEST_F(FileReading, CollectionsWithoutReadableFacesGoToTheDescription) {
+  describe.answer = {DescribedFace{"Described", "Condensed Black Oblique", "Desc-CBO", std::nullopt},
+                     DescribedFace{"Described", "Regular", std::nullopt, "Described Display"}};
+  t::Bytes huge = t::collection_header(0xFFFFFFFF, {});
+  huge.resize(2048, 0);
+  t::Bytes none = t::collection_header(0, {});
+  none.resize(64, 0);
+  for (const auto& [name, bytes] : {std::pair{"huge.ttc", huge}, std::pair{"none.ttc", none}}) {
+    describe.calls = 0;
+    auto faces = parse(dir.write(name, bytes), describe);
+    ASSERT_TRUE(faces.has_value()) << name;
+    EXPECT_EQ(describe.calls, 1);
+    ASSERT_EQ(faces->size(), 2u);
+    const Font& f = (*faces)[0];
+    EXPECT_EQ(f.family, "Described");
+    EXPECT_EQ(f.style, "Condensed Black Oblique");
+    EXPECT_EQ(f.full_name, "Described Condensed Black Oblique");
+    EXPECT_EQ(f.postscript_name, "Desc-CBO");
+    EXPECT_EQ(f.weight, 900);
+    EXPECT_TRUE(f.is_italic);
+    EXPECT_EQ(f.width, 5);
+    EXPECT_EQ(f.glyph_count, 0);
+    EXPECT_EQ(f.scripts, std::vector<std::string>{"latin"});
+    EXPECT_EQ(f.sample_text, "Aa");
+    EXPECT_EQ(f.file_size, bytes.size());
+    EXPECT_EQ((*faces)[1].face_index, 1u);
+    EXPECT_EQ((*faces)[1].full_name, "Described Display");
+    EXPECT_EQ((*faces)[1].weight, 400);
+    EXPECT_FALSE((*faces)[1].is_italic);
+  }
+}
+
+TEST_F(FileReading, WoffPlaceholderAndUnsupportedFiles) {
+  const t::Bytes junk{'w', 'O', 'F', '2', 0, 1, 0, 0};
+  for (const char* name : {"Junk Face.woff2", "Junk Face.WOFF"}) {
+    auto faces = parse(dir.write(name, junk), describe);
+    ASSERT_TRUE(faces.has_value()) << name;
+    ASSERT_EQ(faces->size(), 1u);
+    EXPECT_EQ((*faces)[0].family, "Junk Face");
+    EXPECT_EQ((*faces)[0].full_name, "Junk Face");
+    EXPECT_EQ((*faces)[0].style, "Regular");
+    EXPECT_EQ((*faces)[0].weight, 400);
+  }
+  auto bad_stem = parse(dir.write("\xFF\xFE.woff", junk), describe);
+  ASSERT_TRUE(bad_stem.has_value());
+  EXPECT_EQ((*bad_stem)[0].family, "Unknown Font");
+
+  const auto dfont = dir.write("Suitcase.dfont", junk);
+  auto failed = parse(dfont, describe);
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error(), CoreError::font_parse(dfont, "Unsupported or corrupt font file"));
+  EXPECT_EQ(describe.calls, 4);
+}
+
+TEST_F(FileReading, EmptyFilesGoOnToTheFallbacks) {
+  const auto empty = dir.write("empty.ttf", {});
+  auto failed = parse(empty, describe);
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error().kind(), CoreError::Kind::FontParse);
+  EXPECT_EQ(describe.calls, 1);
+  auto placeholder = parse(dir.write("empty.woff2", {}), describe);
+  ASSERT_TRUE(placeholder.has_value());
+  EXPECT_EQ((*placeholder)[0].family, "empty");
+}
+
+TEST_F(FileReading, MissingFilesDirectoriesAndFifosAreIoErrors) {
+  auto missing = parse(dir.path() / "none.ttf", describe);
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error(), CoreError::io_errno(dir.path() / "none.ttf", ENOENT));
+
+  std::filesystem::create_directory(dir.path() / "folder.ttf");
+  auto folder = parse(dir.path() / "folder.ttf", describe);
+  ASSERT_FALSE(folder.has_value());
+  EXPECT_EQ(folder.error().kind(), CoreError::Kind::Io);
+
+  // Opening a FIFO for reading without a writer would block; it must not.
+  const auto fifo = dir.path() / "pipe.ttf";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto piped = parse(fifo, describe);
+  ASSERT_FALSE(piped.has_value());
+  EXPECT_EQ(piped.error().kind(), CoreError::Kind::Io);
+  EXPECT_EQ(describe.calls, 0);
+}
+
+// Debian's fonts-dejavu-core.
+const std::filesystem::path kDejaVu = "/usr/share/fonts/truetype/dejavu";
+
+TEST(RealFonts, DejaVuSans) {
+  if (!std::filesystem::exists(kDejaVu / "DejaVuSans.ttf")) GTEST_SKIP() << "fonts-dejavu-core missing";
+  auto faces = detail::parse_font_file_with(kDejaVu / "DejaVuSans.ttf", FontSource::System, {});
+  ASSERT_TRUE(faces.has_value()) << faces.error().display();
+  ASSERT_EQ(faces->size(), 1u);
+  const Font& f = (*faces)[0];
+  EXPECT_EQ(f.family, "DejaVu Sans");
+  EXPECT_EQ(f.style, "Book");
+  EXPECT_EQ(f.full_name, "DejaVu Sans");
+  EXPECT_EQ(f.postscript_name, "DejaVuSans");
+  EXPECT_EQ(f.glyph_count, 6253);
+  EXPECT_EQ(f.weight, 400);
+  EXPECT_FALSE(f.is_italic);
+  EXPECT_FALSE(f.is_monospaced);
+  EXPECT_FALSE(f.is_variable);
+  EXPECT_TRUE(f.is_system_protected);
+  EXPECT_EQ(f.file_size, std::filesystem::file_size(kDejaVu / "DejaVuSans.ttf"));
+  for (const char* s : {"latin", "greek", "cyrillic", "arabic", "hebrew", "georgian", "armenian"}) {
+    EXPECT_NE(std::find(f.scripts.begin(), f.scripts.end(), s), f.scripts.end()) << s;
+  }
+  EXPECT_EQ(f.scripts.front(), "latin");
+  EXPECT_EQ(std::find(f.scripts.begin(), f.scripts.end(), "han"), f.scripts.end());
+  EXPECT_EQ(f.sample_text, "Aa");
+}
+
+TEST(RealFonts, DejaVuSansMonoOblique) {
+  const auto path = kDejaVu / "DejaVuSansMono-Oblique.ttf";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "fonts-dejavu-core missing";
+  auto faces = detail::parse_font_file_with(path, FontSource::System, {});
+  ASSERT_TRUE(faces.has_value()) << faces.error().display();
+  ASSERT_EQ(faces->size(), 1u);
+  EXPECT_EQ((*faces)[0].family, "DejaVu Sans Mono");
+  EXPECT_EQ((*faces)[0].style, "Oblique");
+  EXPECT_TRUE((*faces)[0].is_monospaced);
+  EXPECT_TRUE((*faces)[0].is_italic);
+}
+
+}  // namespace
+}  // namespace lumvex::scanner
