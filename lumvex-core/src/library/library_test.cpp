@@ -118,11 +118,12 @@ TEST(SiblingGoogleDirs, SkipsTheOwnDataFolder) {
 }
 
 TEST(LibraryOpen, ComputesSiblingsFromTheInjectedHome) {
-  LibraryRig rig;  // its data folder is the direct build's
+  LibraryRig rig;  // its data folder is neither build's
   auto lib = rig.open();
   ASSERT_TRUE(lib.has_value());
   EXPECT_EQ(lib->sibling_google_dirs(),
             (std::vector<std::filesystem::path>{
+                rig.home / ".local/share/com.kirnalab.lumvex.direct/Google Fonts",
                 rig.home / ".var/app/com.kirnalab.lumvex/data/com.kirnalab.lumvex/Google Fonts"}));
 }
 

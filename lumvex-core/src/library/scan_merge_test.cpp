@@ -45,7 +45,8 @@ std::vector<std::string> sorted(std::vector<std::string> v) {
 TEST(ScanPlan, RootsExtraFilesAndGoogleDirs) {
   LibraryRig rig;
   const auto own_google = rig.data_dir / "Google Fonts";
-  const auto sibling = rig.home / ".var/app/com.kirnalab.lumvex/data/com.kirnalab.lumvex/Google Fonts";
+  const auto sibling = rig.home / ".local/share/com.kirnalab.lumvex.direct/Google Fonts";
+  const auto sandboxed = rig.home / ".var/app/com.kirnalab.lumvex/data/com.kirnalab.lumvex/Google Fonts";
   const auto available_local = rig.user_fonts / "a.ttf";
   const auto available_system = rig.system_fonts / "s.ttf";
   rig.activator.add_available(available_local);
@@ -72,7 +73,7 @@ TEST(ScanPlan, RootsExtraFilesAndGoogleDirs) {
   EXPECT_EQ(sorted({plan->extra_files[0].string(), plan->extra_files[1].string()}),
             sorted({available_local.string(), available_system.string()}));
   EXPECT_EQ(plan->extra_files[2], sibling_file);
-  EXPECT_EQ(plan->google_dirs, (std::vector<std::filesystem::path>{own_google, sibling}));
+  EXPECT_EQ(plan->google_dirs, (std::vector<std::filesystem::path>{own_google, sibling, sandboxed}));
 
   // Watched folders follow as local roots, in the store's order.
   const auto w1 = rig.tmp.path() / "watch-b";
@@ -225,7 +226,7 @@ TEST(RemoveWatchedFolder, KeepsFilesAnotherRootStillCovers) {
       testing::make_dir(watched.back());
     }
     std::vector<scanner::ScannedFile> cached;
-    for (const std::string& f : files) cached.push_back(make_file(rig.home / f, {f}));
+    for (const std::string& f : files) cached.push_back(make_file(rig.home / f, {"Face of " + f}));
     auto lib = rig.open(cached, watched);
     ASSERT_TRUE(lib.has_value()) << c.name << ": " << lib.error().display();
     const std::filesystem::path removed = rig.home.string() + "/" + c.removed;
