@@ -260,15 +260,16 @@ TEST(LibraryDbOpen, ASecondOpenChangesNothing) {
   EXPECT_EQ(query_file(file, "PRAGMA user_version"), "3");
 }
 
-TEST(LibraryDbOpen, APathWithANulByteIsADatabaseError) {
+TEST(LibraryDbOpen, APathWithANulByteIsRefusedBeforeAnythingIsCreated) {
+  using namespace std::string_literals;
   TempDir dir;
-  std::string name = (dir / "lib").native();
-  name += '\0';
-  name += "rary.sqlite";
-  auto db = LibraryDb::open(std::filesystem::path(name));
-  ASSERT_FALSE(db);
-  EXPECT_EQ(db.error().kind(), CoreError::Kind::Database);
-  EXPECT_FALSE(std::filesystem::exists(dir / "lib"));
+  for (const std::string& tail : {"lib\0rary.sqlite"s, "sub\0dir/library.sqlite"s}) {
+    SCOPED_TRACE(tail);
+    auto db = LibraryDb::open(std::filesystem::path(dir.path().native() + "/" + tail));
+    ASSERT_FALSE(db);
+    EXPECT_EQ(db.error().kind(), CoreError::Kind::Database);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  }
 }
 
 TEST(LibraryDbOpen, ConnectionRunsWithForeignKeysAndWithoutSqliteMutex) {
