@@ -2,7 +2,7 @@
 //
 // Cold scan (empty cache) and warm rescan (nothing changed) of font folders.
 //
-//   scan_bench [--runs N] [folder...]
+//   scan_bench [--runs N] [--warm-only] [folder...]
 //
 // Without folders it scans the machine's standard font folders. The first
 // cold scan only warms the page cache and is not counted; each figure is the
@@ -84,11 +84,14 @@ void print(const char* label, const Run& r) {
 
 int main(int argc, char** argv) {
   int runs = 5;
+  bool warm_only = false;  // for profiling the rescan alone
   ScanPlan plan;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--runs" && i + 1 < argc) {
       runs = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--warm-only") {
+      warm_only = true;
     } else {
       plan.roots.push_back(FontFolder{fs::path(arg), lumvex::models::FontSource::Local});
     }
@@ -113,6 +116,11 @@ int main(int argc, char** argv) {
   for (const ScannedFile& f : first.scanned_files) cache.emplace(f.path, f);
 
   std::vector<Run> cold, warm, handed;
+  if (warm_only) {
+    for (int i = 0; i < runs; ++i) warm.push_back(measure([&] { return scan_or_die(plan.scan(cache)); }));
+    print("warm rescan (copy)", median(warm));
+    return 0;
+  }
   for (int i = 0; i < runs; ++i) cold.push_back(measure([&] { return scan_or_die(plan.scan(FileCache{})); }));
   for (int i = 0; i < runs; ++i) warm.push_back(measure([&] { return scan_or_die(plan.scan(cache)); }));
   for (int i = 0; i < runs; ++i) {

@@ -14,6 +14,7 @@
 
 #include "platform/linux/fontconfig_layer.h"
 #include "platform/linux/system_paths.h"
+#include "scanner/discovery/scan.h"
 #include "util/paths.h"
 #include "util/utf8.h"
 
@@ -131,9 +132,12 @@ bool is_supported_font_file(const fs::path& path) {
 
 namespace {
 
+// An entry worth a look: a folder (or a link to one), or a regular file (or
+// a link to one) with a font's name, stamped while its folder was open.
 struct Entry {
   std::string name;
-  unsigned char type = DT_UNKNOWN;
+  bool is_folder = false;
+  FileStamp stamp;
 };
 
 // One folder being walked: its path as the walk reached it and its entries,
@@ -163,38 +167,59 @@ std::optional<std::string> canonical(const std::string& path) {
   return std::string(resolved.get());
 }
 
+FileStamp stamp_of(const struct stat& st) {
+  return FileStamp{modified_ns_from(static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                                    static_cast<std::int64_t>(st.st_mtim.tv_nsec)),
+                   st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0};
+}
+
 // The folder's entries when it is walked now; nothing when it cannot be
-// resolved or listed, or was walked before.
+// resolved or listed, or was walked before. Hidden entries, names that are
+// not UTF-8 (such a path cannot be stored or shown, nor anything below it),
+// and everything that is neither a folder nor a regular font file are left
+// out here. Links are followed with one stat relative to the open folder,
+// which also gives a file's stamp: a plain folder costs no stat, a file one.
 std::optional<Frame> open_folder(std::string path, VisitedFolders& visited) {
   auto real = canonical(path);
   if (!real || !visited.insert(std::move(*real)).second) return std::nullopt;
   std::unique_ptr<DIR, CloseDir> dir(::opendir(path.c_str()));
   if (!dir) return std::nullopt;
+  const int fd = ::dirfd(dir.get());
   Frame frame{std::move(path), {}, 0};
   while (const dirent* e = ::readdir(dir.get())) {
     const std::string_view name(e->d_name);
-    if (name == "." || name == "..") continue;
-    frame.entries.push_back(Entry{std::string(name), e->d_type});
+    if (name.empty() || name.front() == '.' || !utf8::is_valid(name)) continue;
+    switch (e->d_type) {
+      case DT_DIR:
+        frame.entries.push_back(Entry{std::string(name), true, {}});
+        continue;
+      case DT_REG:
+        if (!supported_name(name)) continue;
+        break;
+      case DT_LNK:
+      case DT_UNKNOWN:
+        break;
+      default:
+        continue;  // sockets, FIFOs, devices: opening a FIFO would block
+    }
+    struct stat st {};
+    if (fd < 0 || ::fstatat(fd, e->d_name, &st, 0) != 0) continue;  // gone, or a broken link
+    if (S_ISDIR(st.st_mode)) {
+      frame.entries.push_back(Entry{std::string(name), true, {}});
+    } else if (S_ISREG(st.st_mode) && supported_name(name)) {
+      frame.entries.push_back(Entry{std::string(name), false, stamp_of(st)});
+    }
   }
   return frame;
 }
 
-unsigned char type_of(const struct stat& st) {
-  if (S_ISDIR(st.st_mode)) return DT_DIR;
-  if (S_ISREG(st.st_mode)) return DT_REG;
-  if (S_ISLNK(st.st_mode)) return DT_LNK;
-  return DT_UNKNOWN;  // sockets, FIFOs, devices: never candidates
-}
-
-}  // namespace
-
-void walk(const fs::path& folder, FontSource source, VisitedFolders& visited, SeenFiles& seen,
-          std::vector<Candidate>& candidates) {
-  const std::string& root = folder.native();
-  if (root.empty() || !utf8::is_valid(root)) return;
+// The walk itself; `found` receives the path and stamp of every new candidate.
+template <class Found>
+void walk_folder(const std::string& folder, VisitedFolders& visited, SeenFiles& seen, Found&& found) {
+  if (folder.empty() || !utf8::is_valid(folder)) return;
 
   std::vector<Frame> stack;
-  if (auto first = open_folder(paths::normalize(std::string_view(root)), visited)) {
+  if (auto first = open_folder(paths::normalize(std::string_view(folder)), visited)) {
     stack.push_back(std::move(*first));
   }
   while (!stack.empty()) {
@@ -204,39 +229,98 @@ void walk(const fs::path& folder, FontSource source, VisitedFolders& visited, Se
       continue;
     }
     const Entry& entry = top.entries[top.next++];
-    const std::string& name = entry.name;
-    // A path that is not UTF-8 cannot be stored or shown: leave it out, and
-    // everything below it.
-    if (name.empty() || name.front() == '.' || !utf8::is_valid(name)) continue;
-
-    unsigned char type = entry.type;
-    std::string path = join(top.path, name);
-    if (type == DT_UNKNOWN) {
-      struct stat st {};
-      if (::lstat(path.c_str(), &st) != 0) continue;
-      type = type_of(st);
-    }
-    if (type == DT_LNK) {
-      struct stat st {};
-      if (::stat(path.c_str(), &st) != 0) continue;  // broken link
-      type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
-    }
-    if (type == DT_DIR) {
+    std::string path = join(top.path, entry.name);
+    if (entry.is_folder) {
       // `top` may move when the stack grows.
       if (auto sub = open_folder(std::move(path), visited)) stack.push_back(std::move(*sub));
       continue;
     }
-    if (type != DT_REG || !supported_name(name)) continue;
-    if (seen.insert(path).second) candidates.push_back(Candidate{fs::path(std::move(path)), source});
+    if (seen.insert(path).second) found(std::move(path), entry.stamp);
   }
 }
 
-FontSource final_source(const fs::path& path, FontSource found, const std::vector<fs::path>& google_dirs) {
+}  // namespace
+
+void walk(const fs::path& folder, FontSource source, VisitedFolders& visited, SeenFiles& seen,
+          std::vector<Candidate>& candidates) {
+  walk_folder(folder.native(), visited, seen,
+              [&](std::string&& path, const FileStamp&) {
+                candidates.push_back(Candidate{fs::path(std::move(path)), source});
+              });
+}
+
+SourceTagger::SourceTagger(const std::vector<fs::path>& google_dirs)
+    : system_(paths::normalize(platform::kSystemFontsDir)) {
   for (const fs::path& dir : google_dirs) {
-    if (!dir.empty() && paths::lies_under(path, dir)) return FontSource::GoogleFonts;
+    if (!dir.empty()) google_.push_back(paths::normalize(std::string_view(dir.native())));
   }
-  if (paths::lies_under(std::string_view(path.native()), platform::kSystemFontsDir)) return FontSource::System;
+}
+
+bool SourceTagger::under(std::string_view path, std::string_view folder) {
+  // Both in normal form, so a prefix of whole components is a prefix of the
+  // text that ends at a separator or at the end.
+  if (!path.starts_with(folder)) return false;
+  return path.size() == folder.size() || folder.ends_with('/') || path[folder.size()] == '/';
+}
+
+FontSource SourceTagger::operator()(std::string_view normalized_path, FontSource found) const {
+  for (const std::string& dir : google_) {
+    if (under(normalized_path, dir)) return FontSource::GoogleFonts;
+  }
+  if (under(normalized_path, system_)) return FontSource::System;
   return found;
+}
+
+FontSource final_source(const fs::path& path, FontSource found, const std::vector<fs::path>& google_dirs) {
+  return SourceTagger(google_dirs)(paths::normalize(std::string_view(path.native())), found);
+}
+
+namespace detail {
+
+std::vector<FoundFile> discover(const ScanPlan& plan) {
+  VisitedFolders visited;
+  SeenFiles seen;
+  std::vector<FoundFile> found;
+
+  // An excluded folder counts as walked already, wherever a root reaches it.
+  std::vector<std::string> excluded;
+  for (const fs::path& dir : plan.excluded_dirs) {
+    if (dir.empty()) continue;
+    excluded.push_back(paths::normalize(std::string_view(dir.native())));
+    if (auto real = canonical(dir.native())) visited.insert(std::move(*real));
+  }
+
+  for (const FontFolder& root : plan.roots) {
+    walk_folder(root.path.native(), visited, seen,
+                [&](std::string&& path, const FileStamp& stamp) {
+                  found.push_back(FoundFile{std::move(path), root.source, stamp});
+                });
+  }
+
+  for (const fs::path& file : plan.extra_files) {
+    std::string path = paths::normalize(std::string_view(file.native()));
+    if (path.empty() || !utf8::is_valid(path) || !is_supported_font_file(path)) continue;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (std::ranges::any_of(excluded, [&](const std::string& dir) { return SourceTagger::under(path, dir); })) {
+      continue;
+    }
+    if (seen.insert(path).second) found.push_back(FoundFile{std::move(path), FontSource::Local, stamp_of(st)});
+  }
+
+  const SourceTagger tag(plan.google_dirs);
+  for (FoundFile& f : found) f.source = tag(f.path, f.source);
+  return found;
+}
+
+}  // namespace detail
+
+std::vector<Candidate> ScanPlan::discover() const {
+  std::vector<detail::FoundFile> found = detail::discover(*this);
+  std::vector<Candidate> out;
+  out.reserve(found.size());
+  for (detail::FoundFile& f : found) out.push_back(Candidate{fs::path(std::move(f.path)), f.source});
+  return out;
 }
 
 }  // namespace lumvex::scanner

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -94,6 +95,21 @@ bool is_supported_font_file(const std::filesystem::path& path);
 // Needs no stack per folder level and keeps no folder open while it descends.
 void walk(const std::filesystem::path& folder, models::FontSource source, VisitedFolders& visited,
           SeenFiles& seen, std::vector<Candidate>& candidates);
+
+// Gives discovered files their final source; folders are brought to normal
+// form once, so that each file costs a few text comparisons.
+class SourceTagger {
+ public:
+  explicit SourceTagger(const std::vector<std::filesystem::path>& google_dirs);
+  // `normalized_path` in the form of paths::normalize.
+  models::FontSource operator()(std::string_view normalized_path, models::FontSource found) const;
+  // Whether `path` lies under `folder` (component-wise), both in normal form.
+  static bool under(std::string_view path, std::string_view folder);
+
+ private:
+  std::vector<std::string> google_;
+  std::string system_;
+};
 
 // The source a candidate ends up with: GoogleFonts below one of the Google
 // Fonts folders (tried in order), else System below the system font folder,

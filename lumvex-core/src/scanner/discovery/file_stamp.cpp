@@ -36,10 +36,14 @@ std::optional<FileStamp> FileStamp::of(const std::filesystem::path& path) {
   return stamp_from(st);
 }
 
-std::optional<FileStamp> regular_file_stamp(const std::filesystem::path& path) {
+std::optional<FileStamp> regular_file_stamp(const char* path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   return stamp_from(st);
+}
+
+std::optional<FileStamp> regular_file_stamp(const std::filesystem::path& path) {
+  return regular_file_stamp(path.c_str());
 }
 
 }  // namespace lumvex::scanner

@@ -21,52 +21,22 @@ namespace lumvex::scanner {
 namespace fs = std::filesystem;
 using models::FontSource;
 
-std::vector<Candidate> ScanPlan::discover() const {
-  VisitedFolders visited;
-  SeenFiles seen;
-  std::vector<Candidate> candidates;
-
-  // An excluded folder counts as walked already, wherever a root reaches it.
-  for (const fs::path& dir : excluded_dirs) {
-    std::error_code ec;
-    const fs::path real = fs::canonical(dir, ec);
-    if (!ec) visited.insert(real.native());
-  }
-  auto excluded = [&](const fs::path& p) {
-    return std::ranges::any_of(excluded_dirs,
-                               [&](const fs::path& dir) { return !dir.empty() && paths::lies_under(p, dir); });
-  };
-
-  for (const FontFolder& root : roots) walk(root.path, root.source, visited, seen, candidates);
-
-  for (const fs::path& file : extra_files) {
-    std::string path = paths::normalize(std::string_view(file.native()));
-    if (path.empty() || !utf8::is_valid(path) || !is_supported_font_file(path)) continue;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (excluded(path)) continue;
-    if (seen.insert(path).second) candidates.push_back(Candidate{fs::path(std::move(path)), FontSource::Local});
-  }
-
-  for (Candidate& c : candidates) c.source = final_source(c.path, c.source, google_dirs);
-  return candidates;
-}
-
 namespace {
 
 // Copies a cached file out of a cache the caller keeps, or moves it out of
 // one handed over.
 template <class Cache>
 Result<ScanOutput> scan_with(const ScanPlan& plan, Cache&& previous, const ScanOptions& options) {
-  std::vector<Candidate> candidates = plan.discover();
+  std::vector<detail::FoundFile> candidates = detail::discover(plan);
   ScanOutput out;
   out.scanned_files.reserve(candidates.size());
   std::vector<ParseJob> jobs;
 
-  for (Candidate& c : candidates) {
-    const std::optional<FileStamp> stamp = regular_file_stamp(c.path);
-    if (!stamp) continue;
-    const auto it = previous.find(c.path);
+  // Discovery stamped every file with the one stat that also told it is a
+  // regular file; what had no stamp was never listed.
+  for (detail::FoundFile& c : candidates) {
+    const FileStamp* stamp = &c.stamp;
+    const auto it = previous.find(std::string_view(c.path));
     if (it != previous.end()) {
       const ScannedFile& cached = it->second;
       const bool same_source = cached.fonts.empty() || cached.fonts.front().source == c.source;
@@ -81,7 +51,7 @@ Result<ScanOutput> scan_with(const ScanPlan& plan, Cache&& previous, const ScanO
         continue;
       }
     }
-    jobs.push_back(ParseJob{std::move(c.path), c.source, *stamp});
+    jobs.push_back(ParseJob{fs::path(std::move(c.path)), c.source, *stamp});
   }
 
   if (!jobs.empty()) {

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -15,9 +17,27 @@
 
 namespace lumvex::scanner {
 
-// The library's file cache: one entry per font file, keyed by its path
-// (compared component by component).
-using FileCache = std::unordered_map<std::filesystem::path, ScannedFile, paths::Hash, paths::Equal>;
+// Hashes and compares paths by their exact text, also against a string_view
+// (the scan looks files up without building a path object).
+struct PathTextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+  std::size_t operator()(const std::filesystem::path& p) const noexcept { return (*this)(std::string_view(p.native())); }
+};
+struct PathTextEqual {
+  using is_transparent = void;
+  static std::string_view text(std::string_view t) { return t; }
+  static std::string_view text(const std::filesystem::path& p) { return p.native(); }
+  template <class A, class B>
+  bool operator()(const A& a, const B& b) const noexcept {
+    return text(a) == text(b);
+  }
+};
+
+// The previous file cache a scan starts from, keyed by the exact path. The
+// scan lists every file in the normal form of paths::normalize, so a cache
+// made from an earlier scan's output finds all of them.
+using FileCache = std::unordered_map<std::filesystem::path, ScannedFile, PathTextHash, PathTextEqual>;
 
 // Reads every face of one file; by default scanner::parse_font_file.
 using ParseFn = std::function<Result<std::vector<models::Font>>(const std::filesystem::path&, models::FontSource)>;
@@ -63,6 +83,17 @@ struct ScanPlan {
   Result<ScanOutput> scan(FileCache&& previous, const ScanOptions& options = {}) const;
 };
 
+namespace detail {
+// A discovered file before it becomes a Candidate: its path in normal form
+// and the stamp it had when discovery looked at it.
+struct FoundFile {
+  std::string path;
+  models::FontSource source = models::FontSource::Local;
+  FileStamp stamp;
+};
+std::vector<FoundFile> discover(const ScanPlan& plan);
+}  // namespace detail
+
 // Reads the jobs on min(jobs, processors) worker threads (4 processors when
 // the number is unknown) and answers one ScannedFile per job, in the order
 // the workers finished them; a file the reader rejects gets no faces. When a
@@ -83,5 +114,6 @@ std::int64_t modified_ns_from(std::int64_t seconds, std::int64_t nanoseconds);
 // The stamp of a regular file (symbolic links followed); nothing for
 // anything else or when its metadata cannot be read. One stat call.
 std::optional<FileStamp> regular_file_stamp(const std::filesystem::path& path);
+std::optional<FileStamp> regular_file_stamp(const char* path);
 
 }  // namespace lumvex::scanner
