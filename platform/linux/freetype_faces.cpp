@@ -134,7 +134,9 @@ FaceNames names_of(FT_Face face) {
     names.postscript_name = sfnt_name(face, TT_NAME_ID_PS_NAME);
     names.full_name = sfnt_name(face, TT_NAME_ID_FULL_NAME);
   }
-  if (!names.family) names.family = own_name(face->family_name);
+  // An OpenType or TrueType face without a family in its naming table has
+  // none, whatever FreeType makes up for it.
+  if (!FT_IS_SFNT(face)) names.family = own_name(face->family_name);
   if (!names.style) names.style = own_name(face->style_name);
   if (!names.postscript_name) names.postscript_name = own_name(FT_Get_Postscript_Name(face));
   return names;
