@@ -414,7 +414,7 @@ const std::filesystem::path kDejaVu = "/usr/share/fonts/truetype/dejavu";
 
 TEST(RealFonts, DejaVuSans) {
   if (!std::filesystem::exists(kDejaVu / "DejaVuSans.ttf")) GTEST_SKIP() << "fonts-dejavu-core missing";
-  auto faces = detail::parse_font_file_with(kDejaVu / "DejaVuSans.ttf", FontSource::System, {});
+  auto faces = parse_font_file(kDejaVu / "DejaVuSans.ttf", FontSource::System);
   ASSERT_TRUE(faces.has_value()) << faces.error().display();
   ASSERT_EQ(faces->size(), 1u);
   const Font& f = (*faces)[0];
@@ -435,6 +435,14 @@ TEST(RealFonts, DejaVuSans) {
   EXPECT_EQ(f.scripts.front(), "latin");
   EXPECT_EQ(std::find(f.scripts.begin(), f.scripts.end(), "han"), f.scripts.end());
   EXPECT_EQ(f.sample_text, "Aa");
+}
+
+TEST(RealFonts, JunkThatTheSystemCannotDescribeEitherFails) {
+  t::TempDir dir;
+  const auto path = dir.write("junk.ttf", t::Bytes(300, 0x5A));
+  auto r = parse_font_file(path, FontSource::Local);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), CoreError::font_parse(path, "Unsupported or corrupt font file"));
 }
 
 TEST(RealFonts, DejaVuSansMonoOblique) {
