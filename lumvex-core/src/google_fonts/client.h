@@ -56,7 +56,8 @@ using BeforeReplace = std::function<Result<void>(const std::filesystem::path& fa
 
 // The client of the Google Fonts web service, bound to the application data
 // folder (where the catalogue cache lives). Holds no connection between calls.
-struct GoogleFontsClient {
+class GoogleFontsClient {
+ public:
   std::filesystem::path data_dir;
   ServiceSettings service;
 

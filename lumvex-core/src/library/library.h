@@ -184,6 +184,13 @@ class Library {
   Result<std::vector<std::string>> finish_google_install(const std::vector<std::filesystem::path>& files);
   Result<void> uninstall_google_font(std::string_view family);
 
+  // Reinstalling a family (google_families.cpp): unregisters the font files
+  // at the top of an installed family folder and forgets every cached file
+  // below it, then rebuilds. The download calls it, through its
+  // BeforeReplace hook and under the library lock, while the old files still
+  // exist and just before the folder is replaced.
+  Result<void> forget_google_family(const std::filesystem::path& family_dir);
+
   // Cache changes for operations outside a scan (installs and removals of
   // Google Fonts families). Each writes the store first and leaves memory
   // unchanged when that fails; each is noted in the open change record so a
