@@ -8,7 +8,7 @@
 namespace lumvex::library {
 namespace {
 
-struct Spec {
+struct FaceRow {
   std::string tag;
   std::string family;
   std::uint16_t width = 5;
@@ -19,13 +19,13 @@ struct Spec {
 
 struct Case {
   std::string name;
-  std::vector<Spec> input;             // in file-cache order
+  std::vector<FaceRow> input;             // in file-cache order
   std::vector<std::string> expected;   // tags in list order
 };
 
-std::vector<std::string> sorted_tags(const std::vector<Spec>& specs) {
+std::vector<std::string> sorted_tags(const std::vector<FaceRow>& rows) {
   std::vector<models::Font> faces;
-  for (const Spec& s : specs) {
+  for (const FaceRow& s : rows) {
     models::Font f{};
     f.full_name = s.tag;
     f.family = s.family;
