@@ -162,6 +162,12 @@ struct TestServer::Impl {
 };
 
 TestServer::TestServer() : impl_(std::make_unique<Impl>()) {
+  // The server is on the loopback address: a proxy from the environment
+  // would only get in the way.
+  static std::once_flag no_proxy;
+  std::call_once(no_proxy, [] {
+    for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "http_proxy"}) ::unsetenv(name);
+  });
   if (!impl_->server.is_valid()) die("SSL server setup");
   impl_->server.set_keep_alive_timeout(1);
   impl_->server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { impl_->answer(req, res); });
