@@ -110,8 +110,11 @@ TEST_F(CoreTextActivatorTest, MissingOrUnreadableFilesFailBeforeAnythingChanges)
   std::ofstream(garbage) << "this is not a font file at all";
   const fs::path folder = sandbox.outside_dir() / "folder.ttf";
   fs::create_directory(folder);
-  const fs::path relative = "relative.ttf";
-  std::ofstream(relative) << "x";  // the test's working folder is the build folder
+  // An existing file, named relative to the working folder.
+  const fs::path real = sandbox.copy_font(sandbox.outside_dir(), "relative.ttf", "DejaVuSans.ttf");
+  const fs::path relative = fs::relative(real, fs::current_path());
+  ASSERT_TRUE(relative.is_relative());
+  ASSERT_TRUE(fs::exists(relative));
 
   struct Case {
     fs::path path;
@@ -139,7 +142,6 @@ TEST_F(CoreTextActivatorTest, MissingOrUnreadableFilesFailBeforeAnythingChanges)
   EXPECT_FALSE(sandbox.conf_exists());
   EXPECT_FALSE(fs::exists(sandbox.locations().link_dir));
   EXPECT_EQ(available(), PathSet{sans});
-  fs::remove(relative);
 }
 
 TEST_F(CoreTextActivatorTest, ProtectedSystemFolderIsComparedByComponents) {
