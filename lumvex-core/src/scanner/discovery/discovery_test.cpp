@@ -245,6 +245,21 @@ TEST(FinalSource, GoogleFoldersFirstThenTheSystemFolderComponentWise) {
   EXPECT_EQ(final_source("/x/a.ttf", FontSource::Local, {fs::path()}), FontSource::Local);
 }
 
+TEST(SourceTagger, AgreesWithTheComponentWisePathTest) {
+  const std::vector<std::string> paths_ = {"/usr/share/fonts",      "/usr/share/fonts/a.ttf", "/usr/share/fonts2/a.ttf",
+                                           "/usr//share/fonts/x/y", "/usr/share/font",        "/a/b",
+                                           "/a/bc/d",               "/",                      "a/b/c",
+                                           "/data/Google Fonts/x",  "/data/Google Fonts 2/x"};
+  const std::vector<std::string> folders = {"/usr/share/fonts", "/usr/share/fonts/", "/usr//share/fonts", "/a/b",
+                                            "/",                "a/b",               "/data/Google Fonts"};
+  for (const std::string& p : paths_) {
+    for (const std::string& f : folders) {
+      EXPECT_EQ(SourceTagger::under(paths::normalize(p), paths::normalize(f)), paths::lies_under(p, f))
+          << p << " under " << f;
+    }
+  }
+}
+
 TEST(Discover, TakesEveryFileOnceWithTheSourceOfTheFirstRootAndReTagsGoogleFolders) {
   TempTree t;
   t.file("home/fonts/a.ttf");
@@ -255,6 +270,7 @@ TEST(Discover, TakesEveryFileOnceWithTheSourceOfTheFirstRootAndReTagsGoogleFolde
   t.file("outside/notes.txt");
   t.file("outside/folder.ttf/inner.txt");
   t.fifo("outside/pipe.ttf");
+  t.file("outside/bad\xff.ttf");
 
   ScanPlan plan;
   plan.roots = {{t / "home/fonts", FontSource::System},
@@ -263,7 +279,8 @@ TEST(Discover, TakesEveryFileOnceWithTheSourceOfTheFirstRootAndReTagsGoogleFolde
   plan.extra_files = {t / "home/fonts/a.ttf",      fs::path(t.root().native() + "//home/fonts/./a.ttf"),
                       t / "outside/extra.ttf",     t / "outside/extra.ttf",
                       t / "outside/missing.ttf",   t / "outside/notes.txt",
-                      t / "outside/folder.ttf",    t / "outside/pipe.ttf"};
+                      t / "outside/folder.ttf",    t / "outside/pipe.ttf",
+                      t / "outside/bad\xff.ttf"};
   plan.google_dirs = {t / "home/fonts/Google Fonts"};
 
   const auto found = plan.discover();

@@ -36,14 +36,4 @@ std::optional<FileStamp> FileStamp::of(const std::filesystem::path& path) {
   return stamp_from(st);
 }
 
-std::optional<FileStamp> regular_file_stamp(const char* path) {
-  struct stat st {};
-  if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return stamp_from(st);
-}
-
-std::optional<FileStamp> regular_file_stamp(const std::filesystem::path& path) {
-  return regular_file_stamp(path.c_str());
-}
-
 }  // namespace lumvex::scanner

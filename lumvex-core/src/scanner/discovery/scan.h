@@ -74,7 +74,7 @@ struct ScanPlan {
   // the roots and then the extra files found them.
   std::vector<Candidate> discover() const;
 
-  // Stamps every discovered file and takes over each cached file whose stamp
+  // Takes over each cached file whose stamp
   // and source are unchanged, without opening it; reads the rest in
   // parallel. Files without a stamp (gone, not a regular file) are left out.
   // Fails as a whole only when the parallel reading does. The first form
@@ -110,10 +110,5 @@ std::optional<unsigned> available_processors();
 // Nanoseconds since the epoch of a modification time: 0 before the epoch,
 // the largest value for times too far ahead to hold.
 std::int64_t modified_ns_from(std::int64_t seconds, std::int64_t nanoseconds);
-
-// The stamp of a regular file (symbolic links followed); nothing for
-// anything else or when its metadata cannot be read. One stat call.
-std::optional<FileStamp> regular_file_stamp(const std::filesystem::path& path);
-std::optional<FileStamp> regular_file_stamp(const char* path);
 
 }  // namespace lumvex::scanner

@@ -58,7 +58,6 @@ TEST(FileStampOf, ReadsSizeAndTimeThroughLinks) {
   EXPECT_EQ(FileStamp::of(f), (FileStamp{2'000'000'500, 5}));
   const fs::path link = t.link("alias.ttf", f);
   EXPECT_EQ(FileStamp::of(link), (FileStamp{2'000'000'500, 5}));
-  EXPECT_EQ(regular_file_stamp(link), (FileStamp{2'000'000'500, 5}));
 
   TempTree::set_mtime(f, -1000, 0);
   EXPECT_EQ(FileStamp::of(f), (FileStamp{0, 5}));
@@ -66,11 +65,8 @@ TEST(FileStampOf, ReadsSizeAndTimeThroughLinks) {
   EXPECT_EQ(FileStamp::of(t / "missing.ttf"), std::nullopt);
   EXPECT_EQ(FileStamp::of(t.link("broken.ttf", t / "missing.ttf")), std::nullopt);
 
-  // Only regular files have a stamp the scan uses.
-  const fs::path pipe = t.fifo("pipe.ttf");
-  EXPECT_TRUE(FileStamp::of(pipe).has_value());
-  EXPECT_EQ(regular_file_stamp(pipe), std::nullopt);
-  EXPECT_EQ(regular_file_stamp(t.dir("folder.ttf")), std::nullopt);
+  // Any kind of file has a stamp; the scan itself lists regular files only.
+  EXPECT_TRUE(FileStamp::of(t.fifo("pipe.ttf")).has_value());
 }
 
 TEST(FileStampOf, SaturatesTimesTooFarAhead) {
