@@ -1,7 +1,6 @@
 #include "scanner/discovery/scan.h"
 
 #include <sched.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,8 +12,6 @@
 #include <type_traits>
 
 #include "scanner/faces/face_reader.h"
-#include "util/paths.h"
-#include "util/utf8.h"
 
 namespace lumvex::scanner {
 
@@ -35,23 +32,23 @@ Result<ScanOutput> scan_with(const ScanPlan& plan, Cache&& previous, const ScanO
   // Discovery stamped every file with the one stat that also told it is a
   // regular file; what had no stamp was never listed.
   for (detail::FoundFile& c : candidates) {
-    const FileStamp* stamp = &c.stamp;
+    const FileStamp& stamp = c.stamp;
     const auto it = previous.find(std::string_view(c.path));
     if (it != previous.end()) {
       const ScannedFile& cached = it->second;
       const bool same_source = cached.fonts.empty() || cached.fonts.front().source == c.source;
-      if (cached.stamp == *stamp && same_source) {
+      if (cached.stamp == stamp && same_source) {
         if constexpr (std::is_const_v<std::remove_reference_t<Cache>>) {
           out.scanned_files.push_back(cached);
         } else {
-          // Taken out, so that a second path equal to this one is read anew
-          // instead of finding a moved-from entry.
+          // Taken out of the map rather than moved in place, so that the
+          // map never holds a moved-from entry.
           out.scanned_files.push_back(std::move(previous.extract(it).mapped()));
         }
         continue;
       }
     }
-    jobs.push_back(ParseJob{fs::path(std::move(c.path)), c.source, *stamp});
+    jobs.push_back(ParseJob{fs::path(std::move(c.path)), c.source, stamp});
   }
 
   if (!jobs.empty()) {
