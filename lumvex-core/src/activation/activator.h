@@ -42,7 +42,7 @@ class FontActivator {
 
 // One face of a font file as the system font manager describes it.
 struct DescribedFace {
-  std::string family;                          // never empty of meaning: faces without one are skipped
+  std::string family;                          // faces without a family name are not described
   std::string style;                           // "Regular" when the face names none
   std::optional<std::string> postscript_name;
   std::optional<std::string> display_name;     // the full name
