@@ -204,19 +204,22 @@ TEST(ApplyScan, TwoSpellingsOfOnePathMakeOneFile) {
 TEST(RemoveWatchedFolder, KeepsFilesAnotherRootStillCovers) {
   struct Case {
     std::string name;
-    std::string removed;                 // relative to the rig's home folder
-    std::vector<std::string> expected;   // cached files left, relative to home
+    std::string removed;  // relative to the rig's home folder
+    bool watched;
+    std::vector<std::string> gone;  // cached files dropped, relative to home
   };
   // Watched: Fonts, A, A/B, .local/share/fonts/sub (inside the standard
   // user font folder), .local (contains the standard user font folder).
+  // Loose/x.ttf lies under no root (an activator's extra file).
   const std::vector<std::string> files = {"Fonts/f.ttf", "A/a.ttf", "A/B/b.ttf", ".local/share/fonts/sub/s.ttf",
-                                          ".local/share/fonts/u.ttf", ".local/l.ttf"};
+                                          ".local/share/fonts/u.ttf", ".local/l.ttf", "Loose/x.ttf"};
   const std::vector<Case> cases = {
-      {"elsewhere: its files go", "Fonts", {".local/l.ttf", ".local/share/fonts/sub/s.ttf", ".local/share/fonts/u.ttf", "A/B/b.ttf", "A/a.ttf"}},
-      {"inside a standard folder: files stay", ".local/share/fonts/sub", {".local/l.ttf", ".local/share/fonts/sub/s.ttf", ".local/share/fonts/u.ttf", "A/B/b.ttf", "A/a.ttf", "Fonts/f.ttf"}},
-      {"containing a standard folder: that folder's files stay", ".local/", {".local/share/fonts/sub/s.ttf", ".local/share/fonts/u.ttf", "A/B/b.ttf", "A/a.ttf", "Fonts/f.ttf"}},
-      {"containing another watched folder: its files stay", "A", {".local/l.ttf", ".local/share/fonts/sub/s.ttf", ".local/share/fonts/u.ttf", "A/B/b.ttf", "Fonts/f.ttf"}},
-      {"not watched: nothing changes", "Other", {".local/l.ttf", ".local/share/fonts/sub/s.ttf", ".local/share/fonts/u.ttf", "A/B/b.ttf", "A/a.ttf", "Fonts/f.ttf"}},
+      {"elsewhere: its files go", "Fonts", true, {"Fonts/f.ttf"}},
+      {"inside a standard folder: files stay", ".local/share/fonts/sub", true, {}},
+      {"containing a standard folder: that folder's files stay", ".local/", true, {".local/l.ttf"}},
+      {"containing another watched folder: its files stay", "A", true, {"A/a.ttf"}},
+      {"not watched: nothing changes", "Loose", false, {}},
+      {"not watched, holding everything: nothing changes", "", false, {}},
   };
   for (const Case& c : cases) {
     LibraryRig rig;
@@ -230,21 +233,22 @@ TEST(RemoveWatchedFolder, KeepsFilesAnotherRootStillCovers) {
     auto lib = rig.open(cached, watched);
     ASSERT_TRUE(lib.has_value()) << c.name << ": " << lib.error().display();
     const std::filesystem::path removed = rig.home.string() + "/" + c.removed;
-    const bool had_access = lib->has_watched_access(removed);
+    EXPECT_EQ(lib->has_watched_access(removed), c.watched) << c.name;
 
     ASSERT_TRUE(lib->remove_watched_folder(removed).has_value()) << c.name;
 
     std::vector<std::string> expected;
-    for (const std::string& f : c.expected) expected.push_back((rig.home / f).string());
+    for (const std::string& f : files) {
+      if (std::ranges::find(c.gone, f) == c.gone.end()) expected.push_back((rig.home / f).string());
+    }
     std::ranges::sort(expected);
     EXPECT_EQ(cache_keys(lib->file_cache()), expected) << c.name;
     EXPECT_EQ(stored_keys(rig), expected) << c.name;
     EXPECT_EQ(listed_files(*lib), expected) << c.name;
     EXPECT_FALSE(lib->has_watched_access(removed)) << c.name;
-    EXPECT_EQ(had_access, c.removed != "Other") << c.name;
     auto left = lib->db().watched_folders();
     ASSERT_TRUE(left.has_value());
-    EXPECT_EQ(left->size(), c.removed == "Other" ? 5u : 4u) << c.name;
+    EXPECT_EQ(left->size(), c.watched ? 4u : 5u) << c.name;
   }
 }
 
