@@ -95,8 +95,9 @@ class FontconfigLayer {
   // The targets of `list()`, without repeats; empty when nothing is listed.
   PathSet available() const;
 
-  // Whether fontconfig finds at least one face in the file. A file that is
-  // not a regular file is never opened.
+  // Whether the file's first face opens with FreeType, through which
+  // fontconfig reads every font. A file that is not a regular file is never
+  // opened.
   bool can_read(const std::filesystem::path& file) const;
 
   // The globs of the conf file's reject entries, in file order. A missing
