@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <unordered_set>
 
 #include "util/json.h"
 #include "util/utf8.h"
@@ -112,8 +113,9 @@ std::expected<std::vector<std::string>, Error> read_variant_keys(const Value& v)
   if (!v.is_object()) return std::unexpected(v.invalid_type("a map"));
   std::vector<std::string> keys;
   keys.reserve(v.members().size());
+  std::unordered_set<std::string_view> seen;
   for (const json::Member& m : v.members()) {
-    if (std::find(keys.begin(), keys.end(), m.first) == keys.end()) keys.push_back(m.first);
+    if (seen.insert(m.first).second) keys.push_back(m.first);
   }
   return keys;
 }

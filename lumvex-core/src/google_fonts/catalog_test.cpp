@@ -82,7 +82,7 @@ TEST(ParseCatalog, FamilyWithOnlyANameGetsEmptyFieldsAndFullOneIsMovedOver) {
   EXPECT_EQ(*bare, std::vector<GoogleFontEntry>{expected_bare});
 
   auto full = parse_catalog(R"({"familyMetadataList":[{"family":"Roboto","category":"Sans Serif",
-    "subsets":["latin","menu","cyrillic","Menu"],"fonts":{"700i":{},"400":{"x":1},"700":null,"400i":0},
+    "subsets":["latin","menu","cyrillic","Menu"],"fonts":{"700i":{},"400":{"x":1},"700":null,"400i":0,"700":[]},
     "axes":[{"tag":"wdth","min":75,"max":100.5,"defaultValue":100},{"tag":"XOPQ","min":27,"max":175,"defaultValue":96}],
     "designers":["Christian Robertson"],"popularity":3,"trending":17,"dateAdded":"2013-01-09",
     "lastModified":"2024-01-01","primaryScript":"Latn","isNoto":true}],
