@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "library/testing/library_rig.h"
@@ -174,6 +176,53 @@ TEST(LibraryOpen, RestoresWatchedFolderAccessAndRenewsStaleBookmarks) {
   ASSERT_TRUE(rows2.has_value());
   ASSERT_EQ(rows2->size(), 1u);
   EXPECT_EQ((*rows2)[0].bookmark, testing::FakeBookmarks::bytes_for(stale));
+}
+
+// The folders whose handles this process holds open.
+std::multiset<std::string> open_folders() {
+  std::multiset<std::string> out;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const auto target = std::filesystem::read_symlink(entry.path(), ec);
+    if (!ec) out.insert(target.string());
+  }
+  return out;
+}
+
+// A store written before paths were normalised may hold one folder under two
+// spellings: one access is kept between them, the later one's.
+TEST(LibraryOpen, EqualFolderPathsKeepTheLaterAccess) {
+  LibraryRig rig;
+  const auto folder = rig.tmp.path() / "watched";
+  const auto first_target = rig.tmp.path() / "first";
+  const auto second_target = rig.tmp.path() / "second";
+  for (const auto& d : {folder, first_target, second_target}) testing::make_dir(d);
+  {
+    auto store = rig.store();
+    const auto hex = [](const std::filesystem::path& p) {
+      std::string out;
+      for (unsigned char ch : testing::FakeBookmarks::bytes_for(p)) {
+        const char* digits = "0123456789abcdef";
+        out += digits[ch >> 4];
+        out += digits[ch & 15];
+      }
+      return out;
+    };
+    const std::string sql = "INSERT INTO watched_folders (path, bookmark) VALUES ('" + folder.string() + "', X'" +
+                            hex(first_target) + "'), ('" + folder.string() + "/', X'" + hex(second_target) + "');";
+    ASSERT_TRUE(store.connection().exec(sql.c_str()).has_value());
+  }
+  auto lib = rig.open();
+  ASSERT_TRUE(lib.has_value()) << lib.error().display();
+  EXPECT_TRUE(lib->has_watched_access(folder));
+  const auto held = open_folders();
+  EXPECT_EQ(held.count(second_target.string()), 1u);
+  EXPECT_EQ(held.count(first_target.string()), 0u);
+
+  // Removing the folder ends its access.
+  ASSERT_TRUE(lib->remove_watched_folder(folder).has_value());
+  EXPECT_FALSE(lib->has_watched_access(folder));
+  EXPECT_EQ(open_folders().count(second_target.string()), 0u);
 }
 
 TEST(ActivationReportJson, WritesTheThreeKeysInOrder) {
