@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of the byte-level font readers with clang and
+# runs each for a short fixed time from seeds written by fuzz_seeds. Fails on
+# any crash, hang, leak or sanitizer report.
+#   LUMVEX_FUZZ_SECONDS  time per target (default 25)
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$root/build-fuzz"
+seconds="${LUMVEX_FUZZ_SECONDS:-25}"
+jobs="$(nproc 2>/dev/null || echo 4)"
+targets=(face_reader_fuzz face_extract_fuzz)
+
+cmake -S "$root" -B "$build" -G Ninja \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+  -DCMAKE_CXX_FLAGS="-isystem $root/fuzz/compat -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
+  -DLUMVEX_BUILD_TESTS=OFF -DLUMVEX_FUZZ=ON >/dev/null
+cmake --build "$build" -j "$jobs" --target "${targets[@]}" fuzz_seeds
+
+mkdir -p "$build/artifacts"
+work="$(mktemp -d "${TMPDIR:-/tmp}/lumvex-fuzz-XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+"$build/fuzz/fuzz_seeds" "$work/seeds"
+
+export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+declare -A seed_dir=([face_reader_fuzz]=faces [face_extract_fuzz]=extract)
+pids=()
+for target in "${targets[@]}"; do
+  mkdir -p "$work/corpus-$target"
+  "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=16384 \
+    -dict="$root/fuzz/sfnt.dict" -artifact_prefix="$build/artifacts/" \
+    "$work/corpus-$target" "$work/seeds/${seed_dir[$target]}" >"$work/$target.log" 2>&1 &
+  pids+=($!)
+done
+status=0
+for i in "${!targets[@]}"; do
+  if ! wait "${pids[$i]}"; then
+    echo "fuzz: ${targets[$i]} failed; last lines of its log:" >&2
+    tail -40 "$work/${targets[$i]}.log" >&2
+    status=1
+  else
+    echo "fuzz: ${targets[$i]} $(grep -Eo 'Done [0-9]+ runs' "$work/${targets[$i]}.log" | tail -1) in ${seconds}s"
+  fi
+done
+exit "$status"
