@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 #include "google_fonts/catalog.h"
@@ -271,11 +272,11 @@ Result<std::vector<fs::path>> GoogleFontsClient::download_family(std::string_vie
     written.push_back(c.name);
   }
 
+  // A downloaded font is never overwritten by an inline text of the same name.
+  const std::unordered_set<std::string> fonts_written(written.begin(), written.end());
   for (const RawInlineFile& f : manifest->files) {
     auto name = download_file_name(f.filename);
-    if (!name) continue;
-    // A downloaded font is never overwritten by an inline text of the same name.
-    if (std::find(written.begin(), written.end(), *name) != written.end()) continue;
+    if (!name || fonts_written.contains(*name)) continue;
     (void)write_file(temp_dir / *name, f.contents);
   }
 
