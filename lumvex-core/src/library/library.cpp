@@ -138,6 +138,9 @@ bool Library::has_watched_access(const std::filesystem::path& folder) const {
 
 Result<void> Library::rebuild_fonts() {
   std::vector<models::Font> all;
+  std::size_t count = 0;
+  for (const auto& entry : file_cache_) count += entry.second.fonts.size();
+  all.reserve(count);
   for (const auto& [key, file] : file_cache_) {
     for (const models::Font& face : file.fonts) all.push_back(face);
   }

@@ -23,26 +23,28 @@ std::string family_key(std::string_view family) {
 bool is_hidden_family(std::string_view family) { return !family.empty() && family.front() == '.'; }
 
 std::vector<models::Font> visible_sorted(std::vector<models::Font> faces) {
+  // Sort small records that point at the faces, then move each face once.
   struct Keyed {
     std::string key;
-    models::Font face;
+    models::Font* face;
   };
   std::vector<Keyed> keyed;
   keyed.reserve(faces.size());
   for (models::Font& face : faces) {
     if (is_hidden_family(face.family)) continue;
-    std::string key = family_key(face.family);
-    keyed.push_back({std::move(key), std::move(face)});
+    keyed.push_back({family_key(face.family), &face});
   }
   std::ranges::stable_sort(keyed, [](const Keyed& a, const Keyed& b) {
     // std::string compares as unsigned bytes (char_traits<char>::compare
     // uses memcmp semantics), so this is UTF-8 byte order.
-    return std::tie(a.key, a.face.width, a.face.weight, a.face.is_italic, a.face.style) <
-           std::tie(b.key, b.face.width, b.face.weight, b.face.is_italic, b.face.style);
+    const models::Font& fa = *a.face;
+    const models::Font& fb = *b.face;
+    return std::tie(a.key, fa.width, fa.weight, fa.is_italic, fa.style) <
+           std::tie(b.key, fb.width, fb.weight, fb.is_italic, fb.style);
   });
   std::vector<models::Font> out;
   out.reserve(keyed.size());
-  for (Keyed& k : keyed) out.push_back(std::move(k.face));
+  for (const Keyed& k : keyed) out.push_back(std::move(*k.face));
   return out;
 }
 

@@ -1,0 +1,153 @@
+// bench-deps: lumvex_library
+//
+// The library service over a large face list: opening (load the file cache
+// and rebuild the sorted face list), a rebuild alone, switching a block of
+// faces off, and merging a scan result of the same files.
+//
+//   library_bench [--files N] [--faces F] [--runs R]
+//
+// Defaults: 10000 files of 2 faces each, median of 5 runs. The store lives in
+// a fresh temporary folder that is removed at the end; the activator is an
+// in-memory one, so no system font setting is touched.
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "library/library.h"
+
+namespace {
+
+using namespace lumvex;
+namespace fs = std::filesystem;
+
+// Every file is available; deactivate takes it out, activate puts it back.
+class MemoryActivator final : public activation::FontActivator {
+ public:
+  explicit MemoryActivator(activation::PathSet available) : available_(std::move(available)) {}
+  Result<void> activate(const fs::path& path, bool) override {
+    available_.insert(path);
+    return {};
+  }
+  Result<void> deactivate(const fs::path& path) override {
+    available_.erase(path);
+    return {};
+  }
+  Result<void> unregister(const fs::path& path) override { return deactivate(path); }
+  std::optional<activation::PathSet> available_font_paths() override { return available_; }
+
+ private:
+  activation::PathSet available_;
+};
+
+// Family names in mixed case and scripts, so the sort key does real work.
+std::string family_name(std::size_t i) {
+  static const char* stems[] = {"Noto Sans", "noto serif", "SOURCE Code", "\u039F\u0394\u039F\u03A3", "Inter",
+                                "\u0130stanbul", "Roboto Mono", "arial"};
+  return std::string(stems[i % 8]) + " " + std::to_string(i / 8 % 500);
+}
+
+std::vector<scanner::ScannedFile> make_files(std::size_t files, std::uint32_t faces, const std::string& root) {
+  std::vector<scanner::ScannedFile> out;
+  out.reserve(files);
+  for (std::size_t i = 0; i < files; ++i) {
+    scanner::ScannedFile f;
+    f.path = root + "/d" + std::to_string(i % 97) + "/face-" + std::to_string(i) + ".otf";
+    f.stamp = scanner::FileStamp{static_cast<std::int64_t>(1'700'000'000'000'000'000 + i), 40'000 + i};
+    for (std::uint32_t k = 0; k < faces; ++k) {
+      models::Font font{};
+      font.id = models::face_id(f.path, k);
+      font.path = f.path;
+      font.face_index = k;
+      font.family = family_name(i);
+      font.style = k % 2 ? "Italic" : "Regular";
+      font.is_italic = k % 2 == 1;
+      font.weight = static_cast<std::uint16_t>(100 * (1 + (i + k) % 9));
+      font.full_name = font.family + " " + font.style;
+      f.fonts.push_back(std::move(font));
+    }
+    out.push_back(std::move(f));
+  }
+  return out;
+}
+
+double median_ms(int runs, const std::function<void()>& work) {
+  std::vector<double> times;
+  for (int r = 0; r < runs; ++r) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::ranges::sort(times);
+  return times[times.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::size_t files = 10000;
+  std::uint32_t faces = 2;
+  int runs = 5;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string flag = argv[i];
+    if (flag == "--files") files = std::strtoull(argv[i + 1], nullptr, 10);
+    if (flag == "--faces") faces = static_cast<std::uint32_t>(std::strtoul(argv[i + 1], nullptr, 10));
+    if (flag == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
+  }
+
+  std::string tmpl = (fs::temp_directory_path() / "lumvex-library-bench-XXXXXX").string();
+  if (::mkdtemp(tmpl.data()) == nullptr) return 1;
+  const fs::path dir = tmpl;
+  const auto list = make_files(files, faces, "/fonts");
+  activation::PathSet available;
+  for (const auto& f : list) available.insert(f.path);
+
+  int status = 0;
+  {
+    auto db = db::LibraryDb::open(dir / "library.sqlite");
+    if (!db || !db->replace_file_cache(list)) {
+      std::fprintf(stderr, "store setup failed\n");
+      status = 1;
+    }
+  }
+  const auto open = [&] {
+    auto db = db::LibraryDb::open(dir / "library.sqlite");
+    return library::Library::with_parts(std::move(*db), std::make_unique<MemoryActivator>(available), dir,
+                                        library::Environment{});
+  };
+  if (status == 0) {
+    auto lib = open();
+    if (!lib) {
+      std::fprintf(stderr, "open failed: %s\n", lib.error().display().c_str());
+      status = 1;
+    } else {
+      std::vector<Uuid> block;
+      for (std::size_t i = 0; i < lib->fonts().size() && block.size() < 1000; i += 7) block.push_back(lib->fonts()[i].id);
+
+      const double open_ms = median_ms(runs, [&] { (void)open(); });
+      const double rebuild_ms = median_ms(runs, [&] { (void)lib->rebuild_fonts(); });
+      const double toggle_ms = median_ms(runs, [&] {
+        (void)lib->set_active(block, false);
+        (void)lib->set_active(block, true);
+      });
+      const double merge_ms = median_ms(runs, [&] {
+        (void)lib->scan_plan();
+        (void)lib->apply_scan(list);
+      });
+      std::printf("faces %zu (files %zu x %u), median of %d runs\n", lib->fonts().size(), files, faces, runs);
+      std::printf("open (load cache + rebuild)  %9.2f ms\n", open_ms);
+      std::printf("rebuild                      %9.2f ms\n", rebuild_ms);
+      std::printf("set_active off+on, %4zu ids   %9.2f ms\n", block.size(), toggle_ms);
+      std::printf("scan plan + apply_scan       %9.2f ms\n", merge_ms);
+    }
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return status;
+}
