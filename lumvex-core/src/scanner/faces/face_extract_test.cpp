@@ -1,5 +1,7 @@
 #include "scanner/faces/face_extract.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "scanner/faces/face_reader.h"
@@ -148,6 +150,11 @@ TEST(FaceExtraction, ReadsFiles) {
   const auto missing = extract_face_bytes(dir.path() / "none.ttc", 0);
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error(), CoreError::io_errno(dir.path() / "none.ttc", ENOENT));
+  const auto fifo = dir.path() / "pipe.ttc";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto piped = extract_face_bytes(fifo, 0);  // must not wait for a writer
+  ASSERT_FALSE(piped.has_value());
+  EXPECT_EQ(piped.error().kind(), CoreError::Kind::Io);
   const auto bad = extract_face_bytes(path, 1);
   ASSERT_FALSE(bad.has_value());
   EXPECT_EQ(bad.error(), CoreError::font_parse(path, "face index out of range"));

@@ -302,6 +302,38 @@ TEST(Collections, FacesKeepTheirPositions) {
   EXPECT_NE(faces[0].id, faces[1].id);
 }
 
+TEST(Collections, HostileCountsAndTableSizesStayBounded) {
+  // 70,000 entries pointing at one face: only the first 65,536 are tried.
+  t::Bytes face = t::SfntBuilder().table("maxp", t::maxp_table(1)).build();
+  const std::uint32_t n = 70000;
+  const std::uint32_t base = 12 + 4 * n;
+  t::patch_u32(face, 12 + 8, t::get_u32(face, 12 + 8) + base);
+  t::Bytes ttc = t::collection_header(n, std::vector<std::uint32_t>(n, base));
+  ttc.insert(ttc.end(), face.begin(), face.end());
+  const std::vector<Font> faces = read_faces(ttc, "/many.ttc", FontSource::Local, ttc.size());
+  ASSERT_EQ(faces.size(), 65536u);
+  EXPECT_EQ(faces.back().face_index, 65535u);
+
+  // A table claiming more than 64 MiB counts as absent, even when the file
+  // (here sparse) is that long.
+  t::TempDir dir;
+  t::Bytes font = with_names({t::win_name(1, "Named")});
+  const std::size_t rec = *t::table_record_at(font, "name");
+  t::patch_u32(font, rec + 12, (64u << 20) + 1);
+  const auto path = dir.write("Huge Name.ttf", font);
+  std::filesystem::resize_file(path, 80u << 20);
+  FakeDescribe none;
+  auto read = detail::parse_font_file_with(path, FontSource::Local, none.fn());
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ((*read)[0].family, "Huge Name");
+  t::patch_u32(font, rec + 12, 64u << 20);
+  dir.write("Huge Name.ttf", font);
+  std::filesystem::resize_file(path, 80u << 20);
+  read = detail::parse_font_file_with(path, FontSource::Local, none.fn());
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ((*read)[0].family, "Named");
+}
+
 class FileReading : public ::testing::Test {
  protected:
   t::TempDir dir;

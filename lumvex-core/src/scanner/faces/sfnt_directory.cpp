@@ -1,5 +1,7 @@
 #include "scanner/faces/sfnt_directory.h"
 
+#include <algorithm>
+
 namespace lumvex::scanner::sfnt {
 
 namespace {
@@ -23,7 +25,7 @@ Container read_container(ByteSource& source) {
       read_u32(head, 8, count);
       // The whole list of face offsets must lie within the data.
       const std::uint64_t list_end = 12 + 4 * std::uint64_t{count};
-      c.faces_to_try = list_end <= size ? count : 0;
+      c.faces_to_try = list_end <= size ? std::min(count, kMaxFacesPerFile) : 0;
       return c;
     }
   }
@@ -72,7 +74,7 @@ std::optional<FaceDirectory> read_face_directory(ByteSource& source, const Conta
 bool read_table(ByteSource& source, const FaceDirectory& face, std::uint32_t table_tag,
                 std::vector<std::uint8_t>& out) {
   const TableRecord* r = face.find(table_tag);
-  if (r == nullptr) return false;
+  if (r == nullptr || r->length > kMaxTableBytes) return false;
   return source.read(r->offset, r->length, out);
 }
 

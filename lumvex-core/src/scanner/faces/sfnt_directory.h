@@ -11,10 +11,16 @@ namespace lumvex::scanner::sfnt {
 inline constexpr std::uint32_t kCollectionTag = tag("ttcf");
 
 // What the first bytes of a file say about the faces in it.
+// Limits that keep a hostile file from costing unbounded memory now that
+// tables are read rather than mapped: no real font comes near either.
+inline constexpr std::uint32_t kMaxFacesPerFile = 65536;      // faces tried in one collection
+inline constexpr std::uint64_t kMaxTableBytes = 64u << 20;    // larger tables count as absent
+
 struct Container {
   bool is_collection = false;
-  // Faces worth trying: 1 for plain data, numFonts for a collection, 0 when
-  // a collection claims no face or its list of face offsets does not fit.
+  // Faces worth trying: 1 for plain data, numFonts for a collection (at most
+  // kMaxFacesPerFile), 0 when a collection claims no face or its list of
+  // face offsets does not fit.
   std::uint32_t faces_to_try = 0;
 };
 
@@ -44,7 +50,7 @@ std::optional<FaceDirectory> read_face_directory(ByteSource& source, const Conta
                                                  std::uint32_t index);
 
 // The bytes of the face's table with this tag; false when the face has no
-// such table or its bytes lie outside the source.
+// such table, its bytes lie outside the source or it exceeds kMaxTableBytes.
 bool read_table(ByteSource& source, const FaceDirectory& face, std::uint32_t table_tag,
                 std::vector<std::uint8_t>& out);
 
