@@ -95,7 +95,9 @@ Result<void> Library::apply_scan(std::vector<scanner::ScannedFile> files) {
 
 Result<void> Library::add_watched_folder(const std::filesystem::path& folder) {
   std::error_code ec;
-  if (!folder.is_absolute() || !std::filesystem::is_directory(folder, ec)) {
+  // A NUL byte would make the system see a shorter path than the one stored.
+  const bool nul = folder.native().find('\0') != std::string::npos;
+  if (nul || !folder.is_absolute() || !std::filesystem::is_directory(folder, ec)) {
     return fail(CoreError::invalid_input(utf8::lossy(folder.native()) + " is not a folder"));
   }
   const std::filesystem::path normal = paths::normalize(folder);

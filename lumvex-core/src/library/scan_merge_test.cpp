@@ -8,6 +8,7 @@
 
 #include "library/library.h"
 #include "library/testing/library_rig.h"
+#include "util/utf8.h"
 
 namespace lumvex::library {
 namespace {
@@ -258,12 +259,13 @@ TEST(AddWatchedFolder, RecordsExistingFoldersOnly) {
   ASSERT_TRUE(lib.has_value());
   const auto file = rig.tmp.path() / "file.ttf";
   std::ofstream(file) << "x";
-  const std::vector<std::filesystem::path> refused = {file, rig.tmp.path() / "missing", "relative/dir", ""};
+  const std::vector<std::filesystem::path> refused = {file, rig.tmp.path() / "missing", "relative/dir", "",
+                                                      rig.tmp.path().string() + std::string("\0/x", 3)};
   for (const auto& path : refused) {
     auto r = lib->add_watched_folder(path);
     ASSERT_FALSE(r.has_value()) << path;
     EXPECT_EQ(r.error().kind(), CoreError::Kind::InvalidInput);
-    EXPECT_EQ(r.error().display(), path.string() + " is not a folder");
+    EXPECT_EQ(r.error().display(), utf8::lossy(path.native()) + " is not a folder");
   }
   auto none = lib->db().watched_folders();
   ASSERT_TRUE(none.has_value());
