@@ -139,11 +139,11 @@ CmapTable::CmapTable(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes))
   std::uint16_t count = 0;
   if (!read_u16(data, 2, count)) return;
   subtables_.reserve(count);
+  Cursor records(data, 4);
   for (std::uint32_t i = 0; i < count; ++i) {
-    const std::uint64_t rec = 4 + 8 * std::uint64_t{i};
     Subtable s;
-    if (!read_u16(data, rec, s.platform_id) || !read_u16(data, rec + 2, s.encoding_id) ||
-        !read_u32(data, rec + 4, s.offset) || !read_u16(data, s.offset, s.format)) {
+    if (!records.u16(s.platform_id) || !records.u16(s.encoding_id) || !records.u32(s.offset) ||
+        !read_u16(data, s.offset, s.format)) {
       break;
     }
     s.is_unicode = s.platform_id == 0 || (s.platform_id == 3 && s.encoding_id == 1) ||

@@ -66,13 +66,15 @@ std::optional<std::string> from_design_languages(const ParsedFace& face, std::ui
   sfnt::read_u32(meta, 12, maps);
   sfnt::Bytes dlng;
   bool found = false;
+  sfnt::Cursor records(meta, 16);
   for (std::uint32_t k = 0; k < std::min<std::uint32_t>(maps, 64) && !found; ++k) {
-    const std::uint64_t rec = 16 + 12 * std::uint64_t{k};
     std::uint32_t map_tag = 0, offset = 0, length = 0;
-    if (!sfnt::read_u32(meta, rec, map_tag) || !sfnt::read_u32(meta, rec + 4, offset) ||
-        !sfnt::read_u32(meta, rec + 8, length)) {
-      return std::nullopt;
-    }
+    sfnt::Bytes record;
+    if (!records.bytes(12, record)) return std::nullopt;  // the whole record must lie within the table
+    sfnt::Cursor fields(record);
+    fields.u32(map_tag);
+    fields.u32(offset);
+    fields.u32(length);
     if (map_tag != sfnt::tag("dlng")) continue;
     found = sfnt::slice(meta, offset, length, dlng);
   }
