@@ -10,6 +10,8 @@ namespace lumvex::scanner::sfnt {
 // A set of character codes as a bitset over U+0000..U+10FFFF. Codes above
 // U+10FFFF are not kept; `has_beyond` only records that one was added, so a
 // corrupt group spanning 0 to 0xFFFFFFFF costs no more than a full bitset.
+// The words touched so far are tracked, so that clearing, testing for
+// emptiness and walking cost only what was added.
 class CodeSet {
  public:
   static constexpr std::uint32_t kLimit = 0x110000;
@@ -21,6 +23,7 @@ class CodeSet {
       beyond_ = true;
       return;
     }
+    touch(c >> 6, c >> 6);
     words_[c >> 6] |= std::uint64_t{1} << (c & 63);
   }
 
@@ -32,7 +35,8 @@ class CodeSet {
       if (lo >= kLimit) return;
       hi = kLimit - 1;
     }
-    std::uint64_t first = lo >> 6, last = hi >> 6;
+    const std::uint64_t first = lo >> 6, last = hi >> 6;
+    touch(first, last);
     const std::uint64_t head = ~std::uint64_t{0} << (lo & 63);
     const std::uint64_t tail = ~std::uint64_t{0} >> (63 - (hi & 63));
     if (first == last) {
@@ -59,18 +63,25 @@ class CodeSet {
 
   bool has_beyond() const { return beyond_; }
   bool empty() const {
-    return !beyond_ && std::all_of(words_.begin(), words_.end(), [](std::uint64_t w) { return w == 0; });
+    return !beyond_ && (lo_ > hi_ || std::all_of(words_.begin() + static_cast<std::ptrdiff_t>(lo_),
+                                                 words_.begin() + static_cast<std::ptrdiff_t>(hi_ + 1),
+                                                 [](std::uint64_t w) { return w == 0; }));
   }
 
   void clear() {
-    std::fill(words_.begin(), words_.end(), 0);
+    if (lo_ <= hi_) {
+      std::fill(words_.begin() + static_cast<std::ptrdiff_t>(lo_),
+                words_.begin() + static_cast<std::ptrdiff_t>(hi_ + 1), 0);
+    }
+    lo_ = kWords;
+    hi_ = 0;
     beyond_ = false;
   }
 
   // Calls f(code) for every kept code in ascending order until f answers false.
   template <class F>
   void for_each(F f) const {
-    for (std::size_t w = 0; w < words_.size(); ++w) {
+    for (std::size_t w = lo_; w <= hi_ && w < kWords; ++w) {
       std::uint64_t bits = words_[w];
       while (bits != 0) {
         const int b = std::countr_zero(bits);
@@ -81,7 +92,16 @@ class CodeSet {
   }
 
  private:
+  static constexpr std::size_t kWords = kLimit / 64;
+
+  void touch(std::uint64_t first, std::uint64_t last) {
+    lo_ = std::min<std::size_t>(lo_, first);
+    hi_ = std::max<std::size_t>(hi_, last);
+  }
+
   std::vector<std::uint64_t> words_;
+  std::size_t lo_ = kWords;  // touched words: [lo_, hi_], empty while lo_ > hi_
+  std::size_t hi_ = 0;
   bool beyond_ = false;
 };
 

@@ -120,7 +120,9 @@ void append_char(std::string& out, char32_t c) { utf8::append(out, c); }
 // Rule 6: characters of the first subtable that maps any visible code.
 std::optional<std::string> from_character_map(const ParsedFace& face) {
   if (!face.cmap) return std::nullopt;
-  sfnt::CodeSet codes;
+  // One bitset per thread, reused: clearing costs only what the last face added.
+  thread_local sfnt::CodeSet codes;
+  codes.clear();
   bool listed = false;
   // Work allowed for listing all subtables: ample for real tables, small
   // enough that a hostile table cannot stall a scan.
