@@ -1,3 +1,4 @@
+#include "util/testing/temp_dir.h"
 #include "bookmarks/bookmarks.h"
 
 #include <fcntl.h>
@@ -14,22 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = "/tmp/lumvex-bm-XXXXXX";
-    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
+using lumvex::testing::TempDir;
 
- private:
-  fs::path path_;
-};
 
 ino_t inode_of_handle(int fd) {
   struct stat st{};

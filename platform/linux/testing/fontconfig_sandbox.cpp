@@ -9,18 +9,6 @@ namespace lumvex::platform::testing {
 
 namespace fs = std::filesystem;
 
-TempDir::TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string tmpl = (fs::path(base != nullptr && base[0] == '/' ? base : "/tmp") / "lumvex-fc-XXXXXX").native();
-  if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = tmpl;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
-
 fs::path dejavu_font(std::string_view file_name) {
   return fs::path("/usr/share/fonts/truetype/dejavu") / std::string(file_name);
 }

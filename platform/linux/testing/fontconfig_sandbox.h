@@ -11,6 +11,7 @@
 //   <root>/config/fontconfig/conf.d/80-lumvex.conf   the program's conf file
 //   <root>/data/lumvex/linked-fonts/                 the program's link folder
 
+#include "util/testing/temp_dir.h"
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -19,18 +20,8 @@
 
 namespace lumvex::platform::testing {
 
-// A folder made with mkdtemp, removed with everything in it at the end.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
+using lumvex::testing::TempDir;
 
- private:
-  std::filesystem::path path_;
-};
 
 // A file of Debian's fonts-dejavu-core, e.g. dejavu_font("DejaVuSans.ttf").
 std::filesystem::path dejavu_font(std::string_view file_name);

@@ -3,6 +3,7 @@
 // Helpers for the store's tests: a private temporary folder, plain SQL on a
 // database file through a connection of the test's own, and small faces.
 
+#include "util/testing/temp_dir.h"
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -15,20 +16,8 @@ struct sqlite3;
 
 namespace lumvex::db::testing {
 
-// A fresh folder from mkdtemp, removed with everything in it when dropped.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
+using lumvex::testing::TempDir;
 
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // A plain SQLite connection to a file, independent of the store's.
 class RawDb {

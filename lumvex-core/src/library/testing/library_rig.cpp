@@ -10,17 +10,6 @@
 
 namespace lumvex::library::testing {
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "lumvex-library-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
 models::Font make_face(const std::filesystem::path& file, std::uint32_t index, std::string family,
                        const FaceOptions& options) {
   models::Font face{};

@@ -5,6 +5,7 @@
 // bookmarks, and a rig that opens a Library over all of it with the test
 // activator.
 
+#include "util/testing/temp_dir.h"
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -19,20 +20,8 @@
 
 namespace lumvex::library::testing {
 
-// A fresh folder (mkdtemp under the system's temporary folder), removed with
-// everything in it when dropped.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
+using lumvex::testing::TempDir;
 
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 struct FaceOptions {
   std::uint16_t weight = 400;

@@ -412,12 +412,12 @@ TEST_F(FileReading, WoffPlaceholderAndUnsupportedFiles) {
 }
 
 TEST_F(FileReading, EmptyFilesGoOnToTheFallbacks) {
-  const auto empty = dir.write("empty.ttf", {});
+  const auto empty = dir.write("empty.ttf", std::string_view());
   auto failed = parse(empty, describe);
   ASSERT_FALSE(failed.has_value());
   EXPECT_EQ(failed.error().kind(), CoreError::Kind::FontParse);
   EXPECT_EQ(describe.calls, 1);
-  auto placeholder = parse(dir.write("empty.woff2", {}), describe);
+  auto placeholder = parse(dir.write("empty.woff2", std::string_view()), describe);
   ASSERT_TRUE(placeholder.has_value());
   EXPECT_EQ((*placeholder)[0].family, "empty");
 }

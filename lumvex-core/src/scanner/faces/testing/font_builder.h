@@ -4,6 +4,7 @@
 // tables, the table directory, the collection wrapper, and helpers to break
 // them on purpose (patching fields, cutting bytes).
 
+#include "util/testing/temp_dir.h"
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -156,20 +157,7 @@ struct BasicFace {
 };
 Bytes basic_font(const BasicFace& face = {});
 
-// ---- files
-// A fresh private folder (mkdtemp), removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  // Writes the bytes to `name` inside the folder and answers its path.
-  std::filesystem::path write(const std::string& name, const Bytes& data) const;
+using lumvex::testing::TempDir;
 
- private:
-  std::filesystem::path path_;
-};
 
 }  // namespace lumvex::scanner::testing
