@@ -62,6 +62,18 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     t.header_too_large = true;
     return len == 0 ? 1 : 0;
   }
+  // The blank line ends a response's header: a failing status stops the
+  // exchange here, without waiting for (or reading) its body.
+  const bool header_done = (len == 2 && data[0] == '\r' && data[1] == '\n') || (len == 1 && data[0] == '\n');
+  if (header_done && t.failing_status == 0) {
+    long code = 0;
+    curl_easy_getinfo(t.handle, CURLINFO_RESPONSE_CODE, &code);
+    if (code >= 400 && code <= 599) {
+      t.failing_status = code;
+      t.status_checked = true;
+      return 0;
+    }
+  }
   return len;
 }
 

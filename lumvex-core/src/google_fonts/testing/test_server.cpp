@@ -144,6 +144,14 @@ struct TestServer::Impl {
                                  if (offset == 0) sink.write(body.data(), body.size());
                                  return offset == 0;  // false closes the connection
                                });
+    } else if (reply.body_delay.count() > 0) {
+      const std::string body = reply.body;
+      const auto wait = reply.body_delay;
+      res.set_content_provider(body.size(), reply.content_type,
+                               [body, wait](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 if (offset == 0) std::this_thread::sleep_for(wait);
+                                 return sink.write(body.data() + offset, body.size() - offset);
+                               });
     } else if (reply.chunked) {
       const std::string body = reply.body;
       res.set_chunked_content_provider(reply.content_type, [body](std::size_t offset, httplib::DataSink& sink) {

@@ -24,6 +24,7 @@ struct Reply {
   std::chrono::milliseconds delay{0};  // before answering
   bool chunked = false;                // body without a length
   bool cut_short = false;              // promise twice the body, send it, close
+  std::chrono::milliseconds body_delay{0};  // after the header, before the body
 
   static Reply of(std::string body_bytes, int status_code = 200) {
     Reply r;
@@ -40,6 +41,11 @@ struct Reply {
   Reply after(std::chrono::milliseconds d) const {
     Reply r = *this;
     r.delay = d;
+    return r;
+  }
+  Reply body_after(std::chrono::milliseconds d) const {
+    Reply r = *this;
+    r.body_delay = d;
     return r;
   }
   Reply without_length() const {
