@@ -125,7 +125,18 @@ bool supported_name(std::string_view name) {
 }  // namespace
 
 bool is_supported_font_file(const fs::path& path) {
-  const std::string_view text(path.native());
+  std::string_view text(path.native());
+  // Trailing separators and "." components are not part of the last
+  // component: "a.ttf/" and "a.ttf/." name a.ttf.
+  for (;;) {
+    if (text.size() > 1 && text.ends_with('/')) {
+      text.remove_suffix(1);
+    } else if (text.ends_with("/.")) {
+      text.remove_suffix(2);
+    } else {
+      break;
+    }
+  }
   const std::size_t slash = text.rfind('/');
   return supported_name(slash == std::string_view::npos ? text : text.substr(slash + 1));
 }
@@ -156,6 +167,8 @@ std::string join(std::string_view folder, std::string_view name) {
   out.append(name);
   return out;
 }
+
+bool has_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
 
 struct CloseDir {
   void operator()(DIR* d) const { ::closedir(d); }
@@ -216,7 +229,8 @@ std::optional<Frame> open_folder(std::string path, VisitedFolders& visited) {
 // The walk itself; `found` receives the path and stamp of every new candidate.
 template <class Found>
 void walk_folder(const std::string& folder, VisitedFolders& visited, SeenFiles& seen, Found&& found) {
-  if (folder.empty() || !utf8::is_valid(folder)) return;
+  // A NUL byte would make every system call below see a shorter path.
+  if (folder.empty() || has_nul(folder) || !utf8::is_valid(folder)) return;
 
   std::vector<Frame> stack;
   if (auto first = open_folder(paths::normalize(std::string_view(folder)), visited)) {
@@ -285,7 +299,7 @@ std::vector<FoundFile> discover(const ScanPlan& plan) {
   // An excluded folder counts as walked already, wherever a root reaches it.
   std::vector<std::string> excluded;
   for (const fs::path& dir : plan.excluded_dirs) {
-    if (dir.empty()) continue;
+    if (dir.empty() || has_nul(dir.native())) continue;
     excluded.push_back(paths::normalize(std::string_view(dir.native())));
     if (auto real = canonical(dir.native())) visited.insert(std::move(*real));
   }
@@ -299,7 +313,7 @@ std::vector<FoundFile> discover(const ScanPlan& plan) {
 
   for (const fs::path& file : plan.extra_files) {
     std::string path = paths::normalize(std::string_view(file.native()));
-    if (path.empty() || !utf8::is_valid(path) || !is_supported_font_file(path)) continue;
+    if (path.empty() || has_nul(path) || !utf8::is_valid(path) || !is_supported_font_file(path)) continue;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     if (std::ranges::any_of(excluded, [&](const std::string& dir) { return SourceTagger::under(path, dir); })) {

@@ -25,9 +25,13 @@ TEST(SupportedFontFile, JudgesTheLastExtensionOfTheNameOnly) {
       {"..ttf", true},            {"dir.ttf/Sample.otf", true}, {"Sample.ttf.bak", false},
       {"Sample", false},          {"Sample.pfb", false},       {".ttf", false},
       {"/fonts/.otf", false},     {"a.", false},               {"a.tt", false},
-      {"a.ttff", false},          {"a.woff22", false},         {"dir.ttf/", false},
-      {"dir.ttf/readme", false},  {"a.tt\xff", false},         {"a.\xef\xbc\xb4TF", false},
-      {"", false},
+      {"a.ttff", false},          {"a.woff22", false},         {"dir.ttf/readme", false},
+      {"a.tt\xff", false},        {"a.\xef\xbc\xb4TF", false},   {"", false},
+      // The last component, whatever separators and "." follow it.
+      {"dir.ttf/", true},         {"/x/a.OTF//", true},        {"a.woff/.", true},
+      {"a.ttc/./", true},         {"a.ttf/..", false},         {"/", false},
+      {"/.", false},              {".", false},                {"..", false},
+      {"/x/.otf/", false},
   };
   for (const auto& [name, expected] : cases) {
     EXPECT_EQ(is_supported_font_file(fs::path(name)), expected) << name;
@@ -213,7 +217,12 @@ TEST(Walk, ListsAFileUnderEveryPathThatReachesItAndDescendsDepthFirst) {
 TEST(Walk, MissingOrUnlistableFoldersGiveNothing) {
   TempTree t;
   t.file("plain.ttf");
-  for (const fs::path& folder : {t / "missing", t / "plain.ttf", fs::path(), fs::path(t.root().native() + "\xff")}) {
+  t.file("sub/inner.ttf");
+  using namespace std::string_literals;
+  // A NUL byte cuts the path short for the system: such a folder is none,
+  // even when the part before it is a folder of fonts.
+  for (const fs::path& folder : {t / "missing", t / "plain.ttf", fs::path(), fs::path(t.root().native() + "\xff"),
+                                 fs::path((t / "sub").native() + "\0/elsewhere"s)}) {
     EXPECT_TRUE(walk_all(folder).empty()) << folder;
   }
 }
@@ -280,7 +289,9 @@ TEST(Discover, TakesEveryFileOnceWithTheSourceOfTheFirstRootAndReTagsGoogleFolde
                       t / "outside/extra.ttf",     t / "outside/extra.ttf",
                       t / "outside/missing.ttf",   t / "outside/notes.txt",
                       t / "outside/folder.ttf",    t / "outside/pipe.ttf",
-                      t / "outside/bad\xff.ttf"};
+                      t / "outside/bad\xff.ttf",
+                      // The system would see outside/extra.ttf.
+                      fs::path((t / "outside/extra.ttf").native() + std::string("\0/x.ttf", 7))};
   plan.google_dirs = {t / "home/fonts/Google Fonts"};
 
   const auto found = plan.discover();

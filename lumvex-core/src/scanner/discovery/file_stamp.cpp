@@ -31,6 +31,9 @@ std::int64_t modified_ns_from(std::int64_t seconds, std::int64_t nanoseconds) {
 }
 
 std::optional<FileStamp> FileStamp::of(const std::filesystem::path& path) {
+  // The system would read a path with a NUL byte as a shorter one: such a
+  // path names no file.
+  if (path.native().find('\0') != std::string::npos) return std::nullopt;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
   return stamp_from(st);

@@ -63,6 +63,8 @@ TEST(FileStampOf, ReadsSizeAndTimeThroughLinks) {
   EXPECT_EQ(FileStamp::of(f), (FileStamp{0, 5}));
 
   EXPECT_EQ(FileStamp::of(t / "missing.ttf"), std::nullopt);
+  // The part before a NUL byte is a file, but the path as given names none.
+  EXPECT_EQ(FileStamp::of(fs::path(f.native() + std::string("\0/b.ttf", 7))), std::nullopt);
   EXPECT_EQ(FileStamp::of(t.link("broken.ttf", t / "missing.ttf")), std::nullopt);
 
   // Any kind of file has a stamp; the scan itself lists regular files only.
