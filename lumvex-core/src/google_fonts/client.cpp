@@ -90,11 +90,13 @@ bool cache_is_fresh(std::optional<Clock::time_point> modified, Clock::time_point
 
 std::optional<CachedText> GoogleFontsClient::read_cache() const {
   const std::filesystem::path path = cache_file();
-  Fd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Non-blocking, so that a pipe or device under the cache file's name can
+  // never stall the call; only a regular file is a copy.
+  Fd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (f.fd < 0) return std::nullopt;
   struct stat st{};
   const bool have_stat = ::fstat(f.fd, &st) == 0;
-  if (have_stat && S_ISDIR(st.st_mode)) return std::nullopt;
+  if (have_stat && !S_ISREG(st.st_mode)) return std::nullopt;
   auto text = read_capped(f.fd, kCatalogBodyLimit);
   if (!text || !utf8::is_valid(*text)) return std::nullopt;
   std::optional<Clock::time_point> modified;

@@ -1,6 +1,7 @@
 #include "google_fonts/client.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <thread>
@@ -221,6 +222,12 @@ TEST_F(ClientTest, CachedCatalogNeverFetchesAndRejectsUnreadableCopies) {
   std::filesystem::create_directory(cache());
   EXPECT_FALSE(client().cached_catalog().has_value());
   EXPECT_EQ(fetches(), 1u);
+
+  // A pipe under the file's name is no copy, and reading it does not wait for a writer.
+  std::filesystem::remove(cache());
+  ASSERT_EQ(::mkfifo(cache().c_str(), 0600), 0);
+  EXPECT_FALSE(client().cached_catalog().has_value());
+  EXPECT_FALSE(client().read_cache().has_value());
 }
 
 TEST_F(ClientTest, DataFolderThatCannotBeWrittenStillAnswersEveryCall) {
