@@ -1,5 +1,6 @@
 // Collections and smart collections.
 
+#include <limits>
 #include <utility>
 
 #include "db/library_db.h"
@@ -71,6 +72,11 @@ Result<void> add_members(const Connection& conn, const Uuid& id, std::span<const
   auto insert = prepare_with_id(conn, INSERT_MEMBER, id);
   if (!insert) return fail(std::move(insert.error()));
   for (const Uuid& font_id : font_ids) {
+    // A stored position at the top of the range (only a damaged file holds
+    // one) has no next position.
+    if (position == std::numeric_limits<std::int64_t>::max()) {
+      return fail(CoreError::database(DatabaseError{0, "collection member position out of range"}));
+    }
     ++position;
     insert->reset();
     if (auto r = insert->bind(2, std::string_view(font_id.to_string())); !r) return r;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,41 @@ TEST(Collections, MembersTakeTheNextPositionsAndKeepTheirOwn) {
   list = db.collections();
   ASSERT_TRUE(list);
   EXPECT_EQ((*list)[0].font_ids, (std::vector<Uuid>{A, C, D}));
+}
+
+TEST(Collections, APositionAtTheTopOfTheRangeEndsTheAddingThere) {
+  struct Case {
+    const char* label;
+    std::int64_t stored;           // the largest position already stored
+    std::vector<Uuid> added;
+    bool ok;
+    std::string members_after;     // font_id|position rows of the added ids
+  };
+  const std::string a = A.to_string(), b = B.to_string();
+  const std::vector<Case> cases = {
+      {"one below the top: the first takes it, the second fails", INT64_MAX - 1, {A, B}, false,
+       a + "|9223372036854775807"},
+      {"at the top: nothing more goes in", INT64_MAX, {A}, false, ""},
+      {"at the top with nothing to add", INT64_MAX, {}, true, ""},
+      {"an ordinary position", 41, {A, B}, true, a + "|42;" + b + "|43"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    auto db = open_store(dir);
+    const auto coll = collection("Full");
+    ASSERT_TRUE(db.insert_collection(coll));
+    exec_store(db, "INSERT INTO collection_fonts VALUES ('" + coll.id.to_string() + "', '" + D.to_string() + "', " +
+                       std::to_string(c.stored) + ")");
+    auto r = db.add_to_collection(coll.id, c.added);
+    EXPECT_EQ(r.has_value(), c.ok);
+    if (!r) {
+      EXPECT_EQ(r.error().kind(), CoreError::Kind::Database);
+    }
+    EXPECT_EQ(query_store(db, "SELECT font_id, position FROM collection_fonts WHERE font_id <> '" + D.to_string() +
+                                  "' ORDER BY position"),
+              c.members_after);
+  }
 }
 
 TEST(Collections, CreatingWritesTheRowAndMembersTogether) {
