@@ -36,7 +36,10 @@ TEST(UuidText, ParsesStandardFormsAndWritesLowerCase) {
     EXPECT_EQ(u->to_string(), canonical);
   }
   for (const char* text : {"", "95d56e4a-2908-534c-800d-e7fedd29ecc", "95d56e4a-2908-534c-800d-e7fedd29eccz",
-                                 "95d56e4a+2908-534c-800d-e7fedd29ecc5", "{95d56e4a-2908-534c-800d-e7fedd29ecc5"}) {
+                                 "95d56e4a+2908-534c-800d-e7fedd29ecc5", "{95d56e4a-2908-534c-800d-e7fedd29ecc5",
+                           // braces and the URN prefix wrap only the hyphenated form
+                           "{95d56e4a2908534c800de7fedd29ecc5}", "urn:uuid:95d56e4a2908534c800de7fedd29ecc5",
+                           "urn:uuid:{95d56e4a-2908-534c-800d-e7fedd29ecc5}", "{}", "urn:uuid:"}) {
     EXPECT_FALSE(Uuid::parse(text).has_value()) << text;
   }
 }

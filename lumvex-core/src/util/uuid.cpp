@@ -59,16 +59,24 @@ std::expected<Uuid, std::string> Uuid::parse(std::string_view text) {
     }
     return true;
   };
+  // The braces and the URN prefix only ever wrap the hyphenated form.
+  bool wrapped = false;
   if (has_urn_prefix(s)) {
     s.remove_prefix(9);
+    wrapped = true;
   } else if (!s.empty() && s.front() == '{') {
     if (s.size() < 2 || s.back() != '}') {
       return std::unexpected("invalid group format: expected a closing brace");
     }
     s = s.substr(1, s.size() - 2);
+    wrapped = true;
   }
 
   Uuid u;
+  if (wrapped && s.size() != 36) {
+    return std::unexpected("invalid length: expected length 36 for the hyphenated format inside braces or after "
+                           "urn:uuid:, found " + std::to_string(s.size()));
+  }
   if (s.size() == 32) {
     for (std::size_t i = 0; i < 16; ++i) {
       const int hi = hex_value(s[2 * i]);
