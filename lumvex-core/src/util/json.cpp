@@ -693,7 +693,17 @@ std::expected<std::int64_t, Error> read_i64(const Value& v) {
 
 std::expected<float, Error> read_f32(const Value& v) {
   if (!v.is_number()) return std::unexpected(v.invalid_type("f32"));
-  return static_cast<float>(v.as_double());
+  const double d = v.as_double();
+  // Converting a double beyond the float range is undefined behaviour:
+  // round by hand the way IEEE nearest rounding does. Halfway between the
+  // largest float and 2^128 (and past it) rounds to infinity.
+  if (std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) {
+    constexpr double kHalfwayToInfinity = 0x1.ffffffp127;
+    const float big = std::fabs(d) >= kHalfwayToInfinity ? std::numeric_limits<float>::infinity()
+                                                         : std::numeric_limits<float>::max();
+    return std::signbit(d) ? -big : big;
+  }
+  return static_cast<float>(d);
 }
 
 std::expected<double, Error> read_f64(const Value& v) {

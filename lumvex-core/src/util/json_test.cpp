@@ -128,6 +128,34 @@ TEST(JsonRead, TypedReadersCheckKindsAndWidths) {
   EXPECT_EQ(ObjectReader::of(get("s"), "struct T").error().message, "invalid type: string \"400\", expected struct T");
 }
 
+TEST(JsonRead, FloatsTakeTheNearest32BitValue) {
+  constexpr float kMax = std::numeric_limits<float>::max();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* text;
+    float value;
+  };
+  const Case cases[] = {
+      {"0.1", 0.1f},
+      {"-2", -2.0f},
+      {"18446744073709551615", 18446744073709551615.0f},
+      {"3.4028235e38", kMax},
+      {"3.40282356e38", kMax},  // above the largest float, nearer to it than to 2^128
+      {"-3.40282356e38", -kMax},
+      {"3.4028236e38", kInf},   // past halfway to 2^128
+      {"1e300", kInf},
+      {"-1e300", -kInf},
+      {"1e-60", 0.0f},
+  };
+  for (const Case& c : cases) {
+    auto v = parse(c.text);
+    ASSERT_TRUE(v.has_value()) << c.text;
+    const auto f = read_f32(*v);
+    ASSERT_TRUE(f.has_value()) << c.text;
+    EXPECT_EQ(*f, c.value) << c.text;
+  }
+}
+
 TEST(JsonRead, ObjectKeysAreExactAndUnique) {
   auto doc = parse(R"({"a":1,"A":2,"d":1,"d":2})");
   ASSERT_TRUE(doc.has_value());
