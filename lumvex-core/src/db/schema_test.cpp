@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -323,6 +324,35 @@ TEST(Statement, TypedReadsReportMismatchesInsteadOfConverting) {
   EXPECT_EQ(stmt->integer(1).value_or(0), 12);
   EXPECT_EQ(stmt->optional_blob(2).value_or(std::nullopt), (std::vector<std::uint8_t>{0x00, 0xff}));
   EXPECT_EQ(stmt->optional_blob(3).value_or(std::vector<std::uint8_t>{1}), std::nullopt);
+}
+
+TEST(Statement, BindsTextAndBlobsAsThemselvesEvenWhenEmpty) {
+  TempDir dir;
+  auto conn = Connection::open(dir / "t.sqlite", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  ASSERT_TRUE(conn);
+  struct Case {
+    const char* label;
+    std::function<Result<void>(Statement&)> bind;
+    const char* type;
+    std::int64_t length;
+  };
+  const std::vector<Case> cases = {
+      {"an empty view without storage", [](Statement& s) { return s.bind(1, std::string_view()); }, "text", 0},
+      {"an empty string", [](Statement& s) { return s.bind(1, std::string_view("")); }, "text", 0},
+      {"text", [](Statement& s) { return s.bind(1, std::string_view("ab")); }, "text", 2},
+      {"an empty span", [](Statement& s) { return s.bind_blob(1, {}); }, "blob", 0},
+      {"bytes", [](Statement& s) { return s.bind_blob(1, std::vector<std::uint8_t>{0, 1, 2}); }, "blob", 3},
+      {"null", [](Statement& s) { return s.bind_null(1); }, "null", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto stmt = Statement::prepare(*conn, "SELECT typeof(?1), coalesce(length(?1), -1)");
+    ASSERT_TRUE(stmt);
+    ASSERT_TRUE(c.bind(*stmt));
+    ASSERT_TRUE(stmt->step().value_or(false));
+    EXPECT_EQ(stmt->text(0).value_or("?"), c.type);
+    EXPECT_EQ(stmt->integer(1).value_or(-2), c.length);
+  }
 }
 
 TEST(Statement, ScalarReadNeedsAnIntegerRow) {

@@ -112,7 +112,9 @@ Statement::~Statement() {
 }
 
 Result<void> Statement::bind(int index, std::string_view text) {
-  const int rc = sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  // SQLite binds NULL for a null pointer; an empty view is still empty text.
+  const char* data = text.data() != nullptr ? text.data() : "";
+  const int rc = sqlite3_bind_text64(stmt_, index, data, text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
   if (rc != SQLITE_OK) return fail(CoreError::database(conn_->error_for(rc)));
   return {};
 }
