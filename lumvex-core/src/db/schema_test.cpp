@@ -277,6 +277,8 @@ TEST(LibraryDbOpen, ConnectionRunsWithForeignKeysAndWithoutSqliteMutex) {
   TempDir dir;
   auto db = testing::open_store(dir);
   EXPECT_EQ(testing::query_store(db, "PRAGMA foreign_keys"), "1");
+  // Another connection's lock is waited for up to five seconds.
+  EXPECT_EQ(testing::query_store(db, "PRAGMA busy_timeout"), "5000");
   // No-mutex mode: SQLite hands out no connection mutex.
   EXPECT_EQ(sqlite3_db_mutex(db.connection().handle()), nullptr);
 }
