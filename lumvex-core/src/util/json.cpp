@@ -417,23 +417,59 @@ class Parser {
     const auto r = std::from_chars(first, last, d);
     if (r.ec == std::errc::result_out_of_range) {
       // Underflow reads as zero; overflow is out of range.
-      bool nonzero_digit = false;
-      bool in_exponent = false;
-      for (const char* p = first; p < last; ++p) {
-        if (*p == 'e' || *p == 'E') in_exponent = true;
-        if (!in_exponent && *p >= '1' && *p <= '9') nonzero_digit = true;
-      }
-      const char* e = first;
-      while (e < last && *e != 'e' && *e != 'E') ++e;
-      const bool negative_exponent = e + 1 < last && e[1] == '-';
-      if (nonzero_digit && !negative_exponent) return Error::at("number out of range", out.line_, out.column_);
-      d = 0;
+      if (!below_one(first, last)) return Error::at("number out of range", out.line_, out.column_);
+      d = *first == '-' ? -0.0 : 0.0;
     } else if (r.ec != std::errc() || !std::isfinite(d)) {
       return Error::at("number out of range", out.line_, out.column_);
     }
     out.type_ = Type::Float;
     out.d_ = d;
     return std::nullopt;
+  }
+
+  // Whether a well-formed JSON number lies below 1 in magnitude: the place of
+  // its first non-zero digit, moved by the exponent, is after the decimal
+  // point. The exponent saturates, so any length of digits is safe.
+  static bool below_one(const char* first, const char* last) {
+    const char* p = first;
+    if (*p == '-') ++p;
+    std::int64_t place = 0;  // decimal exponent of the first non-zero digit, plus one
+    bool seen = false;
+    std::int64_t int_digits = 0;
+    for (; p < last && *p >= '0' && *p <= '9'; ++p) {
+      if (!seen && *p != '0') {
+        seen = true;
+        place = 0;
+      }
+      if (seen) ++int_digits;
+    }
+    if (seen) place = int_digits;
+    if (p < last && *p == '.') {
+      std::int64_t zeros = 0;
+      for (++p; p < last && *p >= '0' && *p <= '9'; ++p) {
+        if (seen) continue;
+        if (*p == '0') {
+          ++zeros;
+        } else {
+          seen = true;
+          place = -zeros;
+        }
+      }
+    }
+    if (!seen) return true;
+    std::int64_t exponent = 0;
+    if (p < last && (*p == 'e' || *p == 'E')) {
+      ++p;
+      bool negative = false;
+      if (p < last && (*p == '+' || *p == '-')) negative = *p++ == '-';
+      constexpr std::int64_t kCap = std::int64_t{1} << 40;
+      for (; p < last; ++p) {
+        if (exponent < kCap) exponent = exponent * 10 + (*p - '0');
+      }
+      if (negative) exponent = -exponent;
+    }
+    // place and exponent are each within 2^40 plus the text's length.
+    return place + exponent <= 0;
   }
 
   static int hex(char c) {

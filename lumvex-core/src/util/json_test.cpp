@@ -66,6 +66,20 @@ TEST(JsonParse, ReadsEveryKindAndKeepsDuplicates) {
   EXPECT_TRUE(items[7].is_null());
 }
 
+TEST(JsonParse, NumbersTooSmallForADoubleReadAsZero) {
+  const std::string cases[] = {
+      "1e-400", "-1e-400", "0." + std::string(400, '0') + "1", "1e-99999999999999999999999",
+      "123e-99999", "0.5e-330", "10e-400",
+  };
+  for (const std::string& text : cases) {
+    auto v = parse(text);
+    ASSERT_TRUE(v.has_value()) << text << ": " << v.error().text();
+    EXPECT_EQ(v->type(), Type::Float) << text;
+    EXPECT_EQ(v->as_double(), 0.0) << text;
+    EXPECT_EQ(std::signbit(v->as_double()), text[0] == '-') << text;
+  }
+}
+
 TEST(JsonParse, ErrorsNameTheProblemAndPlace) {
   struct Case {
     std::string text;
@@ -89,6 +103,9 @@ TEST(JsonParse, ErrorsNameTheProblemAndPlace) {
       {"-", "EOF while parsing a value at line 1 column 1"},
       {"1.", "EOF while parsing a value at line 1 column 2"},
       {"1e999", "number out of range at line 1 column 5"},
+      {"-1e999", "number out of range at line 1 column 6"},
+      {std::string(400, '9'), "number out of range at line 1 column 400"},
+      {"0.0001e400", "number out of range at line 1 column 10"},
       {"tru", "EOF while parsing a value at line 1 column 3"},
       {"nul!", "expected ident at line 1 column 4"},
       {"'a'", "expected value at line 1 column 1"},
