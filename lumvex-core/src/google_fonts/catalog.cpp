@@ -3,11 +3,13 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <map>
 #include <optional>
 #include <unordered_set>
 
+#include "google_fonts/record_fields.h"
 #include "util/json.h"
 #include "util/utf8.h"
 
@@ -16,7 +18,6 @@ namespace lumvex::google_fonts {
 namespace {
 
 using json::Error;
-using json::ObjectReader;
 using json::Value;
 
 constexpr std::string_view kGuard = ")]}'";
@@ -31,24 +32,9 @@ std::string_view drop_leading_space(std::string_view text) {
   return text.substr(pos);
 }
 
-// Runs `read` on the value of `key` when present; absent keys keep the default.
-template <class T, class F>
-std::expected<void, Error> read_optional(const ObjectReader& r, std::string_view key, T& out, F read) {
-  auto v = r.find(key);
-  if (!v) return std::unexpected(v.error());
-  if (*v == nullptr) return {};
-  auto got = read(**v);
-  if (!got) return std::unexpected(got.error());
-  out = std::move(*got);
-  return {};
-}
-
-template <class F>
-auto read_required(const ObjectReader& r, std::string_view key, F read) -> decltype(read(std::declval<const Value&>())) {
-  auto v = r.require(key);
-  if (!v) return std::unexpected(v.error());
-  return read(**v);
-}
+using detail::FieldSpec;
+using detail::into;
+using detail::read_fields;
 
 template <class T, class F>
 std::expected<std::vector<T>, Error> read_list(const Value& v, F read_item) {
@@ -68,16 +54,14 @@ struct RawRegistryAxis {
   std::string display_name;
 };
 
+constexpr std::array<FieldSpec, 2> kRegistryAxisFields{{{"tag", true}, {"displayName", true}}};
+
 std::expected<RawRegistryAxis, Error> read_registry_axis(const Value& v) {
-  auto r = ObjectReader::of(v, "struct RawRegistryAxis");
-  if (!r) return std::unexpected(r.error());
   RawRegistryAxis out;
-  auto tag = read_required(*r, "tag", json::read_string);
-  if (!tag) return std::unexpected(tag.error());
-  auto name = read_required(*r, "displayName", json::read_string);
-  if (!name) return std::unexpected(name.error());
-  out.tag = std::move(*tag);
-  out.display_name = std::move(*name);
+  auto ok = read_fields(v, "struct RawRegistryAxis", kRegistryAxisFields, [&](std::size_t i, const Value& x) {
+    return into(i == 0 ? out.tag : out.display_name, json::read_string(x));
+  });
+  if (!ok) return std::unexpected(ok.error());
   return out;
 }
 
@@ -88,22 +72,19 @@ struct RawAxis {
   float default_value = 0;
 };
 
+constexpr std::array<FieldSpec, 4> kAxisFields{{{"tag", true}, {"min", true}, {"max", true}, {"defaultValue", true}}};
+
 std::expected<RawAxis, Error> read_axis(const Value& v) {
-  auto r = ObjectReader::of(v, "struct RawAxis");
-  if (!r) return std::unexpected(r.error());
   RawAxis out;
-  auto tag = read_required(*r, "tag", json::read_string);
-  if (!tag) return std::unexpected(tag.error());
-  auto min = read_required(*r, "min", json::read_f32);
-  if (!min) return std::unexpected(min.error());
-  auto max = read_required(*r, "max", json::read_f32);
-  if (!max) return std::unexpected(max.error());
-  auto def = read_required(*r, "defaultValue", json::read_f32);
-  if (!def) return std::unexpected(def.error());
-  out.tag = std::move(*tag);
-  out.min = *min;
-  out.max = *max;
-  out.default_value = *def;
+  auto ok = read_fields(v, "struct RawAxis", kAxisFields, [&](std::size_t i, const Value& x) {
+    switch (i) {
+      case 0: return into(out.tag, json::read_string(x));
+      case 1: return into(out.min, json::read_f32(x));
+      case 2: return into(out.max, json::read_f32(x));
+      default: return into(out.default_value, json::read_f32(x));
+    }
+  });
+  if (!ok) return std::unexpected(ok.error());
   return out;
 }
 
@@ -135,26 +116,38 @@ struct RawFamily {
   bool is_noto = false;
 };
 
+constexpr std::array<FieldSpec, 12> kFamilyFields{{{"family", true},
+                                                   {"category"},
+                                                   {"subsets"},
+                                                   {"fonts"},
+                                                   {"axes"},
+                                                   {"designers"},
+                                                   {"popularity"},
+                                                   {"trending"},
+                                                   {"dateAdded"},
+                                                   {"lastModified"},
+                                                   {"primaryScript"},
+                                                   {"isNoto"}}};
+
 std::expected<RawFamily, Error> read_family(const Value& v) {
-  auto r = ObjectReader::of(v, "struct RawFamily");
-  if (!r) return std::unexpected(r.error());
   RawFamily f;
-  auto family = read_required(*r, "family", json::read_string);
-  if (!family) return std::unexpected(family.error());
-  f.family = std::move(*family);
-  std::expected<void, Error> ok;
-  if (!(ok = read_optional(*r, "category", f.category, json::read_string))) return std::unexpected(ok.error());
-  if (!(ok = read_optional(*r, "subsets", f.subsets, json::read_string_list))) return std::unexpected(ok.error());
-  if (!(ok = read_optional(*r, "fonts", f.fonts, read_variant_keys))) return std::unexpected(ok.error());
-  if (!(ok = read_optional(*r, "axes", f.axes, [](const Value& x) { return read_list<RawAxis>(x, read_axis); })))
-    return std::unexpected(ok.error());
-  if (!(ok = read_optional(*r, "designers", f.designers, json::read_string_list))) return std::unexpected(ok.error());
-  if (!(ok = read_optional(*r, "popularity", f.popularity, json::read_u32))) return std::unexpected(ok.error());
-  if (!(ok = read_optional(*r, "trending", f.trending, json::read_u32))) return std::unexpected(ok.error());
-  if (!(ok = read_optional(*r, "dateAdded", f.date_added, json::read_string))) return std::unexpected(ok.error());
-  if (!(ok = read_optional(*r, "lastModified", f.last_modified, json::read_string))) return std::unexpected(ok.error());
-  if (!(ok = read_optional(*r, "primaryScript", f.primary_script, json::read_string))) return std::unexpected(ok.error());
-  if (!(ok = read_optional(*r, "isNoto", f.is_noto, json::read_bool))) return std::unexpected(ok.error());
+  auto ok = read_fields(v, "struct RawFamily", kFamilyFields, [&](std::size_t i, const Value& x) {
+    switch (i) {
+      case 0: return into(f.family, json::read_string(x));
+      case 1: return into(f.category, json::read_string(x));
+      case 2: return into(f.subsets, json::read_string_list(x));
+      case 3: return into(f.fonts, read_variant_keys(x));
+      case 4: return into(f.axes, read_list<RawAxis>(x, read_axis));
+      case 5: return into(f.designers, json::read_string_list(x));
+      case 6: return into(f.popularity, json::read_u32(x));
+      case 7: return into(f.trending, json::read_u32(x));
+      case 8: return into(f.date_added, json::read_string(x));
+      case 9: return into(f.last_modified, json::read_string(x));
+      case 10: return into(f.primary_script, json::read_string(x));
+      default: return into(f.is_noto, json::read_bool(x));
+    }
+  });
+  if (!ok) return std::unexpected(ok.error());
   return f;
 }
 
@@ -163,16 +156,14 @@ struct RawCatalog {
   std::vector<RawRegistryAxis> registry;
 };
 
+constexpr std::array<FieldSpec, 2> kCatalogFields{{{"familyMetadataList", true}, {"axisRegistry"}}};
+
 std::expected<RawCatalog, Error> read_catalog(const Value& v) {
-  auto r = ObjectReader::of(v, "struct RawCatalog");
-  if (!r) return std::unexpected(r.error());
   RawCatalog c;
-  auto families = read_required(*r, "familyMetadataList",
-                                [](const Value& x) { return read_list<RawFamily>(x, read_family); });
-  if (!families) return std::unexpected(families.error());
-  c.families = std::move(*families);
-  auto ok = read_optional(*r, "axisRegistry", c.registry,
-                          [](const Value& x) { return read_list<RawRegistryAxis>(x, read_registry_axis); });
+  auto ok = read_fields(v, "struct RawCatalog", kCatalogFields, [&](std::size_t i, const Value& x) {
+    if (i == 0) return into(c.families, read_list<RawFamily>(x, read_family));
+    return into(c.registry, read_list<RawRegistryAxis>(x, read_registry_axis));
+  });
   if (!ok) return std::unexpected(ok.error());
   return c;
 }

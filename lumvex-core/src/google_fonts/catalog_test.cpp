@@ -51,6 +51,22 @@ TEST(ParseCatalog, BadDocumentsFailWholeWithTheReadersMessage) {
        "Serialization error: invalid type: sequence, expected a map"},
       {"text after the value", "{\"familyMetadataList\":[]} x", "Serialization error: trailing characters"},
       {"cut off", "{\"familyMetadataList\":[", "Serialization error: EOF while parsing"},
+      // Fields are met in the document's order; a missing key shows only at the record's end.
+      {"bad value before a missing name", "{\"familyMetadataList\":[{\"category\":5}]}",
+       "Serialization error: invalid type: integer `5`, expected a string"},
+      {"bad value before a repeated key",
+       "{\"familyMetadataList\":[{\"popularity\":-1,\"family\":\"A\",\"family\":\"B\"}]}",
+       "Serialization error: invalid value: integer `-1`, expected u32"},
+      {"repeated key before a missing one", "{\"familyMetadataList\":[{\"subsets\":[],\"subsets\":[]}]}",
+       "Serialization error: duplicate field `subsets`"},
+      {"bad registry before bad families", "{\"axisRegistry\":[{\"tag\":1}],\"familyMetadataList\":5}",
+       "Serialization error: invalid type: integer `1`, expected a string"},
+      {"bad registry and no families", "{\"axisRegistry\":5}",
+       "Serialization error: invalid type: integer `5`, expected a sequence"},
+      {"axis value before its missing tag", "{\"familyMetadataList\":[{\"family\":\"A\",\"axes\":[{\"min\":\"x\"}]}]}",
+       "Serialization error: invalid type: string \"x\", expected f32"},
+      {"missing keys named in record order", "{\"familyMetadataList\":[{\"family\":\"A\",\"axes\":[{\"min\":1}]}]}",
+       "Serialization error: missing field `tag`"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
@@ -15,6 +16,7 @@
 
 #include "google_fonts/catalog.h"
 #include "google_fonts/client.h"
+#include "google_fonts/record_fields.h"
 #include "scanner/discovery/discovery.h"
 #include "util/json.h"
 #include "util/paths.h"
@@ -27,7 +29,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using json::Error;
-using json::ObjectReader;
 using json::Value;
 
 bool keeps(char32_t c) {
@@ -61,20 +62,15 @@ struct RawManifest {
   std::vector<RawFileRef> file_refs;
 };
 
-std::expected<std::string, Error> required_string(const ObjectReader& r, std::string_view key) {
-  auto v = r.require(key);
-  if (!v) return std::unexpected(v.error());
-  return json::read_string(**v);
-}
+using detail::FieldSpec;
+using detail::into;
+using detail::read_fields;
 
 template <class T, class F>
-std::expected<std::vector<T>, Error> optional_list(const ObjectReader& r, std::string_view key, F read_item) {
-  auto v = r.find(key);
-  if (!v) return std::unexpected(v.error());
+std::expected<std::vector<T>, Error> read_list(const Value& v, F read_item) {
+  if (!v.is_array()) return std::unexpected(v.invalid_type("a sequence"));
   std::vector<T> out;
-  if (*v == nullptr) return out;
-  if (!(*v)->is_array()) return std::unexpected((*v)->invalid_type("a sequence"));
-  for (const Value& item : (*v)->items()) {
+  for (const Value& item : v.items()) {
     auto got = read_item(item);
     if (!got) return std::unexpected(got.error());
     out.push_back(std::move(*got));
@@ -82,43 +78,47 @@ std::expected<std::vector<T>, Error> optional_list(const ObjectReader& r, std::s
   return out;
 }
 
+constexpr std::array<FieldSpec, 2> kFileRefFields{{{"filename", true}, {"url", true}}};
+constexpr std::array<FieldSpec, 2> kInlineFileFields{{{"filename", true}, {"contents", true}}};
+constexpr std::array<FieldSpec, 2> kManifestFields{{{"files"}, {"fileRefs"}}};
+constexpr std::array<FieldSpec, 1> kDownloadListFields{{{"manifest", true}}};
+
 std::expected<RawFileRef, Error> read_file_ref(const Value& v) {
-  auto r = ObjectReader::of(v, "struct RawFileRef");
-  if (!r) return std::unexpected(r.error());
-  auto name = required_string(*r, "filename");
-  if (!name) return std::unexpected(name.error());
-  auto url = required_string(*r, "url");
-  if (!url) return std::unexpected(url.error());
-  return RawFileRef{std::move(*name), std::move(*url)};
+  RawFileRef out;
+  auto ok = read_fields(v, "struct RawFileRef", kFileRefFields, [&](std::size_t i, const Value& x) {
+    return into(i == 0 ? out.filename : out.url, json::read_string(x));
+  });
+  if (!ok) return std::unexpected(ok.error());
+  return out;
 }
 
 std::expected<RawInlineFile, Error> read_inline_file(const Value& v) {
-  auto r = ObjectReader::of(v, "struct RawInlineFile");
-  if (!r) return std::unexpected(r.error());
-  auto name = required_string(*r, "filename");
-  if (!name) return std::unexpected(name.error());
-  auto contents = required_string(*r, "contents");
-  if (!contents) return std::unexpected(contents.error());
-  return RawInlineFile{std::move(*name), std::move(*contents)};
+  RawInlineFile out;
+  auto ok = read_fields(v, "struct RawInlineFile", kInlineFileFields, [&](std::size_t i, const Value& x) {
+    return into(i == 0 ? out.filename : out.contents, json::read_string(x));
+  });
+  if (!ok) return std::unexpected(ok.error());
+  return out;
+}
+
+std::expected<RawManifest, Error> read_manifest(const Value& v) {
+  RawManifest out;
+  auto ok = read_fields(v, "struct RawManifest", kManifestFields, [&](std::size_t i, const Value& x) {
+    if (i == 0) return into(out.files, read_list<RawInlineFile>(x, read_inline_file));
+    return into(out.file_refs, read_list<RawFileRef>(x, read_file_ref));
+  });
+  if (!ok) return std::unexpected(ok.error());
+  return out;
 }
 
 std::expected<RawManifest, Error> read_download_list(std::string_view text) {
   auto doc = json::parse(strip_response_prefix(text));
   if (!doc) return std::unexpected(doc.error());
-  auto list = ObjectReader::of(*doc, "struct RawDownloadList");
-  if (!list) return std::unexpected(list.error());
-  auto manifest_value = list->require("manifest");
-  if (!manifest_value) return std::unexpected(manifest_value.error());
-  auto manifest = ObjectReader::of(**manifest_value, "struct RawManifest");
-  if (!manifest) return std::unexpected(manifest.error());
-  RawManifest out;
-  auto files = optional_list<RawInlineFile>(*manifest, "files", read_inline_file);
-  if (!files) return std::unexpected(files.error());
-  auto refs = optional_list<RawFileRef>(*manifest, "fileRefs", read_file_ref);
-  if (!refs) return std::unexpected(refs.error());
-  out.files = std::move(*files);
-  out.file_refs = std::move(*refs);
-  return out;
+  RawManifest manifest;
+  auto ok = read_fields(*doc, "struct RawDownloadList", kDownloadListFields,
+                        [&](std::size_t, const Value& x) { return into(manifest, read_manifest(x)); });
+  if (!ok) return std::unexpected(ok.error());
+  return manifest;
 }
 
 // --- One download per family folder at a time ------------------------------

@@ -212,6 +212,14 @@ TEST_F(DownloadTest, ListFailures) {
       {"manifest not an object", Reply::of("{\"manifest\":[]}"),
        "Serialization error: invalid type: sequence, expected struct RawManifest"},
       {"list not an object", Reply::of("[]"), "Serialization error: invalid type: sequence, expected struct RawDownloadList"},
+      // Fields are met in the document's order; a missing key shows only at the record's end.
+      {"bad url before a missing name", Reply::of("{\"manifest\":{\"fileRefs\":[{\"url\":5}]}}"),
+       "Serialization error: invalid type: integer `5`, expected a string"},
+      {"bad references before bad inline files", Reply::of("{\"manifest\":{\"fileRefs\":5,\"files\":[{}]}}"),
+       "Serialization error: invalid type: integer `5`, expected a sequence"},
+      {"references repeated before a bad manifest key",
+       Reply::of("{\"manifest\":{\"fileRefs\":[],\"fileRefs\":[],\"files\":7}}"),
+       "Serialization error: duplicate field `fileRefs`"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
