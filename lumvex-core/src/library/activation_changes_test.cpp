@@ -212,5 +212,27 @@ TEST(SetActive, RecordsStatesWhenTheActivatorCannotReport) {
                                             {db::stored_path_text(s.file("sys2.ttf")), true}}));
 }
 
+// With an activator that cannot report, a store failure while recording a
+// file's new state fails the whole call at once: no later file is called,
+// and the call already made stays in effect.
+TEST(SetActive, AStoreFailureWhileRecordingEndsTheCall) {
+  World s;
+  s.rig.activator.set_can_report(false);
+  auto lib = s.rig.open(s.files());
+  ASSERT_TRUE(lib.has_value()) << lib.error().display();
+  ASSERT_TRUE(lib->db().connection().exec("DROP TABLE activation_state;").has_value());
+  s.rig.activator.clear_calls();
+
+  const std::vector<Uuid> ids = {id(s.file("one.ttf")), id(s.file("two.ttf"))};
+  auto report = lib->set_active(ids, false);
+  ASSERT_FALSE(report.has_value());
+  EXPECT_EQ(report.error().display(), "Database error: no such table: activation_state");
+  std::vector<std::string> called;
+  for (const ActivatorCall& call : s.rig.activator.calls()) {
+    if (call.op != ActivatorOp::AvailableFontPaths) called.push_back(call.path.filename().string());
+  }
+  EXPECT_EQ(called, (std::vector<std::string>{"one.ttf"}));
+}
+
 }  // namespace
 }  // namespace lumvex::library

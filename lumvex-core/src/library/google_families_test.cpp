@@ -141,6 +141,29 @@ TEST_F(GoogleFamiliesTest, InstallActivatesStoresAndListsEveryFileItCanStamp) {
   EXPECT_TRUE(entries[1].is_installed && entries[1].in_library && !entries[1].installed_elsewhere);
 }
 
+// A store failure is answered; the files stay activated and the library's
+// cache and list are as they were.
+TEST_F(GoogleFamiliesTest, InstallThatCannotBeStoredChangesNoCache) {
+  const fs::path before = own() / "Inter" / "Inter.ttf";
+  const fs::path added = own() / "Lobster" / "Lobster.ttf";
+  write_bytes(added, "not a font");
+  rig.activator.add_available(before);
+  Library lib = open({make_file(before, {"Inter"}, kGoogle)});
+  ASSERT_TRUE(lib.db()
+                  .connection()
+                  .exec("CREATE TRIGGER refuse BEFORE INSERT ON font_files BEGIN SELECT RAISE(ABORT, 'full'); END;")
+                  .has_value());
+
+  auto failures = lib.finish_google_install({added});
+  ASSERT_FALSE(failures.has_value());
+  EXPECT_EQ(failures.error().display(), "Database error: full");
+  EXPECT_TRUE(rig.activator.is_available(added));
+  ASSERT_EQ(lib.file_cache().size(), 1u);
+  EXPECT_TRUE(lib.file_cache().contains(paths::normalize(before.string())));
+  EXPECT_EQ(paths_of(lib.fonts()), std::vector<fs::path>{before});
+  EXPECT_EQ(stored_under(own() / "Lobster"), 0u);
+}
+
 TEST_F(GoogleFamiliesTest, UninstallRemovesTheOwnFolderAndEverythingKnownOfIt) {
   const fs::path a = own() / "Lobster" / "Lobster.ttf";
   const fs::path b = own() / "Lobster" / "Lobster-Bold.OTF";

@@ -225,6 +225,62 @@ TEST(LibraryOpen, EqualFolderPathsKeepTheLaterAccess) {
   EXPECT_EQ(open_folders().count(second_target.string()), 0u);
 }
 
+// A failing open keeps nothing: the error comes back as the store gave it
+// and every folder access started so far is stopped again.
+TEST(LibraryOpen, FailsWholeAndStopsTheAccessesItStarted) {
+  struct Case {
+    std::string name;
+    bool can_report;
+    std::string sql;  // run on the store before the open
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"a renewed bookmark cannot be stored", true,
+       "CREATE TRIGGER refuse BEFORE UPDATE ON watched_folders BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+       "Database error: refused"},
+      {"the recorded states cannot be read", false, "DROP TABLE activation_state;",
+       "Database error: no such table: activation_state"},
+  };
+  for (const Case& c : cases) {
+    LibraryRig rig;
+    const auto fresh = rig.tmp.path() / "fresh";
+    const auto stale = rig.tmp.path() / "stale";
+    testing::make_dir(fresh);
+    testing::make_dir(stale);
+    rig.bookmarks.make_stale(stale);
+    rig.activator.set_can_report(c.can_report);
+    {
+      auto store = rig.store();
+      for (const auto& folder : {fresh, stale}) {
+        ASSERT_TRUE(store.insert_watched_folder(folder).has_value());
+        ASSERT_TRUE(store.set_watched_folder_bookmark(folder, testing::FakeBookmarks::bytes_for(folder)).has_value());
+      }
+      ASSERT_TRUE(store.connection().exec(c.sql.c_str()).has_value()) << c.name;
+    }
+    auto lib = rig.open();
+    ASSERT_FALSE(lib.has_value()) << c.name;
+    EXPECT_EQ(lib.error().display(), c.error) << c.name;
+    const auto held = open_folders();
+    EXPECT_EQ(held.count(fresh.string()), 0u) << c.name;
+    EXPECT_EQ(held.count(stale.string()), 0u) << c.name;
+  }
+}
+
+// Lookup walks the list in order: of two faces with one id (which ids built
+// from path and index never are), the first listed answers.
+TEST(LibraryFont, AnswersTheFirstListedFaceOfAnId) {
+  LibraryRig rig;
+  auto later = make_file(rig.user_fonts / "a.ttf", {"Beta"});
+  auto first = make_file(rig.user_fonts / "b.ttf", {"Alpha"});
+  later.fonts[0].id = first.fonts[0].id;
+  auto lib = rig.open({later, first});
+  ASSERT_TRUE(lib.has_value()) << lib.error().display();
+  const models::Font* found = lib->font(first.fonts[0].id);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found, &lib->fonts().front());
+  EXPECT_EQ(found->family, "Alpha");
+}
+
 TEST(ActivationReportJson, WritesTheThreeKeysInOrder) {
   LibraryRig rig;
   ActivationReport report;

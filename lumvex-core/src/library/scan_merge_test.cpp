@@ -202,6 +202,45 @@ TEST(ApplyScan, TwoSpellingsOfOnePathMakeOneFile) {
   EXPECT_EQ(stored_keys(rig), (std::vector<std::string>{plain}));
 }
 
+// A merge the store refuses changes nothing, in the store or in memory.
+TEST(ApplyScan, AStoreFailureLeavesEverythingAsItWas) {
+  LibraryRig rig;
+  const auto a = rig.user_fonts / "a.ttf";
+  rig.activator.add_available(a);
+  auto lib = rig.open({make_file(a, {"A"})});
+  ASSERT_TRUE(lib.has_value()) << lib.error().display();
+  ASSERT_TRUE(lib->scan_plan().has_value());
+  ASSERT_TRUE(lib->db()
+                  .connection()
+                  .exec("CREATE TRIGGER refuse BEFORE INSERT ON font_files BEGIN SELECT RAISE(ABORT, 'full'); END;")
+                  .has_value());
+
+  auto applied = lib->apply_scan({make_file(rig.user_fonts / "b.ttf", {"B"})});
+  ASSERT_FALSE(applied.has_value());
+  EXPECT_EQ(applied.error().display(), "Database error: full");
+  const std::vector<std::string> before = {a.string()};
+  EXPECT_EQ(cache_keys(lib->file_cache()), before);
+  EXPECT_EQ(stored_keys(rig), before);
+  EXPECT_EQ(listed_files(*lib), before);
+}
+
+// The own Google Fonts folder is no root that keeps a removed watched
+// folder's files: they leave until a scan finds them through that root.
+TEST(RemoveWatchedFolder, InsideTheGoogleFontsFolderDropsItsFiles) {
+  LibraryRig rig;
+  const auto family = rig.data_dir / "Google Fonts/Fam";
+  const auto other = rig.data_dir / "Google Fonts/Other/o.ttf";
+  testing::make_dir(family);
+  auto lib = rig.open({make_file(family / "f.ttf", {"Fam"}), make_file(other, {"Other"})}, {family});
+  ASSERT_TRUE(lib.has_value()) << lib.error().display();
+
+  ASSERT_TRUE(lib->remove_watched_folder(family).has_value());
+  const std::vector<std::string> left = {other.string()};
+  EXPECT_EQ(cache_keys(lib->file_cache()), left);
+  EXPECT_EQ(stored_keys(rig), left);
+  EXPECT_EQ(listed_files(*lib), left);
+}
+
 TEST(RemoveWatchedFolder, KeepsFilesAnotherRootStillCovers) {
   struct Case {
     std::string name;
