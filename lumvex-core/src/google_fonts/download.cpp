@@ -214,8 +214,20 @@ std::string family_dir_name(std::string_view family) {
 }
 
 std::optional<std::string> download_file_name(std::string_view list_filename) {
-  const std::size_t slash = list_filename.rfind('/');
-  const std::string_view last = slash == std::string_view::npos ? list_filename : list_filename.substr(slash + 1);
+  // Trailing separators and "." components are not part of the last
+  // component: "a.ttf/" and "a.ttf/." name a.ttf, as the font filter sees it.
+  std::string_view rest = list_filename;
+  for (;;) {
+    if (rest.ends_with('/')) {
+      rest.remove_suffix(1);
+    } else if (rest.ends_with("/.")) {
+      rest.remove_suffix(2);
+    } else {
+      break;
+    }
+  }
+  const std::size_t slash = rest.rfind('/');
+  const std::string_view last = slash == std::string_view::npos ? rest : rest.substr(slash + 1);
   if (last.empty() || last == "." || last == ".." || last.find('\0') != std::string_view::npos) return std::nullopt;
   return std::string(last);
 }

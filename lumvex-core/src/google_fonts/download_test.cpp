@@ -47,12 +47,22 @@ TEST(DownloadFileName, LastComponentUnlessEmptyDotsOrNul) {
       {"/etc/x.ttf", "x.ttf"},
       {"a/b/../c.otf", "c.otf"},
       {"..\\x.ttf", "..\\x.ttf"},  // a backslash is part of a name here
+      {".hidden.ttf", ".hidden.ttf"},
+      // Trailing separators and "." components do not end the name.
+      {"static/Roboto-Bold.ttf/", "Roboto-Bold.ttf"},
+      {"a/b.otf/.//./", "b.otf"},
+      {"static/", "static"},
+      {"./x.woff", "x.woff"},
       {"", std::nullopt},
-      {"static/", std::nullopt},
+      {"/", std::nullopt},
+      {"/.", std::nullopt},
+      {"./", std::nullopt},
       {".", std::nullopt},
       {"x/..", std::nullopt},
+      {"x/../", std::nullopt},
       {"..", std::nullopt},
       {std::string("bad\0.ttf", 8), std::nullopt},
+      {std::string("x/bad\0.ttf/", 12), std::nullopt},
   };
   for (const auto& [name, expected] : cases) EXPECT_EQ(download_file_name(name), expected) << name;
 }
@@ -148,16 +158,18 @@ TEST_F(DownloadTest, ChoosesVariableOrStaticFilesAndWritesThemFlat) {
 }
 
 TEST_F(DownloadTest, InlineFilesGoBesideTheFontsButNeverOverAFont) {
-  serve_list({{"static/Roboto-Bold.ttf", "bold"}, {"other/Roboto-Bold.ttf", "bold2"}, {"static/X.otf", "x"}},
+  serve_list({{"static/Roboto-Bold.ttf", "bold"}, {"other/Roboto-Bold.ttf", "bold2"}, {"static/X.otf/", "x"}},
              R"([{"filename":"OFL.txt","contents":"licence"},{"filename":"deep/Roboto-Bold.ttf","contents":"text"},
-                 {"filename":"..","contents":"dots"},{"filename":"sub/","contents":"none"}])");
+                 {"filename":"..","contents":"dots"},{"filename":"sub/x/..","contents":"none"},
+                 {"filename":"doc/FONTLOG.txt/","contents":"log"}])");
   auto got = download("Roboto", true);
   ASSERT_TRUE(got.has_value()) << got.error().display();
   // The same last component twice: one file, the later one wins, listed twice.
   EXPECT_EQ(*got, (std::vector<fs::path>{root() / "Roboto/Roboto-Bold.ttf", root() / "Roboto/Roboto-Bold.ttf",
                                          root() / "Roboto/X.otf"}));
   EXPECT_EQ(tree_listing(root()),
-            "Roboto/ <dir>\nRoboto/OFL.txt = licence\nRoboto/Roboto-Bold.ttf = bytes of bold2\nRoboto/X.otf = bytes of x\n");
+            "Roboto/ <dir>\nRoboto/FONTLOG.txt = log\nRoboto/OFL.txt = licence\nRoboto/Roboto-Bold.ttf = bytes of bold2\n"
+            "Roboto/X.otf = bytes of x\n");
 }
 
 TEST_F(DownloadTest, AskesForTheListByFamilyAndCreatesTheMissingRoot) {

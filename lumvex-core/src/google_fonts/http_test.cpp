@@ -110,10 +110,10 @@ TEST_F(HttpAgentTest, StatusesFromFourHundredToFiveNinetyNineFail) {
 
   // A failing status is answered once the header is in; its body is never
   // waited for. A good status still waits for its body, within the time-out.
-  server.on("/slow503", Reply::of("down for a while", 503).body_after(1500ms));
-  EXPECT_EQ(failure_text(get("/slow503", 1 << 20, 300ms)), "http status: 503");
-  server.on("/slow200", Reply::of("late body").body_after(1500ms));
-  EXPECT_EQ(failure_text(get("/slow200", 1 << 20, 300ms)), "timeout: global");
+  server.on("/slow503", Reply::of("down for a while", 503).body_after(900ms));
+  EXPECT_EQ(failure_text(get("/slow503", 1 << 20, 250ms)), "http status: 503");
+  server.on("/slow200", Reply::of("late body").body_after(900ms));
+  EXPECT_EQ(failure_text(get("/slow200", 1 << 20, 250ms)), "timeout: global");
 }
 
 TEST_F(HttpAgentTest, GzipIsDecodedAndBrokenGzipFails) {
