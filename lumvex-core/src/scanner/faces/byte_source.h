@@ -42,4 +42,21 @@ class FileSource final : public ByteSource {
   std::uint64_t size_;
 };
 
+// Passes reads on to another source and adds up the bytes they asked for, so
+// that the reader can bound the work one file costs.
+class CountingSource final : public ByteSource {
+ public:
+  explicit CountingSource(ByteSource& inner) : inner_(inner) {}
+  std::uint64_t size() const override { return inner_.size(); }
+  bool read(std::uint64_t offset, std::uint64_t length, std::vector<std::uint8_t>& out) override {
+    if (offset <= inner_.size() && length <= inner_.size() - offset) count_ += length;
+    return inner_.read(offset, length, out);
+  }
+  std::uint64_t bytes_read() const { return count_; }
+
+ private:
+  ByteSource& inner_;
+  std::uint64_t count_ = 0;
+};
+
 }  // namespace lumvex::scanner::sfnt

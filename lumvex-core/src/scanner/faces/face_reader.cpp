@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <unordered_map>
 
 #include "platform/linux/system_paths.h"
 #include "scanner/faces/face_reader_internal.h"
@@ -18,6 +20,18 @@ namespace lumvex::scanner {
 namespace {
 
 constexpr std::size_t kLicenseMaxChars = 400;
+
+// Takes `cost` off `work`; false, with `work` 0, when less than that is left.
+bool spend(std::uint64_t& work, std::uint64_t cost) {
+  if (cost > work) {
+    work = 0;
+    return false;
+  }
+  work -= cost;
+  return true;
+}
+
+std::uint64_t text_cost(const std::optional<std::string>& s) { return s ? s->size() : 0; }
 
 // The file name without its last extension, when it is valid UTF-8.
 std::optional<std::string> utf8_stem(const std::filesystem::path& path) {
@@ -101,8 +115,16 @@ bool is_italic_style(std::string_view style) {
 
 namespace detail {
 
-models::Font build_face(const ParsedFace& face, const std::filesystem::path& path, std::uint32_t index,
-                        models::FontSource source, std::uint64_t file_size) {
+std::uint64_t work_budget(std::uint64_t file_size) {
+  constexpr std::uint64_t kBase = std::uint64_t{64} << 20;
+  constexpr std::uint64_t kPerFileByte = 8;
+  if (file_size > (UINT64_MAX - kBase) / kPerFileByte) return UINT64_MAX;
+  return kBase + kPerFileByte * file_size;
+}
+
+std::optional<models::Font> build_face(const ParsedFace& face, const std::filesystem::path& path,
+                                       std::uint32_t index, models::FontSource source,
+                                       std::uint64_t file_size, std::uint64_t& work) {
   models::Font f = base_font(path, index, source, file_size);
 
   if (auto v = lookup_name(face, 16)) {
@@ -141,12 +163,15 @@ models::Font build_face(const ParsedFace& face, const std::filesystem::path& pat
       axis.min_value = fixed_to_float(std::min(a.min_fixed, a.default_fixed));
       axis.default_value = fixed_to_float(a.default_fixed);
       axis.max_value = fixed_to_float(std::max(a.max_fixed, a.default_fixed));
+      // Every axis may name the same long text: count what each one adds.
+      if (!spend(work, sizeof(models::Axis) + axis.tag.size() + axis.name.size())) return std::nullopt;
       f.axes.push_back(std::move(axis));
     }
   }
 
   f.scripts = script_coverage(face);
-  f.sample_text = sample_text(face, f.scripts, face.num_glyphs);
+  f.sample_text = sample_text(face, f.scripts, face.num_glyphs, work);
+  if (work == 0) return std::nullopt;
 
   f.postscript_name = lookup_name(face, 6);
   f.version = lookup_name(face, 5);
@@ -164,17 +189,61 @@ models::Font build_face(const ParsedFace& face, const std::filesystem::path& pat
   }
   f.is_monospaced = face.post && face.post->is_fixed_pitch != 0;
   f.glyph_count = face.num_glyphs;
+
+  std::uint64_t cost = sizeof(models::Font) + f.family.size() + f.style.size() + f.full_name.size() +
+                       text_cost(f.postscript_name) + text_cost(f.version) + text_cost(f.designer) +
+                       text_cost(f.license) + f.sample_text.size();
+  for (const std::string& s : f.scripts) cost += s.size();
+  if (!spend(work, cost)) return std::nullopt;
   return f;
 }
 
 std::vector<models::Font> read_faces_from(sfnt::ByteSource& source, const std::filesystem::path& path,
                                           models::FontSource font_source, std::uint64_t file_size) {
+  return read_faces_from(source, path, font_source, file_size, work_budget(source.size()));
+}
+
+std::vector<models::Font> read_faces_from(sfnt::ByteSource& source, const std::filesystem::path& path,
+                                          models::FontSource font_source, std::uint64_t file_size,
+                                          std::uint64_t work) {
+  // Each table directory is read once. Later faces that point at it copy
+  // the first one's record (renumbered), and cost the same work.
+  struct Seen {
+    std::optional<std::size_t> position;  // in `faces`; nothing when the face did not read
+    std::uint64_t cost = 0;
+  };
+  constexpr std::uint64_t kAttemptCost = 16;
+  std::unordered_map<std::uint64_t, Seen> seen;
   std::vector<models::Font> faces;
-  const sfnt::Container container = sfnt::read_container(source);
+  sfnt::CountingSource counted(source);
+  const sfnt::Container container = sfnt::read_container(counted);
   for (std::uint32_t i = 0; i < container.faces_to_try; ++i) {
-    if (std::optional<ParsedFace> face = parse_face(source, container, i)) {
-      faces.push_back(build_face(*face, path, i, font_source, file_size));
+    if (!spend(work, kAttemptCost)) break;
+    const std::optional<std::uint64_t> offset = sfnt::face_directory_offset(counted, container, i);
+    if (!offset) continue;
+    if (const auto it = seen.find(*offset); it != seen.end()) {
+      if (!spend(work, it->second.cost)) break;
+      if (it->second.position) {
+        models::Font copy = faces[*it->second.position];
+        copy.face_index = i;
+        copy.id = models::face_id(path, i);
+        faces.push_back(std::move(copy));
+      }
+      continue;
     }
+    const std::uint64_t work_before = work;
+    const std::uint64_t read_before = counted.bytes_read();
+    std::optional<ParsedFace> face = parse_face_at(counted, *offset);
+    if (!spend(work, counted.bytes_read() - read_before)) break;
+    Seen entry;
+    if (face) {
+      std::optional<models::Font> built = build_face(*face, path, i, font_source, file_size, work);
+      if (!built) break;
+      entry.position = faces.size();
+      faces.push_back(std::move(*built));
+    }
+    entry.cost = work_before - work;
+    seen.emplace(*offset, entry);
   }
   return faces;
 }

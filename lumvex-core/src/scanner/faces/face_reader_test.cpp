@@ -334,6 +334,92 @@ TEST(Collections, HostileCountsAndTableSizesStayBounded) {
   EXPECT_EQ((*read)[0].family, "Named");
 }
 
+// A collection of `n` entries: all pointing at one copy of `face`, or
+// (`own_directories`) each at its own copy of the face's directory, the
+// copies sharing the tables.
+t::Bytes repeated_face(const t::Bytes& face, std::uint32_t n, bool own_directories) {
+  const std::size_t num_tables = (std::size_t{face[4]} << 8) | face[5];
+  const std::size_t dir = 12 + 16 * num_tables;
+  const std::size_t copies = own_directories ? n : 1;
+  const std::size_t header = 12 + 4 * std::size_t{n};
+  const std::size_t tables_at = header + dir * copies;
+  t::Bytes d(face.begin(), face.begin() + static_cast<std::ptrdiff_t>(dir));
+  for (std::size_t i = 0; i < num_tables; ++i) {
+    t::patch_u32(d, 12 + 16 * i + 8, static_cast<std::uint32_t>(t::get_u32(d, 12 + 16 * i + 8) - dir + tables_at));
+  }
+  std::vector<std::uint32_t> offsets;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    offsets.push_back(static_cast<std::uint32_t>(header + (own_directories ? dir * i : 0)));
+  }
+  t::Bytes out = t::collection_header(n, offsets);
+  for (std::size_t k = 0; k < copies; ++k) out.insert(out.end(), d.begin(), d.end());
+  out.insert(out.end(), face.begin() + static_cast<std::ptrdiff_t>(dir), face.end());
+  return out;
+}
+
+std::vector<Font> read_with_work(const t::Bytes& data, std::uint64_t work) {
+  sfnt::MemorySource src(data);
+  return detail::read_faces_from(src, "/w.ttc", FontSource::Local, data.size(), work);
+}
+
+TEST(Collections, FacesSharingADirectoryAreCopiesRenumbered) {
+  const t::Bytes face = t::basic_font({.family = "Shared", .chars = U"Aaz\u0391\u03C9"});
+  for (const bool own : {false, true}) {
+    const t::Bytes ttc = repeated_face(face, 6, own);
+    const std::vector<Font> faces = read_faces(ttc, "/s.ttc", FontSource::Local, ttc.size());
+    ASSERT_EQ(faces.size(), 6u) << own;
+    for (std::uint32_t i = 0; i < 6; ++i) {
+      Font expected = faces[0];
+      expected.face_index = i;
+      expected.id = models::face_id("/s.ttc", i);
+      EXPECT_EQ(faces[i], expected) << i;
+    }
+    EXPECT_EQ(faces[5].family, "Shared");
+    EXPECT_EQ(faces[5].scripts, (std::vector<std::string>{"latin", "greek"}));
+  }
+}
+
+TEST(Collections, WorkPerFileIsBounded) {
+  // Faces past the work allowed are left out, the earlier ones kept in
+  // order; a face repeating an earlier directory costs as much as reading it.
+  const t::Bytes face = t::basic_font({.family = "Costly"});
+  const t::Bytes shared = repeated_face(face, 50, false);
+  const t::Bytes own = repeated_face(face, 50, true);
+  EXPECT_EQ(read_with_work(shared, std::uint64_t{1} << 30).size(), 50u);
+  const std::uint64_t work = 20 * (face.size() + sizeof(Font));
+  const std::vector<Font> some = read_with_work(shared, work);
+  ASSERT_GT(some.size(), 0u);
+  ASSERT_LT(some.size(), 50u);
+  for (std::size_t i = 0; i < some.size(); ++i) EXPECT_EQ(some[i].face_index, i);
+  EXPECT_EQ(read_with_work(own, work).size(), some.size());
+
+  // The default allowance grows with the file and keeps real collections whole.
+  EXPECT_GT(detail::work_budget(1u << 30), std::uint64_t{1} << 33);
+  const t::Bytes many = repeated_face(face, 2000, true);
+  EXPECT_EQ(read_faces(many, "/m.ttc", FontSource::Local, many.size()).size(), 2000u);
+}
+
+TEST(FaceAxes, ManyAxesNamingOneLongTextAreRefused) {
+  // 2,000 axes that all name one 30,000-character text would make a record
+  // of 180 MB from a file of 100 KB: the face is not read. The same axes
+  // with a short name read.
+  std::vector<t::FvarAxisSpec> axes(2000, t::FvarAxisSpec{"wght", 1, 2, 3, 0, 256});
+  std::string long_name;
+  for (int i = 0; i < 30000; ++i) long_name += "\u6F22";
+  const auto font_with = [&](const std::string& name) {
+    return t::SfntBuilder()
+        .table("fvar", t::fvar_table(axes))
+        .table("maxp", t::maxp_table(1))
+        .table("name", t::name_table({t::win_name(256, name)}))
+        .build();
+  };
+  const t::Bytes hostile = font_with(long_name);
+  EXPECT_TRUE(read_faces(hostile, "/x.ttf", FontSource::Local, hostile.size()).empty());
+  const Font fine = face_of(font_with("Weight"));
+  ASSERT_EQ(fine.axes.size(), 2000u);
+  EXPECT_EQ(fine.axes[1999].name, "Weight");
+}
+
 class FileReading : public ::testing::Test {
  protected:
   t::TempDir dir;

@@ -4,8 +4,14 @@ namespace lumvex::scanner {
 
 std::optional<ParsedFace> parse_face(sfnt::ByteSource& source, const sfnt::Container& container,
                                      std::uint32_t index) {
+  const std::optional<std::uint64_t> offset = sfnt::face_directory_offset(source, container, index);
+  if (!offset) return std::nullopt;
+  return parse_face_at(source, *offset);
+}
+
+std::optional<ParsedFace> parse_face_at(sfnt::ByteSource& source, std::uint64_t directory_offset) {
   using sfnt::tag;
-  const std::optional<sfnt::FaceDirectory> dir = sfnt::read_face_directory(source, container, index);
+  const std::optional<sfnt::FaceDirectory> dir = sfnt::read_face_directory_at(source, directory_offset);
   if (!dir) return std::nullopt;
 
   std::vector<std::uint8_t> buf;

@@ -30,6 +30,9 @@ struct ParsedFace {
 std::optional<ParsedFace> parse_face(sfnt::ByteSource& source, const sfnt::Container& container,
                                      std::uint32_t index);
 
+// Reads the face whose table directory starts at `directory_offset`.
+std::optional<ParsedFace> parse_face_at(sfnt::ByteSource& source, std::uint64_t directory_offset);
+
 // The face's name for `name_id` (see NameTable::lookup).
 std::optional<std::string> lookup_name(const ParsedFace& face, std::uint16_t name_id);
 

@@ -118,7 +118,7 @@ std::optional<std::string> from_name_languages(const ParsedFace& face, std::uint
 void append_char(std::string& out, char32_t c) { utf8::append(out, c); }
 
 // Rule 6: characters of the first subtable that maps any visible code.
-std::optional<std::string> from_character_map(const ParsedFace& face) {
+std::optional<std::string> from_character_map(const ParsedFace& face, std::uint64_t& work) {
   if (!face.cmap) return std::nullopt;
   // One bitset per thread, reused: clearing costs only what the last face added.
   thread_local sfnt::CodeSet codes;
@@ -126,7 +126,8 @@ std::optional<std::string> from_character_map(const ParsedFace& face) {
   bool listed = false;
   // Work allowed for listing all subtables: ample for real tables, small
   // enough that a hostile table cannot stall a scan.
-  std::uint64_t budget = std::uint64_t{1} << 24;
+  const std::uint64_t allowed = std::min(std::uint64_t{1} << 24, work);
+  std::uint64_t budget = allowed;
   for (const auto& sub : face.cmap->subtables()) {
     // A repeated record lists what an earlier, empty one listed.
     if (sub.repeats_earlier) continue;
@@ -138,6 +139,7 @@ std::optional<std::string> from_character_map(const ParsedFace& face) {
       break;
     }
   }
+  work -= allowed - budget;
   if (!listed) return std::nullopt;
 
   for (const CharPredicate pred : {is_alphabetic_above_basic, is_alphabetic_char,
@@ -186,6 +188,12 @@ std::vector<std::string> script_coverage(const ParsedFace& face) {
 
 std::string sample_text(const ParsedFace& face, std::span<const std::string> scripts,
                         std::uint16_t glyph_count) {
+  std::uint64_t work = std::uint64_t{1} << 24;
+  return sample_text(face, scripts, glyph_count, work);
+}
+
+std::string sample_text(const ParsedFace& face, std::span<const std::string> scripts,
+                        std::uint16_t glyph_count, std::uint64_t& work) {
   const std::uint32_t mask = mask_of(scripts);
   if (auto s = from_design_languages(face, mask)) return *s;
   if (auto s = from_name_languages(face, mask)) return *s;
@@ -209,7 +217,7 @@ std::string sample_text(const ParsedFace& face, std::span<const std::string> scr
     }
   }
   if (mask == 0) {
-    if (auto s = from_character_map(face)) return *s;
+    if (auto s = from_character_map(face, work)) return *s;
   }
   return "Aa";
 }

@@ -43,6 +43,11 @@ std::vector<std::string> script_coverage(const ParsedFace& face);
 std::string sample_text(const ParsedFace& face, std::span<const std::string> scripts,
                         std::uint16_t glyph_count);
 
+// The same, the listing of the character map spending no more than `work`
+// steps (and at most 2^24); the steps it spent are taken off `work`.
+std::string sample_text(const ParsedFace& face, std::span<const std::string> scripts,
+                        std::uint16_t glyph_count, std::uint64_t& work);
+
 // The sample of the script of that name, nothing for any other name.
 std::optional<std::string_view> sample_for_script(std::string_view name);
 

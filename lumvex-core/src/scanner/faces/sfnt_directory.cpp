@@ -40,21 +40,21 @@ const TableRecord* FaceDirectory::find(std::uint32_t table_tag) const {
   return nullptr;
 }
 
-std::optional<FaceDirectory> read_face_directory(ByteSource& source, const Container& container,
-                                                 std::uint32_t index) {
-  std::vector<std::uint8_t> buf;
-  std::uint64_t face_offset = 0;
-  if (container.is_collection) {
-    if (index >= container.faces_to_try) return std::nullopt;
-    std::uint32_t off = 0;
-    if (!source.read(12 + 4 * std::uint64_t{index}, 4, buf) || !read_u32(buf, 0, off)) {
-      return std::nullopt;
-    }
-    face_offset = off;
-  } else if (index != 0) {
-    return std::nullopt;
+std::optional<std::uint64_t> face_directory_offset(ByteSource& source, const Container& container,
+                                                   std::uint32_t index) {
+  if (!container.is_collection) {
+    if (index != 0) return std::nullopt;
+    return std::uint64_t{0};
   }
+  if (index >= container.faces_to_try) return std::nullopt;
+  std::vector<std::uint8_t> buf;
+  std::uint32_t off = 0;
+  if (!source.read(12 + 4 * std::uint64_t{index}, 4, buf) || !read_u32(buf, 0, off)) return std::nullopt;
+  return std::uint64_t{off};
+}
 
+std::optional<FaceDirectory> read_face_directory_at(ByteSource& source, std::uint64_t face_offset) {
+  std::vector<std::uint8_t> buf;
   FaceDirectory face;
   std::uint16_t num_tables = 0;
   if (!source.read(face_offset, 12, buf) || !read_u32(buf, 0, face.sfnt_version) ||
@@ -69,6 +69,13 @@ std::optional<FaceDirectory> read_face_directory(ByteSource& source, const Conta
     face.tables[i] = TableRecord{u32_at(p), u32_at(p + 4), u32_at(p + 8), u32_at(p + 12)};
   }
   return face;
+}
+
+std::optional<FaceDirectory> read_face_directory(ByteSource& source, const Container& container,
+                                                 std::uint32_t index) {
+  const std::optional<std::uint64_t> offset = face_directory_offset(source, container, index);
+  if (!offset) return std::nullopt;
+  return read_face_directory_at(source, *offset);
 }
 
 bool read_table(ByteSource& source, const FaceDirectory& face, std::uint32_t table_tag,

@@ -49,6 +49,15 @@ struct FaceDirectory {
 std::optional<FaceDirectory> read_face_directory(ByteSource& source, const Container& container,
                                                  std::uint32_t index);
 
+// Where the directory of face `index` starts: 0 for plain data (face 0 only),
+// the entry of the offset list for a collection; nothing when there is no
+// such face or its entry does not read.
+std::optional<std::uint64_t> face_directory_offset(ByteSource& source, const Container& container,
+                                                   std::uint32_t index);
+
+// The directory at `offset` (see read_face_directory).
+std::optional<FaceDirectory> read_face_directory_at(ByteSource& source, std::uint64_t offset);
+
 // The bytes of the face's table with this tag; false when the face has no
 // such table, its bytes lie outside the source or it exceeds kMaxTableBytes.
 bool read_table(ByteSource& source, const FaceDirectory& face, std::uint32_t table_tag,
