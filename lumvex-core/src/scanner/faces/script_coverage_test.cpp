@@ -82,6 +82,73 @@ TEST(ScriptCoverage, EveryProbeCharacterMustBeMapped) {
   for (std::size_t i = 0; i < SCRIPTS.size(); ++i) EXPECT_EQ(o.scripts[i], SCRIPTS[i].name);
 }
 
+// The script rows as published: name, probe characters, sample, ISO tags.
+struct ScriptRow {
+  const char* name;
+  std::u32string probes;
+  std::string sample;
+  std::vector<std::string> tags;
+};
+
+const std::vector<ScriptRow> kRows{
+    {"latin", U"Aaz", "Aa", {"Latn"}},
+    {"greek", U"\u0391\u03C9", "\u0391\u03B1", {"Grek"}},
+    {"cyrillic", U"\u0414\u044F", "\u0411\u0431", {"Cyrl"}},
+    {"arabic", U"\u0628\u0639", "\u0639", {"Arab"}},
+    {"hebrew", U"\u05D0\u05E9", "\u05D0", {"Hebr"}},
+    {"devanagari", U"\u0915\u0939", "\u0915", {"Deva"}},
+    {"bengali", U"\u0995\u09B9", "\u0995", {"Beng"}},
+    {"gurmukhi", U"\u0A15\u0A39", "\u0A15", {"Guru"}},
+    {"gujarati", U"\u0A95\u0AB9", "\u0A95", {"Gujr"}},
+    {"oriya", U"\u0B15", "\u0B15", {"Orya"}},
+    {"tamil", U"\u0B95\u0BB9", "\u0B95", {"Taml"}},
+    {"telugu", U"\u0C15\u0C39", "\u0C15", {"Telu"}},
+    {"kannada", U"\u0C95\u0CB9", "\u0C95", {"Knda"}},
+    {"malayalam", U"\u0D15\u0D39", "\u0D15", {"Mlym"}},
+    {"sinhala", U"\u0D9A", "\u0D9A", {"Sinh"}},
+    {"thai", U"\u0E01\u0E2E", "\u0E01", {"Thai"}},
+    {"lao", U"\u0E81", "\u0E81", {"Laoo"}},
+    {"khmer", U"\u1780", "\u1780", {"Khmr"}},
+    {"myanmar", U"\u1000", "\u1000", {"Mymr"}},
+    {"tibetan", U"\u0F40", "\u0F40", {"Tibt"}},
+    {"georgian", U"\u10D0", "\u10D0", {"Geor"}},
+    {"armenian", U"\u0531\u0561", "\u0531\u0561", {"Armn"}},
+    {"ethiopic", U"\u12A0", "\u12A0", {"Ethi"}},
+    {"kana", U"\u3042\u30A2", "\u3042", {"Jpan", "Hira", "Kana", "Hrkt"}},
+    {"hangul", U"\uD55C\uAE00", "\uD55C", {"Kore", "Hang"}},
+    {"han", U"\u6F22\u5B57\u4E2D", "\u6F22", {"Hani", "Hans", "Hant"}},
+};
+
+TEST(ScriptTable, EachRowIsCoveredByAllItsProbesAndNamedByItsTags) {
+  ASSERT_EQ(SCRIPTS.size(), kRows.size());
+  for (std::size_t r = 0; r < kRows.size(); ++r) {
+    const ScriptRow& row = kRows[r];
+    EXPECT_EQ(SCRIPTS[r].name, row.name);
+    EXPECT_EQ(sample_for_script(row.name), row.sample) << row.name;
+    // Alone, the row is covered and gives its own sample.
+    const Outcome alone = outcome({row.probes});
+    EXPECT_EQ(alone.scripts, std::vector<std::string>{row.name}) << row.name;
+    EXPECT_EQ(alone.sample, row.sample) << row.name;
+    // Every probe character is needed.
+    for (std::size_t k = 0; k < row.probes.size(); ++k) {
+      std::u32string missing = row.probes;
+      missing.erase(k, 1);
+      EXPECT_TRUE(outcome({missing}).scripts.empty()) << row.name << " without probe " << k;
+    }
+    // Beside Greek and two scripts without letter case, the first covered
+    // row would decide; the design language names this row instead, through
+    // each of its tags.
+    const std::string name = row.name;
+    const bool late = name == "tibetan" || name == "ethiopic";
+    const std::u32string others = (name == "greek" ? std::u32string() : probes("greek")) +
+                                  (late ? probes({"thai", "lao"}) : probes({"tibetan", "ethiopic"}));
+    for (const std::string& tag : row.tags) {
+      EXPECT_EQ(outcome({row.probes + others, {}, t::meta_dlng("xx-Yyyy, " + tag)}).sample, row.sample)
+          << row.name << " " << tag;
+    }
+  }
+}
+
 struct SampleCase {
   const char* name;
   FaceParts parts;
