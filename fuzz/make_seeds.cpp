@@ -49,6 +49,11 @@ std::vector<std::pair<std::string, t::Bytes>> seeds() {
   out.emplace_back("symbol", symbol);
   out.emplace_back("collection", t::collection({basic, rich, symbol}));
 
+  // Two entries pointing at one table directory.
+  t::Bytes shared = t::collection({basic, symbol});
+  t::patch_u32(shared, 16, t::get_u32(shared, 12));
+  out.emplace_back("collection_shared", shared);
+
   t::Bytes broken = t::collection({basic, rich});
   t::patch_u32(broken, 8, 0xFFFFFFFF);
   out.emplace_back("collection_count", broken);
