@@ -19,7 +19,8 @@ namespace lumvex::scanner {
 // stem. Fails with Io when the file cannot be opened or is not a regular file,
 // and with FontParse ("Unsupported or corrupt font file") when nothing yields
 // a face. Safe on hostile files: every read is bounds-checked, nothing is
-// memory-mapped, and only the tables the reader needs are read.
+// memory-mapped, only the tables the reader needs are read, and the work
+// one file may cost is bounded (faces past that allowance are left out).
 Result<std::vector<models::Font>> parse_font_file(const std::filesystem::path& path,
                                                   models::FontSource source);
 
