@@ -4,7 +4,9 @@
 # (not recursive) except tests (*_test.cpp) and test support (files in a
 # `testing/` sub-folder). Test support becomes lumvex_<name>_testing, and the
 # tests one program lumvex_<name>_tests registered with CTest.
-set(LUMVEX_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Werror)
+# GCC 12 reports false -Wrestrict overlaps inside std::string at -O3, so that
+# one stays a warning.
+set(LUMVEX_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Werror -Wno-error=restrict)
 
 function(lumvex_module name)
   cmake_parse_arguments(M "" "" "DIRS;DEPS;TEST_DEPS" ${ARGN})
