@@ -6,7 +6,8 @@
 # tests one program lumvex_<name>_tests registered with CTest.
 # GCC 12 reports false -Wrestrict overlaps inside std::string at -O3, so that
 # one stays a warning.
-set(LUMVEX_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Werror -Wno-error=restrict)
+set(LUMVEX_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Werror
+  $<$<CXX_COMPILER_ID:GNU>:-Wno-error=restrict>)
 
 function(lumvex_module name)
   cmake_parse_arguments(M "" "" "DIRS;DEPS;TEST_DEPS" ${ARGN})
