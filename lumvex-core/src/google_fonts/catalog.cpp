@@ -36,18 +36,7 @@ using detail::FieldSpec;
 using detail::into;
 using detail::read_fields;
 
-template <class T, class F>
-std::expected<std::vector<T>, Error> read_list(const Value& v, F read_item) {
-  if (!v.is_array()) return std::unexpected(v.invalid_type("a sequence"));
-  std::vector<T> out;
-  out.reserve(v.items().size());
-  for (const Value& item : v.items()) {
-    auto got = read_item(item);
-    if (!got) return std::unexpected(got.error());
-    out.push_back(std::move(*got));
-  }
-  return out;
-}
+using json::read_list;
 
 struct RawRegistryAxis {
   std::string tag;

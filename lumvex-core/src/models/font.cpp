@@ -55,15 +55,7 @@ std::expected<Axis, json::Error> axis_from_json(const json::Value& v) {
 }
 
 std::expected<std::vector<Axis>, json::Error> axes_from_json(const json::Value& v) {
-  if (!v.is_array()) return err(v.invalid_type("a sequence"));
-  std::vector<Axis> out;
-  out.reserve(v.items().size());
-  for (const json::Value& item : v.items()) {
-    auto a = axis_from_json(item);
-    if (!a) return err(a.error());
-    out.push_back(std::move(*a));
-  }
-  return out;
+  return json::read_list<Axis>(v, axis_from_json);
 }
 
 std::expected<FontSource, json::Error> source_from_json(const json::Value& v) {
@@ -177,15 +169,7 @@ std::expected<std::string, json::Error> fonts_to_json(const std::vector<Font>& f
 std::expected<std::vector<Font>, json::Error> fonts_from_json(std::string_view text) {
   auto doc = json::parse(text);
   if (!doc) return err(doc.error());
-  if (!doc->is_array()) return err(doc->invalid_type("a sequence"));
-  std::vector<Font> out;
-  out.reserve(doc->items().size());
-  for (const json::Value& item : doc->items()) {
-    auto f = font_from_json(item);
-    if (!f) return err(f.error());
-    out.push_back(std::move(*f));
-  }
-  return out;
+  return json::read_list<Font>(*doc, font_from_json);
 }
 
 }  // namespace lumvex::models

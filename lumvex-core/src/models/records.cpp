@@ -130,15 +130,7 @@ std::expected<SmartRule, json::Error> smart_rule_from_json(const json::Value& v)
 }
 
 std::expected<std::vector<SmartRule>, json::Error> smart_rules_from_json(const json::Value& v) {
-  if (!v.is_array()) return err(v.invalid_type("a sequence"));
-  std::vector<SmartRule> out;
-  out.reserve(v.items().size());
-  for (const json::Value& item : v.items()) {
-    auto rule = smart_rule_from_json(item);
-    if (!rule) return err(rule.error());
-    out.push_back(std::move(*rule));
-  }
-  return out;
+  return json::read_list<SmartRule>(v, smart_rule_from_json);
 }
 
 std::expected<std::vector<SmartRule>, json::Error> smart_rules_from_json_text(std::string_view text) {

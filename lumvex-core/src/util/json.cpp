@@ -755,15 +755,7 @@ std::expected<Uuid, Error> read_uuid(const Value& v) {
 }
 
 std::expected<std::vector<std::string>, Error> read_string_list(const Value& v) {
-  if (!v.is_array()) return std::unexpected(v.invalid_type("a sequence"));
-  std::vector<std::string> out;
-  out.reserve(v.items().size());
-  for (const Value& item : v.items()) {
-    auto s = read_string(item);
-    if (!s) return std::unexpected(s.error());
-    out.push_back(std::move(*s));
-  }
-  return out;
+  return read_list<std::string>(v, read_string);
 }
 
 std::string unknown_variant_message(std::string_view text, std::span<const std::string_view> names) {

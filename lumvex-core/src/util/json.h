@@ -188,6 +188,22 @@ std::expected<double, Error> read_f64(const Value& v);
 std::expected<Uuid, Error> read_uuid(const Value& v);    // "UUID parsing failed: <reason>"
 std::expected<std::vector<std::string>, Error> read_string_list(const Value& v);
 
+// An array read element by element with `read_item` (a function of one
+// Value answering std::expected<T, Error>); the first failing element fails
+// the whole list.
+template <class T, class F>
+std::expected<std::vector<T>, Error> read_list(const Value& v, F&& read_item) {
+  if (!v.is_array()) return std::unexpected(v.invalid_type("a sequence"));
+  std::vector<T> out;
+  out.reserve(v.items().size());
+  for (const Value& item : v.items()) {
+    auto got = read_item(item);
+    if (!got) return std::unexpected(std::move(got.error()));
+    out.push_back(std::move(*got));
+  }
+  return out;
+}
+
 // A text from a fixed list: answers its index, or
 // "unknown variant `x`, expected one of `a`, `b`, ..." for any other text.
 std::expected<std::size_t, Error> read_enum(const Value& v, std::span<const std::string_view> names);
