@@ -44,15 +44,19 @@ void append_quoted(std::string& out, std::string_view s) {
   out.push_back('"');
 }
 
+void Writer::separate() {
+  if (!first_.empty()) {
+    if (!first_.back()) out_.push_back(',');
+    first_.back() = false;
+  }
+}
+
 void Writer::before_value() {
   if (after_key_) {
     after_key_ = false;
     return;
   }
-  if (!first_.empty()) {
-    if (!first_.back()) out_.push_back(',');
-    first_.back() = false;
-  }
+  separate();
 }
 
 Writer& Writer::begin_object() {
@@ -82,10 +86,7 @@ Writer& Writer::end_array() {
 }
 
 Writer& Writer::key(std::string_view k) {
-  if (!first_.empty()) {
-    if (!first_.back()) out_.push_back(',');
-    first_.back() = false;
-  }
+  separate();
   append_quoted(out_, k);
   out_.push_back(':');
   after_key_ = true;

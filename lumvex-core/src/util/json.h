@@ -54,6 +54,8 @@ class Writer {
   const std::string& text() const { return out_; }
 
  private:
+  // Writes the comma before every element of a container but the first.
+  void separate();
   void before_value();
 
   std::string out_;
