@@ -15,7 +15,7 @@
 #include "google_fonts/download.h"
 #include "google_fonts/testing/test_server.h"
 #include "library/library.h"
-#include "platform/linux/testing/fontconfig_sandbox.h"
+#include "library/testing/system_rig.h"
 #include "util/paths.h"
 
 namespace lumvex::library {
@@ -25,23 +25,8 @@ namespace fs = std::filesystem;
 using google_fonts::testing::Reply;
 using google_fonts::testing::TestServer;
 using platform::testing::dejavu_font;
-using platform::testing::FontconfigSandbox;
-
-std::vector<const models::Font*> faces_of(const Library& library, const fs::path& file) {
-  std::vector<const models::Font*> out;
-  for (const models::Font& f : library.fonts()) {
-    if (paths::equal(f.path, file)) out.push_back(&f);
-  }
-  return out;
-}
-
-Result<void> rescan(Library& library) {
-  auto plan = library.scan_plan();
-  if (!plan) return std::unexpected(plan.error());
-  auto output = plan->scan(library.scan_cache());
-  if (!output) return std::unexpected(output.error());
-  return library.apply_scan(std::move(output->scanned_files));
-}
+using testing::faces_of;
+using testing::rescan;
 
 // Every symbolic link of the link folder, with its target as written.
 std::vector<std::pair<fs::path, fs::path>> links_in(const fs::path& link_dir) {
@@ -61,8 +46,8 @@ google_fonts::GoogleFontEntry catalog_entry(const Library& library, const std::s
 }
 
 TEST(GoogleInstallSystem, InstalledFamilyIsRegisteredOnceAndUninstallLeavesNothingBehind) {
-  FontconfigSandbox sandbox;
-  lumvex::testing::TempDir home{"lumvex-home"};
+  const testing::SystemRig rig;
+  const platform::testing::FontconfigSandbox& sandbox = rig.sandbox;
   TestServer server;
 
   // The service's download list for one family with two font files.
@@ -77,18 +62,7 @@ TEST(GoogleInstallSystem, InstalledFamilyIsRegisteredOnceAndUninstallLeavesNothi
   list += "]}}";
   server.on(std::string(google_fonts::kDownloadListPath), Reply::of(list));
 
-  const fs::path data = home.path() / "data";
-  auto db = db::LibraryDb::open(data / "library.sqlite");
-  ASSERT_TRUE(db.has_value()) << db.error().display();
-  Environment env;
-  env.home = home.path();
-  env.xdg_data_home = home.path() / ".local/share";
-  env.default_dirs = {scanner::FontFolder{sandbox.fonts_dir(), models::FontSource::Local}};
-  env.excluded_dirs = {sandbox.locations().link_dir};
-  env.bookmarks = BookmarkService::system();
-  auto opened = Library::with_parts(std::move(*db),
-                                    std::make_unique<activation::macos::CoreTextActivator>(sandbox.locations()),
-                                    data, std::move(env));
+  auto opened = rig.open();
   ASSERT_TRUE(opened.has_value()) << opened.error().display();
   Library& library = *opened;
   EXPECT_FALSE(catalog_entry(library, family).is_installed);

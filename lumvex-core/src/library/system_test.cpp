@@ -7,54 +7,20 @@
 
 #include "activation/activator.h"
 #include "library/library.h"
-#include "platform/linux/testing/fontconfig_sandbox.h"
-#include "util/paths.h"
+#include "library/testing/system_rig.h"
 
 namespace lumvex::library {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::testing::FontconfigSandbox;
+using testing::faces_of;
+using testing::rescan;
+using SystemLibrary = testing::SystemRig;
 
 bool listed(activation::FontActivator& activator, const fs::path& file) {
   const auto available = activator.available_font_paths();
   return available.has_value() && available->contains(file);
 }
-
-std::vector<const models::Font*> faces_of(const Library& library, const fs::path& file) {
-  std::vector<const models::Font*> out;
-  for (const models::Font& f : library.fonts()) {
-    if (paths::equal(f.path, file)) out.push_back(&f);
-  }
-  return out;
-}
-
-Result<void> rescan(Library& library) {
-  auto plan = library.scan_plan();
-  if (!plan) return std::unexpected(plan.error());
-  auto output = plan->scan(library.scan_cache());
-  if (!output) return std::unexpected(output.error());
-  return library.apply_scan(std::move(output->scanned_files));
-}
-
-struct SystemLibrary {
-  FontconfigSandbox sandbox;
-  lumvex::testing::TempDir home{"lumvex-home"};
-
-  Result<Library> open() {
-    auto db = db::LibraryDb::open(home.path() / "data" / "library.sqlite");
-    if (!db) return std::unexpected(db.error());
-    Environment env;
-    env.home = home.path();
-    env.xdg_data_home = home.path() / ".local/share";
-    env.default_dirs = {scanner::FontFolder{sandbox.fonts_dir(), models::FontSource::Local}};
-    env.excluded_dirs = {sandbox.locations().link_dir};
-    env.bookmarks = BookmarkService::system();
-    return Library::with_parts(std::move(*db),
-                               std::make_unique<activation::macos::CoreTextActivator>(sandbox.locations()),
-                               home.path() / "data", std::move(env));
-  }
-};
 
 TEST(SystemLibrary, SwitchingOffHidesTheFileFromFontconfigAndOnBringsItBack) {
   SystemLibrary rig;
