@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "google_fonts/catalog.h"
+#include "lumvex-core/google_fonts/catalog.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "scanner/faces/face_reader.h"
+#include "lumvex-core/scanner/faces/face_reader.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "library/library.h"
+#include "lumvex-core/library/library.h"
 
 namespace {
 

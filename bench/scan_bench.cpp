@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "scanner/discovery/discovery.h"
-#include "scanner/discovery/scan.h"
+#include "lumvex-core/scanner/discovery/discovery.h"
+#include "lumvex-core/scanner/discovery/scan.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "db/library_db.h"
+#include "lumvex-core/db/library_db.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_checks.h"
-#include "scanner/faces/face_extract.h"
-#include "scanner/faces/face_reader.h"
+#include "lumvex-core/scanner/faces/face_extract.h"
+#include "lumvex-core/scanner/faces/face_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_checks.h"
-#include "scanner/faces/face_reader.h"
+#include "lumvex-core/scanner/faces/face_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);

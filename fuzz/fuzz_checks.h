@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "models/font.h"
-#include "util/utf8.h"
+#include "lumvex-core/models/font.h"
+#include "lumvex-core/util/utf8.h"
 
 namespace lumvex::fuzz {
 

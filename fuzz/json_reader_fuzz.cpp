@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "fuzz/fuzz_checks.h"
-#include "models/font.h"
-#include "models/records.h"
-#include "util/json.h"
+#include "lumvex-core/models/font.h"
+#include "lumvex-core/models/records.h"
+#include "lumvex-core/util/json.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "scanner/faces/testing/font_builder.h"
+#include "lumvex-core/scanner/faces/testing/font_builder.h"
 
 namespace t = lumvex::scanner::testing;
 

@@ -16,7 +16,7 @@
 #include <system_error>
 
 #include "platform/linux/freetype_faces.h"
-#include "util/utf8.h"
+#include "lumvex-core/util/utf8.h"
 
 namespace lumvex::platform {
 

@@ -23,7 +23,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "util/paths.h"
+#include "lumvex-core/util/paths.h"
 
 namespace lumvex::platform {
 

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string_view>
 
-#include "util/utf8.h"
+#include "lumvex-core/util/utf8.h"
 
 namespace lumvex::platform {
 

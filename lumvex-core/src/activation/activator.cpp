@@ -1,4 +1,4 @@
-#include "activation/activator.h"
+#include "lumvex-core/activation/activator.h"
 
 namespace lumvex::activation {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "error/core_error.h"
+#include "lumvex-core/error/core_error.h"
 #include "platform/linux/fontconfig_layer.h"
-#include "util/paths.h"
+#include "lumvex-core/util/paths.h"
 
 namespace lumvex::activation {
 

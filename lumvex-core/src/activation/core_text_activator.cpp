@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "activation/activator.h"
+#include "lumvex-core/activation/activator.h"
 #include "platform/linux/system_paths.h"
 
 namespace lumvex::activation::macos {

@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "activation/activator.h"
+#include "lumvex-core/activation/activator.h"
 #include "platform/linux/testing/fontconfig_sandbox.h"
 
 namespace lumvex::activation {

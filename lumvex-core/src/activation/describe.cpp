@@ -1,4 +1,4 @@
-#include "activation/activator.h"
+#include "lumvex-core/activation/activator.h"
 #include "platform/linux/freetype_faces.h"
 
 namespace lumvex::activation::macos {

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "activation/activator.h"
+#include "lumvex-core/activation/activator.h"
 #include "platform/linux/testing/fontconfig_sandbox.h"
 
 namespace lumvex::activation {

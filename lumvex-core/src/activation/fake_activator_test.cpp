@@ -1,7 +1,7 @@
 // The test activator, and the shared bulk operations of the interface, which
 // it does not override.
 
-#include "activation/testing/fake_activator.h"
+#include "lumvex-core/activation/testing/fake_activator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "bookmarks/bookmarks.h"
+#include "lumvex-core/bookmarks/bookmarks.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <utility>
 
-#include "util/paths.h"
+#include "lumvex-core/util/paths.h"
 
 namespace lumvex::bookmarks {
 

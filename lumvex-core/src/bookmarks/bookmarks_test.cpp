@@ -1,5 +1,5 @@
-#include "util/testing/temp_dir.h"
-#include "bookmarks/bookmarks.h"
+#include "lumvex-core/util/testing/temp_dir.h"
+#include "lumvex-core/bookmarks/bookmarks.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

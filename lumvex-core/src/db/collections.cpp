@@ -3,7 +3,7 @@
 #include <limits>
 #include <utility>
 
-#include "db/library_db.h"
+#include "lumvex-core/db/library_db.h"
 
 namespace lumvex::db {
 namespace {

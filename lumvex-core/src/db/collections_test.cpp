@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "db/library_db.h"
-#include "db/testing/store_fixture.h"
+#include "lumvex-core/db/library_db.h"
+#include "lumvex-core/db/testing/store_fixture.h"
 
 namespace lumvex::db {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "db/library_db.h"
+#include "lumvex-core/db/library_db.h"
 
 namespace lumvex::db {
 namespace {

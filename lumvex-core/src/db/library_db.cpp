@@ -1,11 +1,11 @@
-#include "db/library_db.h"
+#include "lumvex-core/db/library_db.h"
 
 #include <sqlite3.h>
 
 #include <system_error>
 #include <utility>
 
-#include "util/utf8.h"
+#include "lumvex-core/util/utf8.h"
 
 namespace lumvex::db {
 namespace {

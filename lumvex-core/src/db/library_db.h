@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "db/sqlite.h"
-#include "error/core_error.h"
-#include "models/records.h"
-#include "scanner/discovery/scan_types.h"
-#include "util/paths.h"
-#include "util/uuid.h"
+#include "lumvex-core/db/sqlite.h"
+#include "lumvex-core/error/core_error.h"
+#include "lumvex-core/models/records.h"
+#include "lumvex-core/scanner/discovery/scan_types.h"
+#include "lumvex-core/util/paths.h"
+#include "lumvex-core/util/uuid.h"
 
 namespace lumvex::db {
 

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "db/library_db.h"
-#include "db/sqlite.h"
-#include "db/testing/store_fixture.h"
+#include "lumvex-core/db/library_db.h"
+#include "lumvex-core/db/sqlite.h"
+#include "lumvex-core/db/testing/store_fixture.h"
 
 namespace lumvex::db {
 namespace {

@@ -1,11 +1,11 @@
-#include "db/sqlite.h"
+#include "lumvex-core/db/sqlite.h"
 
 #include <sqlite3.h>
 
 #include <climits>
 #include <utility>
 
-#include "util/utf8.h"
+#include "lumvex-core/util/utf8.h"
 
 namespace lumvex::db {
 namespace {

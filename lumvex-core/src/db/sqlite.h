@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "error/core_error.h"
+#include "lumvex-core/error/core_error.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -1,11 +1,11 @@
-#include "error/core_error.h"
+#include "lumvex-core/error/core_error.h"
 
 #include <unicode/uchar.h>
 
 #include <cstdio>
 #include <cstring>
 
-#include "util/utf8.h"
+#include "lumvex-core/util/utf8.h"
 
 namespace lumvex {
 

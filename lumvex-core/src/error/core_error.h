@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "util/json_error.h"
+#include "lumvex-core/util/json_error.h"
 
 namespace lumvex {
 

@@ -1,4 +1,4 @@
-#include "error/core_error.h"
+#include "lumvex-core/error/core_error.h"
 
 #include <gtest/gtest.h>
 

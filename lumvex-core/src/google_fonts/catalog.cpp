@@ -1,4 +1,4 @@
-#include "google_fonts/catalog.h"
+#include "lumvex-core/google_fonts/catalog.h"
 
 #include <unicode/uchar.h>
 
@@ -9,9 +9,9 @@
 #include <optional>
 #include <unordered_set>
 
-#include "google_fonts/record_fields.h"
-#include "util/json.h"
-#include "util/utf8.h"
+#include "lumvex-core/google_fonts/record_fields.h"
+#include "lumvex-core/util/json.h"
+#include "lumvex-core/util/utf8.h"
 
 namespace lumvex::google_fonts {
 

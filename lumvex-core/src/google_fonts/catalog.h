@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "error/core_error.h"
-#include "models/font.h"
+#include "lumvex-core/error/core_error.h"
+#include "lumvex-core/models/font.h"
 
 namespace lumvex::json {
 class Writer;

@@ -1,11 +1,11 @@
-#include "google_fonts/catalog.h"
+#include "lumvex-core/google_fonts/catalog.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "util/json.h"
+#include "lumvex-core/util/json.h"
 
 namespace lumvex::google_fonts {
 namespace {

@@ -1,4 +1,4 @@
-#include "google_fonts/client.h"
+#include "lumvex-core/google_fonts/client.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <random>
 
-#include "util/utf8.h"
+#include "lumvex-core/util/utf8.h"
 
 namespace lumvex::google_fonts {
 

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "error/core_error.h"
-#include "google_fonts/catalog.h"
-#include "google_fonts/http.h"
+#include "lumvex-core/error/core_error.h"
+#include "lumvex-core/google_fonts/catalog.h"
+#include "lumvex-core/google_fonts/http.h"
 
 namespace lumvex::google_fonts {
 

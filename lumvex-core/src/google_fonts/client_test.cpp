@@ -1,4 +1,4 @@
-#include "google_fonts/client.h"
+#include "lumvex-core/google_fonts/client.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,8 +6,8 @@
 #include <atomic>
 #include <thread>
 
-#include "google_fonts/testing/temp_dir.h"
-#include "google_fonts/testing/test_server.h"
+#include "lumvex-core/google_fonts/testing/temp_dir.h"
+#include "lumvex-core/google_fonts/testing/test_server.h"
 
 namespace lumvex::google_fonts {
 namespace {

@@ -1,4 +1,4 @@
-#include "google_fonts/download.h"
+#include "lumvex-core/google_fonts/download.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,13 +14,13 @@
 #include <unordered_set>
 #include <vector>
 
-#include "google_fonts/catalog.h"
-#include "google_fonts/client.h"
-#include "google_fonts/record_fields.h"
-#include "scanner/discovery/discovery.h"
-#include "util/json.h"
-#include "util/paths.h"
-#include "util/utf8.h"
+#include "lumvex-core/google_fonts/catalog.h"
+#include "lumvex-core/google_fonts/client.h"
+#include "lumvex-core/google_fonts/record_fields.h"
+#include "lumvex-core/scanner/discovery/discovery.h"
+#include "lumvex-core/util/json.h"
+#include "lumvex-core/util/paths.h"
+#include "lumvex-core/util/utf8.h"
 
 namespace lumvex::google_fonts {
 

@@ -1,13 +1,13 @@
-#include "google_fonts/download.h"
+#include "lumvex-core/google_fonts/download.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
-#include "google_fonts/client.h"
-#include "google_fonts/testing/temp_dir.h"
-#include "google_fonts/testing/test_server.h"
+#include "lumvex-core/google_fonts/client.h"
+#include "lumvex-core/google_fonts/testing/temp_dir.h"
+#include "lumvex-core/google_fonts/testing/test_server.h"
 
 namespace lumvex::google_fonts {
 namespace {

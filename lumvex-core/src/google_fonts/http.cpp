@@ -1,11 +1,11 @@
-#include "google_fonts/http.h"
+#include "lumvex-core/google_fonts/http.h"
 
 #include <curl/curl.h>
 
 #include <cstring>
 #include <mutex>
 
-#include "util/utf8.h"
+#include "lumvex-core/util/utf8.h"
 
 namespace lumvex::google_fonts {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "error/core_error.h"
+#include "lumvex-core/error/core_error.h"
 
 namespace lumvex::google_fonts {
 

@@ -1,4 +1,4 @@
-#include "google_fonts/http.h"
+#include "lumvex-core/google_fonts/http.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "google_fonts/testing/test_server.h"
+#include "lumvex-core/google_fonts/testing/test_server.h"
 
 namespace lumvex::google_fonts {
 namespace {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <utility>
 
-#include "util/json.h"
+#include "lumvex-core/util/json.h"
 
 namespace lumvex::google_fonts::detail {
 

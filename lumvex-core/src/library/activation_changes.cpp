@@ -2,9 +2,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "library/library.h"
-#include "library/text_rules.h"
-#include "util/paths.h"
+#include "lumvex-core/library/library.h"
+#include "lumvex-core/library/text_rules.h"
+#include "lumvex-core/util/paths.h"
 
 namespace lumvex::library {
 

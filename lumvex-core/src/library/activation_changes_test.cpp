@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "library/library.h"
-#include "library/testing/library_rig.h"
+#include "lumvex-core/library/library.h"
+#include "lumvex-core/library/testing/library_rig.h"
 
 namespace lumvex::library {
 namespace {

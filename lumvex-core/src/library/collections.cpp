@@ -1,5 +1,5 @@
-#include "library/library.h"
-#include "library/text_rules.h"
+#include "lumvex-core/library/library.h"
+#include "lumvex-core/library/text_rules.h"
 
 namespace lumvex::library {
 

@@ -8,13 +8,13 @@
 #include <set>
 #include <system_error>
 
-#include "google_fonts/catalog.h"
-#include "google_fonts/client.h"
-#include "google_fonts/download.h"
-#include "library/library.h"
-#include "library/text_rules.h"
-#include "scanner/faces/face_reader.h"
-#include "util/paths.h"
+#include "lumvex-core/google_fonts/catalog.h"
+#include "lumvex-core/google_fonts/client.h"
+#include "lumvex-core/google_fonts/download.h"
+#include "lumvex-core/library/library.h"
+#include "lumvex-core/library/text_rules.h"
+#include "lumvex-core/scanner/faces/face_reader.h"
+#include "lumvex-core/util/paths.h"
 
 namespace lumvex::library {
 

@@ -2,10 +2,10 @@
 
 #include <fstream>
 
-#include "google_fonts/catalog.h"
-#include "google_fonts/client.h"
-#include "library/library.h"
-#include "library/testing/library_rig.h"
+#include "lumvex-core/google_fonts/catalog.h"
+#include "lumvex-core/google_fonts/client.h"
+#include "lumvex-core/library/library.h"
+#include "lumvex-core/library/testing/library_rig.h"
 
 namespace lumvex::library {
 namespace {

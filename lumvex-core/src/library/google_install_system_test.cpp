@@ -9,14 +9,14 @@
 #include <system_error>
 #include <vector>
 
-#include "activation/activator.h"
-#include "google_fonts/catalog.h"
-#include "google_fonts/client.h"
-#include "google_fonts/download.h"
-#include "google_fonts/testing/test_server.h"
-#include "library/library.h"
-#include "library/testing/system_rig.h"
-#include "util/paths.h"
+#include "lumvex-core/activation/activator.h"
+#include "lumvex-core/google_fonts/catalog.h"
+#include "lumvex-core/google_fonts/client.h"
+#include "lumvex-core/google_fonts/download.h"
+#include "lumvex-core/google_fonts/testing/test_server.h"
+#include "lumvex-core/library/library.h"
+#include "lumvex-core/library/testing/system_rig.h"
+#include "lumvex-core/util/paths.h"
 
 namespace lumvex::library {
 namespace {

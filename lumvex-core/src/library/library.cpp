@@ -1,13 +1,13 @@
-#include "library/library.h"
+#include "lumvex-core/library/library.h"
 
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
-#include "library/sort_key.h"
+#include "lumvex-core/library/sort_key.h"
 #include "platform/linux/fontconfig_layer.h"
-#include "util/json.h"
-#include "util/paths.h"
+#include "lumvex-core/util/json.h"
+#include "lumvex-core/util/paths.h"
 
 namespace lumvex::library {
 

@@ -12,16 +12,16 @@
 #include <utility>
 #include <vector>
 
-#include "activation/activator.h"
-#include "bookmarks/bookmarks.h"
-#include "db/library_db.h"
-#include "error/core_error.h"
-#include "models/font.h"
-#include "models/records.h"
-#include "scanner/discovery/discovery.h"
-#include "scanner/discovery/scan.h"
-#include "scanner/discovery/scan_types.h"
-#include "util/uuid.h"
+#include "lumvex-core/activation/activator.h"
+#include "lumvex-core/bookmarks/bookmarks.h"
+#include "lumvex-core/db/library_db.h"
+#include "lumvex-core/error/core_error.h"
+#include "lumvex-core/models/font.h"
+#include "lumvex-core/models/records.h"
+#include "lumvex-core/scanner/discovery/discovery.h"
+#include "lumvex-core/scanner/discovery/scan.h"
+#include "lumvex-core/scanner/discovery/scan_types.h"
+#include "lumvex-core/util/uuid.h"
 
 namespace lumvex::json {
 class Writer;

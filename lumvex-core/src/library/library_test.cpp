@@ -1,4 +1,4 @@
-#include "library/library.h"
+#include "lumvex-core/library/library.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <system_error>
 #include <vector>
 
-#include "library/testing/library_rig.h"
-#include "util/json.h"
+#include "lumvex-core/library/testing/library_rig.h"
+#include "lumvex-core/util/json.h"
 
 namespace lumvex::library {
 namespace {

@@ -3,9 +3,9 @@
 #include <system_error>
 #include <vector>
 
-#include "library/library.h"
-#include "util/paths.h"
-#include "util/utf8.h"
+#include "lumvex-core/library/library.h"
+#include "lumvex-core/util/paths.h"
+#include "lumvex-core/util/utf8.h"
 
 namespace lumvex::library {
 

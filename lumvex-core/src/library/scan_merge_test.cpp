@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "library/library.h"
-#include "library/testing/library_rig.h"
-#include "util/utf8.h"
+#include "lumvex-core/library/library.h"
+#include "lumvex-core/library/testing/library_rig.h"
+#include "lumvex-core/util/utf8.h"
 
 namespace lumvex::library {
 namespace {

@@ -1,4 +1,4 @@
-#include "library/sort_key.h"
+#include "lumvex-core/library/sort_key.h"
 
 #include <algorithm>
 #include <cstddef>

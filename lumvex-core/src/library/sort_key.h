@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "models/font.h"
+#include "lumvex-core/models/font.h"
 
 namespace lumvex::library {
 

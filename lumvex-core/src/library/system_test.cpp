@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "activation/activator.h"
-#include "library/library.h"
-#include "library/testing/system_rig.h"
+#include "lumvex-core/activation/activator.h"
+#include "lumvex-core/library/library.h"
+#include "lumvex-core/library/testing/system_rig.h"
 
 namespace lumvex::library {
 namespace {

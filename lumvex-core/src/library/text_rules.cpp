@@ -1,8 +1,8 @@
-#include "library/text_rules.h"
+#include "lumvex-core/library/text_rules.h"
 
 #include <unicode/uchar.h>
 
-#include "util/utf8.h"
+#include "lumvex-core/util/utf8.h"
 
 namespace lumvex::library {
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "error/core_error.h"
-#include "models/records.h"
+#include "lumvex-core/error/core_error.h"
+#include "lumvex-core/models/records.h"
 
 namespace lumvex::library {
 

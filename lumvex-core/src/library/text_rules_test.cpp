@@ -1,10 +1,10 @@
-#include "library/text_rules.h"
+#include "lumvex-core/library/text_rules.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "util/utf8.h"
+#include "lumvex-core/util/utf8.h"
 
 namespace lumvex::library {
 namespace {

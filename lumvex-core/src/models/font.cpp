@@ -1,9 +1,9 @@
-#include "models/font.h"
+#include "lumvex-core/models/font.h"
 
 #include <array>
 
-#include "util/json.h"
-#include "util/utf8.h"
+#include "lumvex-core/util/json.h"
+#include "lumvex-core/util/utf8.h"
 
 namespace lumvex::models {
 

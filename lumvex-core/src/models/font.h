@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "util/json_error.h"
-#include "util/uuid.h"
+#include "lumvex-core/util/json_error.h"
+#include "lumvex-core/util/uuid.h"
 
 namespace lumvex::json {
 class Writer;

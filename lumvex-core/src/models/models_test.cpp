@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "models/font.h"
-#include "models/records.h"
-#include "util/json.h"
+#include "lumvex-core/models/font.h"
+#include "lumvex-core/models/records.h"
+#include "lumvex-core/util/json.h"
 
 namespace lumvex::models {
 namespace {

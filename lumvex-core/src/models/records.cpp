@@ -1,10 +1,10 @@
-#include "models/records.h"
+#include "lumvex-core/models/records.h"
 
 #include <algorithm>
 #include <array>
 #include <functional>
 
-#include "util/json.h"
+#include "lumvex-core/util/json.h"
 
 namespace lumvex::models {
 

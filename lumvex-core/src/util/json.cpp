@@ -1,11 +1,11 @@
-#include "util/json.h"
+#include "lumvex-core/util/json.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
-#include "util/utf8.h"
+#include "lumvex-core/util/utf8.h"
 
 namespace lumvex::json {
 

@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "util/json_error.h"
-#include "util/uuid.h"
+#include "lumvex-core/util/json_error.h"
+#include "lumvex-core/util/uuid.h"
 
 namespace lumvex::json {
 

@@ -1,4 +1,4 @@
-#include "util/json.h"
+#include "lumvex-core/util/json.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "util/paths.h"
+#include "lumvex-core/util/paths.h"
 
 #include <functional>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "util/utf8.h"
+#include "lumvex-core/util/utf8.h"
 
 namespace lumvex::utf8 {
 

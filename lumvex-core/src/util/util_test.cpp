@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "util/paths.h"
-#include "util/utf8.h"
-#include "util/uuid.h"
+#include "lumvex-core/util/paths.h"
+#include "lumvex-core/util/utf8.h"
+#include "lumvex-core/util/uuid.h"
 
 namespace lumvex {
 namespace {

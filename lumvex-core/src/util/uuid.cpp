@@ -1,4 +1,4 @@
-#include "util/uuid.h"
+#include "lumvex-core/util/uuid.h"
 
 #include <openssl/evp.h>
 #include <uuid/uuid.h>

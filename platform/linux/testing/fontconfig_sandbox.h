@@ -11,7 +11,7 @@
 //   <root>/config/fontconfig/conf.d/80-lumvex.conf   the program's conf file
 //   <root>/data/lumvex/linked-fonts/                 the program's link folder
 
-#include "util/testing/temp_dir.h"
+#include "lumvex-core/util/testing/temp_dir.h"
 #include <filesystem>
 #include <string>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "activation/testing/fake_activator.h"
+#include "lumvex-core/activation/testing/fake_activator.h"
 
 #include <mutex>
 

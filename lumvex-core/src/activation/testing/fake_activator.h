@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "activation/activator.h"
-#include "error/core_error.h"
+#include "lumvex-core/activation/activator.h"
+#include "lumvex-core/error/core_error.h"
 
 namespace lumvex::activation::testing {
 

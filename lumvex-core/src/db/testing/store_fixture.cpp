@@ -1,4 +1,4 @@
-#include "db/testing/store_fixture.h"
+#include "lumvex-core/db/testing/store_fixture.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -3,14 +3,14 @@
 // Helpers for the store's tests: a private temporary folder, plain SQL on a
 // database file through a connection of the test's own, and small faces.
 
-#include "util/testing/temp_dir.h"
+#include "lumvex-core/util/testing/temp_dir.h"
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
-#include "db/library_db.h"
-#include "models/font.h"
+#include "lumvex-core/db/library_db.h"
+#include "lumvex-core/models/font.h"
 
 struct sqlite3;
 

@@ -1,4 +1,4 @@
-#include "google_fonts/testing/temp_dir.h"
+#include "lumvex-core/google_fonts/testing/temp_dir.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/testing/temp_dir.h"
+#include "lumvex-core/util/testing/temp_dir.h"
 #include <filesystem>
 #include <string>
 #include <string_view>

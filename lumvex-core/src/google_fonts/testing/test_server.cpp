@@ -4,7 +4,7 @@
 #define CPPHTTPLIB_BROTLI_SUPPORT
 #include <httplib.h>
 
-#include "google_fonts/testing/test_server.h"
+#include "lumvex-core/google_fonts/testing/test_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

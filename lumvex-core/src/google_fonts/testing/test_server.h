@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "google_fonts/http.h"
+#include "lumvex-core/google_fonts/http.h"
 
 namespace lumvex::google_fonts::testing {
 

@@ -1,4 +1,4 @@
-#include "library/testing/library_rig.h"
+#include "lumvex-core/library/testing/library_rig.h"
 
 #include <fcntl.h>
 #include <unistd.h>

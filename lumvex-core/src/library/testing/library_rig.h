@@ -5,7 +5,7 @@
 // bookmarks, and a rig that opens a Library over all of it with the test
 // activator.
 
-#include "util/testing/temp_dir.h"
+#include "lumvex-core/util/testing/temp_dir.h"
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "activation/testing/fake_activator.h"
-#include "library/library.h"
+#include "lumvex-core/activation/testing/fake_activator.h"
+#include "lumvex-core/library/library.h"
 
 namespace lumvex::library::testing {
 

@@ -1,9 +1,9 @@
-#include "library/testing/system_rig.h"
+#include "lumvex-core/library/testing/system_rig.h"
 
 #include <memory>
 
-#include "activation/activator.h"
-#include "util/paths.h"
+#include "lumvex-core/activation/activator.h"
+#include "lumvex-core/util/paths.h"
 
 namespace lumvex::library::testing {
 

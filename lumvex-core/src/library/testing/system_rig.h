@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "library/library.h"
+#include "lumvex-core/library/library.h"
 #include "platform/linux/testing/fontconfig_sandbox.h"
-#include "util/testing/temp_dir.h"
+#include "lumvex-core/util/testing/temp_dir.h"
 
 namespace lumvex::library::testing {
 

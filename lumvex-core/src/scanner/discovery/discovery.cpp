@@ -1,4 +1,4 @@
-#include "scanner/discovery/discovery.h"
+#include "lumvex-core/scanner/discovery/discovery.h"
 
 #include <dirent.h>
 #include <pwd.h>
@@ -14,9 +14,9 @@
 
 #include "platform/linux/fontconfig_layer.h"
 #include "platform/linux/system_paths.h"
-#include "scanner/discovery/scan.h"
-#include "util/paths.h"
-#include "util/utf8.h"
+#include "lumvex-core/scanner/discovery/scan.h"
+#include "lumvex-core/util/paths.h"
+#include "lumvex-core/util/utf8.h"
 
 namespace lumvex::scanner {
 

@@ -7,7 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "models/font.h"
+#include "lumvex-core/models/font.h"
 
 namespace lumvex::scanner {
 

@@ -1,4 +1,4 @@
-#include "scanner/discovery/discovery.h"
+#include "lumvex-core/scanner/discovery/discovery.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <map>
 #include <string>
 
-#include "scanner/discovery/scan.h"
-#include "scanner/discovery/testing/temp_tree.h"
-#include "util/paths.h"
+#include "lumvex-core/scanner/discovery/scan.h"
+#include "lumvex-core/scanner/discovery/testing/temp_tree.h"
+#include "lumvex-core/util/paths.h"
 
 namespace lumvex::scanner {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "scanner/discovery/scan.h"
-#include "scanner/discovery/scan_types.h"
+#include "lumvex-core/scanner/discovery/scan.h"
+#include "lumvex-core/scanner/discovery/scan_types.h"
 
 namespace lumvex::scanner {
 

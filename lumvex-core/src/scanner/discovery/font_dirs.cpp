@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "scanner/discovery/discovery.h"
+#include "lumvex-core/scanner/discovery/discovery.h"
 
 namespace lumvex::scanner {
 

@@ -1,4 +1,4 @@
-#include "scanner/discovery/scan.h"
+#include "lumvex-core/scanner/discovery/scan.h"
 
 #include <sched.h>
 
@@ -11,7 +11,7 @@
 #include <thread>
 #include <type_traits>
 
-#include "scanner/faces/face_reader.h"
+#include "lumvex-core/scanner/faces/face_reader.h"
 
 namespace lumvex::scanner {
 

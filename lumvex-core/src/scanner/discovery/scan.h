@@ -9,11 +9,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "error/core_error.h"
-#include "models/font.h"
-#include "scanner/discovery/discovery.h"
-#include "scanner/discovery/scan_types.h"
-#include "util/paths.h"
+#include "lumvex-core/error/core_error.h"
+#include "lumvex-core/models/font.h"
+#include "lumvex-core/scanner/discovery/discovery.h"
+#include "lumvex-core/scanner/discovery/scan_types.h"
+#include "lumvex-core/util/paths.h"
 
 namespace lumvex::scanner {
 

@@ -1,4 +1,4 @@
-#include "scanner/discovery/scan.h"
+#include "lumvex-core/scanner/discovery/scan.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include <sys/stat.h>
 #include <thread>
 
-#include "scanner/discovery/testing/temp_tree.h"
+#include "lumvex-core/scanner/discovery/testing/temp_tree.h"
 
 namespace lumvex::scanner {
 namespace {

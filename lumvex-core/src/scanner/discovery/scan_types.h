@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "models/font.h"
+#include "lumvex-core/models/font.h"
 
 namespace lumvex::scanner {
 

@@ -1,4 +1,4 @@
-#include "scanner/faces/byte_cursor.h"
+#include "lumvex-core/scanner/faces/byte_cursor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "scanner/faces/byte_source.h"
+#include "lumvex-core/scanner/faces/byte_source.h"
 
 #include <unistd.h>
 

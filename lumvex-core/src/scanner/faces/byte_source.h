@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "scanner/faces/byte_cursor.h"
+#include "lumvex-core/scanner/faces/byte_cursor.h"
 
 namespace lumvex::scanner::sfnt {
 

@@ -1,4 +1,4 @@
-#include "scanner/faces/cmap_table.h"
+#include "lumvex-core/scanner/faces/cmap_table.h"
 
 #include <algorithm>
 #include <numeric>

@@ -4,8 +4,8 @@
 #include <span>
 #include <vector>
 
-#include "scanner/faces/byte_cursor.h"
-#include "scanner/faces/code_set.h"
+#include "lumvex-core/scanner/faces/byte_cursor.h"
+#include "lumvex-core/scanner/faces/code_set.h"
 
 namespace lumvex::scanner::sfnt {
 

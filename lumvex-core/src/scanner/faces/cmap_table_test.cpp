@@ -1,8 +1,8 @@
-#include "scanner/faces/cmap_table.h"
+#include "lumvex-core/scanner/faces/cmap_table.h"
 
 #include <gtest/gtest.h>
 
-#include "scanner/faces/testing/font_builder.h"
+#include "lumvex-core/scanner/faces/testing/font_builder.h"
 
 namespace lumvex::scanner::sfnt {
 namespace {

@@ -1,4 +1,4 @@
-#include "scanner/faces/face_extract.h"
+#include "lumvex-core/scanner/faces/face_extract.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <limits>
 
-#include "scanner/faces/sfnt_directory.h"
+#include "lumvex-core/scanner/faces/sfnt_directory.h"
 
 namespace lumvex::scanner {
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "error/core_error.h"
+#include "lumvex-core/error/core_error.h"
 
 namespace lumvex::scanner {
 

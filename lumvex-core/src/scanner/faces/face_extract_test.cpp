@@ -1,11 +1,11 @@
-#include "scanner/faces/face_extract.h"
+#include "lumvex-core/scanner/faces/face_extract.h"
 
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
-#include "scanner/faces/face_reader.h"
-#include "scanner/faces/testing/font_builder.h"
+#include "lumvex-core/scanner/faces/face_reader.h"
+#include "lumvex-core/scanner/faces/testing/font_builder.h"
 
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 

@@ -1,4 +1,4 @@
-#include "scanner/faces/face_reader.h"
+#include "lumvex-core/scanner/faces/face_reader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,10 +10,10 @@
 #include <unordered_map>
 
 #include "platform/linux/system_paths.h"
-#include "scanner/faces/face_reader_internal.h"
-#include "scanner/faces/script_coverage.h"
-#include "util/paths.h"
-#include "util/utf8.h"
+#include "lumvex-core/scanner/faces/face_reader_internal.h"
+#include "lumvex-core/scanner/faces/script_coverage.h"
+#include "lumvex-core/util/paths.h"
+#include "lumvex-core/util/utf8.h"
 
 namespace lumvex::scanner {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "error/core_error.h"
-#include "models/font.h"
+#include "lumvex-core/error/core_error.h"
+#include "lumvex-core/models/font.h"
 
 namespace lumvex::scanner {
 

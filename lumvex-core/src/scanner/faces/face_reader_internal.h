@@ -5,10 +5,10 @@
 #include <optional>
 #include <vector>
 
-#include "activation/activator.h"
-#include "error/core_error.h"
-#include "models/font.h"
-#include "scanner/faces/parsed_face.h"
+#include "lumvex-core/activation/activator.h"
+#include "lumvex-core/error/core_error.h"
+#include "lumvex-core/models/font.h"
+#include "lumvex-core/scanner/faces/parsed_face.h"
 
 namespace lumvex::scanner::detail {
 

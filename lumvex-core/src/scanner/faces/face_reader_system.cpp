@@ -1,6 +1,6 @@
-#include "activation/activator.h"
-#include "scanner/faces/face_reader.h"
-#include "scanner/faces/face_reader_internal.h"
+#include "lumvex-core/activation/activator.h"
+#include "lumvex-core/scanner/faces/face_reader.h"
+#include "lumvex-core/scanner/faces/face_reader_internal.h"
 
 namespace lumvex::scanner {
 

@@ -1,12 +1,12 @@
-#include "scanner/faces/face_reader.h"
+#include "lumvex-core/scanner/faces/face_reader.h"
 
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include "platform/linux/system_paths.h"
-#include "scanner/faces/face_reader_internal.h"
-#include "scanner/faces/testing/font_builder.h"
+#include "lumvex-core/scanner/faces/face_reader_internal.h"
+#include "lumvex-core/scanner/faces/testing/font_builder.h"
 
 // Fixtures name only the parts they need.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"

@@ -1,4 +1,4 @@
-#include "scanner/faces/face_tables.h"
+#include "lumvex-core/scanner/faces/face_tables.h"
 
 namespace lumvex::scanner::sfnt {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "scanner/faces/byte_cursor.h"
+#include "lumvex-core/scanner/faces/byte_cursor.h"
 
 namespace lumvex::scanner::sfnt {
 

@@ -1,10 +1,10 @@
-#include "scanner/faces/name_table.h"
+#include "lumvex-core/scanner/faces/name_table.h"
 
 #include <algorithm>
 
-#include "scanner/faces/byte_cursor.h"
-#include "scanner/faces/unicode_text.h"
-#include "util/utf8.h"
+#include "lumvex-core/scanner/faces/byte_cursor.h"
+#include "lumvex-core/scanner/faces/unicode_text.h"
+#include "lumvex-core/util/utf8.h"
 
 namespace lumvex::scanner::sfnt {
 

@@ -1,4 +1,4 @@
-#include "scanner/faces/parsed_face.h"
+#include "lumvex-core/scanner/faces/parsed_face.h"
 
 namespace lumvex::scanner {
 

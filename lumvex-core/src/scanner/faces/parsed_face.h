@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "scanner/faces/byte_source.h"
-#include "scanner/faces/cmap_table.h"
-#include "scanner/faces/face_tables.h"
-#include "scanner/faces/name_table.h"
-#include "scanner/faces/sfnt_directory.h"
+#include "lumvex-core/scanner/faces/byte_source.h"
+#include "lumvex-core/scanner/faces/cmap_table.h"
+#include "lumvex-core/scanner/faces/face_tables.h"
+#include "lumvex-core/scanner/faces/name_table.h"
+#include "lumvex-core/scanner/faces/sfnt_directory.h"
 
 namespace lumvex::scanner {
 

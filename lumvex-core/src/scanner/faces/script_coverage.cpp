@@ -1,10 +1,10 @@
-#include "scanner/faces/script_coverage.h"
+#include "lumvex-core/scanner/faces/script_coverage.h"
 
 #include <algorithm>
 
-#include "scanner/faces/code_set.h"
-#include "scanner/faces/unicode_text.h"
-#include "util/utf8.h"
+#include "lumvex-core/scanner/faces/code_set.h"
+#include "lumvex-core/scanner/faces/unicode_text.h"
+#include "lumvex-core/util/utf8.h"
 
 namespace lumvex::scanner {
 

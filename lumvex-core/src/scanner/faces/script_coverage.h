@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scanner/faces/parsed_face.h"
+#include "lumvex-core/scanner/faces/parsed_face.h"
 
 namespace lumvex::scanner {
 

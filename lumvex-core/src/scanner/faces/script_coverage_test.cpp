@@ -1,9 +1,9 @@
-#include "scanner/faces/script_coverage.h"
+#include "lumvex-core/scanner/faces/script_coverage.h"
 
 #include <gtest/gtest.h>
 
-#include "scanner/faces/face_reader.h"
-#include "scanner/faces/testing/font_builder.h"
+#include "lumvex-core/scanner/faces/face_reader.h"
+#include "lumvex-core/scanner/faces/testing/font_builder.h"
 
 // Fixtures name only the parts they need.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"

@@ -1,4 +1,4 @@
-#include "scanner/faces/sfnt_directory.h"
+#include "lumvex-core/scanner/faces/sfnt_directory.h"
 
 #include <algorithm>
 

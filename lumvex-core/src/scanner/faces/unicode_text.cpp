@@ -1,8 +1,8 @@
-#include "scanner/faces/unicode_text.h"
+#include "lumvex-core/scanner/faces/unicode_text.h"
 
 #include <unicode/uchar.h>
 
-#include "util/utf8.h"
+#include "lumvex-core/util/utf8.h"
 
 namespace lumvex::scanner::text {
 

@@ -1,4 +1,4 @@
-#include "util/testing/temp_dir.h"
+#include "lumvex-core/util/testing/temp_dir.h"
 
 #include <stdlib.h>
 

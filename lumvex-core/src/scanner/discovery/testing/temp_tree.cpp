@@ -1,4 +1,4 @@
-#include "scanner/discovery/testing/temp_tree.h"
+#include "lumvex-core/scanner/discovery/testing/temp_tree.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>

@@ -1,4 +1,4 @@
-#include "scanner/faces/testing/font_builder.h"
+#include "lumvex-core/scanner/faces/testing/font_builder.h"
 
 #include <stdlib.h>
 

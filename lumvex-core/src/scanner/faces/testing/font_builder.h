@@ -4,7 +4,7 @@
 // tables, the table directory, the collection wrapper, and helpers to break
 // them on purpose (patching fields, cutting bytes).
 
-#include "util/testing/temp_dir.h"
+#include "lumvex-core/util/testing/temp_dir.h"
 #include <cstdint>
 #include <filesystem>
 #include <optional>
