@@ -14,5 +14,18 @@ fi
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMVEX_BUILD_TESTS=ON >/dev/null
 cmake --build "$build" -j "$jobs"
+
+# The window and page tests need a display: a private Xvfb server for this run.
+if [ -z "${LUMVEX_TEST_DISPLAY:-}" ]; then
+  display=":$((90 + RANDOM % 400))"
+  Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+  export DISPLAY="$display"
+else
+  export DISPLAY="$LUMVEX_TEST_DISPLAY"
+fi
+
 cd "$build"
 ctest --output-on-failure -j "$jobs" --timeout 300
