@@ -7,7 +7,7 @@ namespace {
 CatalogChoice answer(std::vector<google_fonts::GoogleFontEntry> entries, bool is_stale,
                      CatalogClock::time_point taken_at) {
   CatalogChoice choice{std::move(entries), is_stale, std::nullopt};
-  if (!choice.entries.empty()) choice.keep = CatalogCopy{choice.entries, is_stale, taken_at};
+  if (!choice.entries.empty()) choice.keep = CatalogCache{choice.entries, is_stale, taken_at};
   return choice;
 }
 
@@ -17,7 +17,7 @@ bool memory_copy_current(CatalogClock::time_point taken_at, CatalogClock::time_p
   return now >= taken_at && now - taken_at < kMemoryCopyFreshFor;
 }
 
-Result<CatalogChoice> choose_catalog(bool cached_only, bool force, const std::optional<CatalogCopy>& memory,
+Result<CatalogChoice> choose_catalog(bool cached_only, bool force, const std::optional<CatalogCache>& memory,
                                      const google_fonts::GoogleFontsClient& client, CatalogClock::time_point now) {
   if (cached_only) {
     if (memory) {

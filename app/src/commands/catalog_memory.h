@@ -11,27 +11,17 @@
 #include <optional>
 #include <vector>
 
+#include "app/commands/app_state.h"
 #include "lumvex-core/error/core_error.h"
 #include "lumvex-core/google_fonts/catalog.h"
 #include "lumvex-core/google_fonts/client.h"
 
 namespace lumvex::commands {
 
-using CatalogClock = std::chrono::steady_clock;
-
 // A memory copy is trusted no longer than a cache file is fresh; after that a
 // plain call asks the client again, so a long-running program never shows an
 // old catalogue as current.
 inline constexpr CatalogClock::duration kMemoryCopyFreshFor = google_fonts::kCacheFreshFor;
-
-// The last non-empty list answered, as the client gave it (library flags not
-// set), with the `is_stale` it was answered with and when it was taken from
-// the client or the cache file. Answering a copy again keeps its date.
-struct CatalogCopy {
-  std::vector<google_fonts::GoogleFontEntry> entries;
-  bool is_stale = false;
-  CatalogClock::time_point taken_at{};
-};
 
 // What one call answers, and what it leaves in memory: `keep` is the new
 // memory copy, or nothing when the memory copy stays as it is (an empty list
@@ -39,7 +29,7 @@ struct CatalogCopy {
 struct CatalogChoice {
   std::vector<google_fonts::GoogleFontEntry> entries;
   bool is_stale = false;
-  std::optional<CatalogCopy> keep;
+  std::optional<CatalogCache> keep;
 };
 
 // True while a copy taken at `taken_at` may still stand for the current
@@ -62,7 +52,7 @@ struct CatalogChoice {
 // Cached-only calls never touch the network; `force` has no effect on them.
 // A failure of the client is answered and changes nothing.
 [[nodiscard]] Result<CatalogChoice> choose_catalog(bool cached_only, bool force,
-                                                   const std::optional<CatalogCopy>& memory,
+                                                   const std::optional<CatalogCache>& memory,
                                                    const google_fonts::GoogleFontsClient& client,
                                                    CatalogClock::time_point now);
 
