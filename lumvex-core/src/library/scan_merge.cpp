@@ -163,7 +163,9 @@ Result<void> Library::remove_watched_folder(const std::filesystem::path& folder)
   std::vector<std::filesystem::path> installations = sibling_google_dirs_;
   installations.push_back(google_fonts_dir());
   for (const std::string& key : dropped) {
-    if (!under_any(key, installations)) (void)activator_->unregister(file_cache_.at(key).path);
+    const bool installed = std::ranges::any_of(
+        installations, [&](const std::filesystem::path& dir) { return paths::lies_under(key, dir); });
+    if (!installed) (void)activator_->unregister(file_cache_.at(key).path);
     file_cache_.erase(key);
   }
   return rebuild_fonts();
