@@ -14,7 +14,6 @@
 #include "app/commands/testing/steered_reader.h"
 #include "lumvex-core/activation/testing/fake_activator.h"
 #include "vaq-app/lib/vaq_handler.h"
-#include "vaq-engine/analytics/csv_report.h"
 
 namespace lumvex::vaq_commands {
 namespace {
