@@ -7,15 +7,15 @@
 
 #include "lumvex-core/activation/activator.h"
 #include "lumvex-core/library/library.h"
-#include "lumvex-core/library/testing/system_rig.h"
+#include "platform/linux/system/testing/system_rig.h"
 
 namespace lumvex::library {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::faces_of;
-using testing::rescan;
-using SystemLibrary = testing::SystemRig;
+using platform::testing::faces_of;
+using platform::testing::rescan;
+using SystemLibrary = platform::testing::SystemRig;
 
 bool listed(activation::FontActivator& activator, const fs::path& file) {
   const auto available = activator.available_font_paths();

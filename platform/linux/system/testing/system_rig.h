@@ -8,26 +8,27 @@
 #include <vector>
 
 #include "lumvex-core/library/library.h"
-#include "platform/linux/testing/fontconfig_sandbox.h"
 #include "lumvex-core/util/testing/temp_dir.h"
+#include "platform/linux/testing/fontconfig_sandbox.h"
 
-namespace lumvex::library::testing {
+namespace lumvex::platform::testing {
 
 struct SystemRig {
-  platform::testing::FontconfigSandbox sandbox;
+  FontconfigSandbox sandbox;
   lumvex::testing::TempDir home{"lumvex-home"};
 
   std::filesystem::path data_dir() const { return home.path() / "data"; }
 
   // Opens the library in `data_dir()` with the real activator over the
-  // sandbox; the sandbox's font folder is the one standard font folder.
-  Result<Library> open() const;
+  // sandbox and the real face system; the sandbox's font folder is the one
+  // standard font folder.
+  Result<library::Library> open() const;
 };
 
 // The faces the library lists for one file.
-std::vector<const models::Font*> faces_of(const Library& library, const std::filesystem::path& file);
+std::vector<const models::Font*> faces_of(const library::Library& library, const std::filesystem::path& file);
 
 // What the rescan command does: plan, scan without the library, merge.
-Result<void> rescan(Library& library);
+Result<void> rescan(library::Library& library);
 
-}  // namespace lumvex::library::testing
+}  // namespace lumvex::platform::testing

@@ -1,10 +1,10 @@
-#include "lumvex-core/scanner/faces/unicode_text.h"
+#include "lumvex-core/util/unicode_text.h"
 
 #include <unicode/uchar.h>
 
 #include "lumvex-core/util/utf8.h"
 
-namespace lumvex::scanner::text {
+namespace lumvex::text {
 
 bool is_white_space(char32_t c) {
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0;
@@ -24,12 +24,18 @@ std::size_t last_char_length(std::string_view s) {
 }
 
 template <class Pred>
-std::string_view trim_if(std::string_view s, Pred pred) {
+std::string_view trim_start_if(std::string_view s, Pred pred) {
   while (!s.empty()) {
     const utf8::Step st = utf8::decode(s, 0);
     if (!st.ok || !pred(st.code_point)) break;
     s.remove_prefix(st.length);
   }
+  return s;
+}
+
+template <class Pred>
+std::string_view trim_if(std::string_view s, Pred pred) {
+  s = trim_start_if(s, pred);
   while (!s.empty()) {
     const std::size_t n = last_char_length(s);
     const utf8::Step st = utf8::decode(s, s.size() - n);
@@ -43,8 +49,10 @@ std::string_view trim_if(std::string_view s, Pred pred) {
 
 std::string_view trim_white_space(std::string_view text) { return trim_if(text, is_white_space); }
 
+std::string_view trim_leading_white_space(std::string_view text) { return trim_start_if(text, is_white_space); }
+
 std::string_view trim_nul(std::string_view text) {
   return trim_if(text, [](char32_t c) { return c == 0; });
 }
 
-}  // namespace lumvex::scanner::text
+}  // namespace lumvex::text

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
-#include "lumvex-core/activation/activator.h"
+#include "platform/linux/fontconfig_activator.h"
 #include "platform/linux/system_paths.h"
+#include "lumvex-core/util/paths.h"
 
-namespace lumvex::activation::macos {
+namespace lumvex::platform {
 
 namespace fs = std::filesystem;
 
@@ -15,18 +16,17 @@ bool has_wildcard(std::string_view glob) { return glob.find_first_of("*?[") != s
 
 }  // namespace
 
-CoreTextActivator::CoreTextActivator()
-    : layer_(platform::default_fontconfig_locations(platform::Environment::of_process())
-                 .value_or(platform::FontconfigLocations{})) {}
+FontconfigActivator::FontconfigActivator()
+    : layer_(default_fontconfig_locations(XdgEnvironment::of_process()).value_or(FontconfigLocations{})) {}
 
-CoreTextActivator::CoreTextActivator(platform::FontconfigLocations locations) : layer_(std::move(locations)) {}
+FontconfigActivator::FontconfigActivator(FontconfigLocations locations) : layer_(std::move(locations)) {}
 
 // The file must exist (symbolic links followed) and be named by an absolute
 // path that fontconfig can be told about.
-Result<void> CoreTextActivator::check_file(const fs::path& path) const {
+Result<void> FontconfigActivator::check_file(const fs::path& path) const {
   const std::string& raw = path.native();
   struct stat st{};
-  if (raw.empty() || raw.find('\0') != std::string::npos || ::stat(raw.c_str(), &st) != 0) {
+  if (raw.empty() || paths::has_nul(raw) || ::stat(raw.c_str(), &st) != 0) {
     return fail(CoreError::activation(path, kReasonMissingFile));
   }
   if (!path.is_absolute()) return fail(CoreError::activation(path, kReasonInvalidPath));
@@ -38,7 +38,7 @@ Result<void> CoreTextActivator::check_file(const fs::path& path) const {
 // fontconfig lists it (its links in the link folder), then reads fontconfig's
 // list back: when the file is still listed, the conf file is put back as it
 // was and the switch fails.
-Result<void> CoreTextActivator::set_enabled(const fs::path& path, bool enabled) {
+Result<void> FontconfigActivator::set_enabled(const fs::path& path, bool enabled) {
   if (!layer_.can_read(path)) return fail(CoreError::activation(path, kReasonUnreadable));
   const fs::path target = paths::normalize(path);
   const std::vector<std::string> before = layer_.rejected_globs();
@@ -55,7 +55,7 @@ Result<void> CoreTextActivator::set_enabled(const fs::path& path, bool enabled) 
   }
 
   if (layer_.locations().conf_file.empty()) return fail(CoreError::activation(path, kReasonNoHome));
-  const std::vector<platform::ListedFile> listed = layer_.list().value_or(std::vector<platform::ListedFile>{});
+  const std::vector<ListedFile> listed = layer_.list().value_or(std::vector<ListedFile>{});
   std::vector<std::string> wanted{target.native()};
   if (auto link = layer_.link_to(target)) wanted.push_back(link->native());
   for (const auto& e : listed) {
@@ -68,13 +68,13 @@ Result<void> CoreTextActivator::set_enabled(const fs::path& path, bool enabled) 
     added.push_back(g);
   }
   for (const auto& g : added) {
-    if (!platform::xml_escape(g)) return fail(CoreError::activation(path, kReasonInvalidPath));
+    if (!xml_escape(g)) return fail(CoreError::activation(path, kReasonInvalidPath));
     // fontconfig has no way to quote `*` or `?` in a glob: refuse an entry
     // that would also hide another listed file. (A file that is not listed
     // now cannot be checked; it would be hidden when it appears.)
     if (!has_wildcard(g)) continue;
     for (const auto& e : listed) {
-      if (!paths::equal(e.target, target) && platform::glob_may_match(g, e.listed)) {
+      if (!paths::equal(e.target, target) && glob_may_match(g, e.listed)) {
         return fail(CoreError::activation(path, kReasonWildcard));
       }
     }
@@ -90,7 +90,7 @@ Result<void> CoreTextActivator::set_enabled(const fs::path& path, bool enabled) 
   return {};
 }
 
-Result<void> CoreTextActivator::activate(const fs::path& path, bool session_only) {
+Result<void> FontconfigActivator::activate(const fs::path& path, bool session_only) {
   // fontconfig has no registrations that end with the login session: a
   // session registration is the same link as a persistent one.
   (void)session_only;
@@ -109,21 +109,21 @@ Result<void> CoreTextActivator::activate(const fs::path& path, bool session_only
   return fail(CoreError::activation(path, reason.value_or(kReasonNotAvailable)));
 }
 
-Result<void> CoreTextActivator::deactivate(const fs::path& path) {
-  if (paths::lies_under(path, fs::path(platform::kSystemFontsDir))) {
+Result<void> FontconfigActivator::deactivate(const fs::path& path) {
+  if (paths::lies_under(path, fs::path(kSystemFontsDir))) {
     return fail(CoreError::activation(path, kReasonProtected));
   }
   if (auto r = check_file(path); !r) return r;
   return set_enabled(path, false);
 }
 
-Result<void> CoreTextActivator::unregister(const fs::path& path) {
+Result<void> FontconfigActivator::unregister(const fs::path& path) {
   if (auto r = check_file(path); !r) return r;
   (void)set_enabled(path, true);
   layer_.remove_links(paths::normalize(path));
   return {};
 }
 
-std::optional<PathSet> CoreTextActivator::available_font_paths() { return layer_.available(); }
+std::optional<activation::PathSet> FontconfigActivator::available_font_paths() { return layer_.available(); }
 
-}  // namespace lumvex::activation::macos
+}  // namespace lumvex::platform

@@ -5,16 +5,16 @@
 
 #include <fstream>
 
-#include "lumvex-core/activation/activator.h"
+#include "platform/linux/fontconfig_activator.h"
 #include "platform/linux/testing/fontconfig_sandbox.h"
 
-namespace lumvex::activation {
+namespace lumvex::platform {
 namespace {
 
 namespace fs = std::filesystem;
 using platform::testing::FontconfigSandbox;
 
-class CoreTextActivatorTest : public ::testing::Test {
+class FontconfigActivatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!fs::exists(platform::testing::dejavu_font("DejaVuSans.ttf"))) {
@@ -42,10 +42,10 @@ class CoreTextActivatorTest : public ::testing::Test {
   }
 
   FontconfigSandbox sandbox;
-  CoreTextActivator activator{sandbox.locations()};
+  FontconfigActivator activator{sandbox.locations()};
 };
 
-TEST_F(CoreTextActivatorTest, DisableHidesTheFileAndEnableBringsItBack) {
+TEST_F(FontconfigActivatorTest, DisableHidesTheFileAndEnableBringsItBack) {
   const fs::path sans = sandbox.copy_font(sandbox.fonts_dir(), "DejaVuSans.ttf", "DejaVuSans.ttf");
   const fs::path serif = sandbox.copy_font(sandbox.fonts_dir(), "DejaVuSerif.ttf", "DejaVuSerif.ttf");
   ASSERT_TRUE(available().contains(sans));
@@ -65,7 +65,7 @@ TEST_F(CoreTextActivatorTest, DisableHidesTheFileAndEnableBringsItBack) {
 }
 
 
-TEST_F(CoreTextActivatorTest, FileOutsideTheFoldersIsListedUnderItsOwnPathOnce) {
+TEST_F(FontconfigActivatorTest, FileOutsideTheFoldersIsListedUnderItsOwnPathOnce) {
   const fs::path mono = sandbox.copy_font(sandbox.outside_dir(), "DejaVuSansMono.ttf", "DejaVuSansMono.ttf");
   ASSERT_FALSE(available().contains(mono));
 
@@ -104,7 +104,7 @@ TEST_F(CoreTextActivatorTest, FileOutsideTheFoldersIsListedUnderItsOwnPathOnce) 
   EXPECT_TRUE(fs::is_regular_file(mono));
 }
 
-TEST_F(CoreTextActivatorTest, MissingOrUnreadableFilesFailBeforeAnythingChanges) {
+TEST_F(FontconfigActivatorTest, MissingOrUnreadableFilesFailBeforeAnythingChanges) {
   const fs::path sans = sandbox.copy_font(sandbox.fonts_dir(), "DejaVuSans.ttf", "DejaVuSans.ttf");
   const fs::path garbage = sandbox.outside_dir() / "garbage.ttf";
   std::ofstream(garbage) << "this is not a font file at all";
@@ -144,7 +144,7 @@ TEST_F(CoreTextActivatorTest, MissingOrUnreadableFilesFailBeforeAnythingChanges)
   EXPECT_EQ(available(), PathSet{sans});
 }
 
-TEST_F(CoreTextActivatorTest, ProtectedSystemFolderIsComparedByComponents) {
+TEST_F(FontconfigActivatorTest, ProtectedSystemFolderIsComparedByComponents) {
   const std::string protected_text = "System-protected Linux fonts cannot be deactivated";
   EXPECT_EQ(reason(activator.deactivate("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")), protected_text);
   EXPECT_EQ(reason(activator.deactivate("/usr//share/fonts/x/missing.ttf")), protected_text);
@@ -153,7 +153,7 @@ TEST_F(CoreTextActivatorTest, ProtectedSystemFolderIsComparedByComponents) {
   EXPECT_FALSE(sandbox.conf_exists());
 }
 
-TEST_F(CoreTextActivatorTest, FilesDifferingOnlyInCaseAreSwitchedIndependently) {
+TEST_F(FontconfigActivatorTest, FilesDifferingOnlyInCaseAreSwitchedIndependently) {
   const fs::path upper = sandbox.copy_font(sandbox.fonts_dir(), "Face.ttf", "DejaVuSans.ttf");
   const fs::path lower = sandbox.copy_font(sandbox.fonts_dir(), "face.ttf", "DejaVuSerif.ttf");
   ASSERT_EQ(available(), (PathSet{upper, lower}));
@@ -167,7 +167,7 @@ TEST_F(CoreTextActivatorTest, FilesDifferingOnlyInCaseAreSwitchedIndependently) 
   EXPECT_EQ(link_count(), 0u);
 }
 
-TEST_F(CoreTextActivatorTest, UnregisteringWhatWasNeverRegisteredSucceedsAndKeepsTheFile) {
+TEST_F(FontconfigActivatorTest, UnregisteringWhatWasNeverRegisteredSucceedsAndKeepsTheFile) {
   const fs::path sans = sandbox.copy_font(sandbox.fonts_dir(), "DejaVuSans.ttf", "DejaVuSans.ttf");
   const fs::path mono = sandbox.copy_font(sandbox.outside_dir(), "DejaVuSansMono.ttf", "DejaVuSansMono.ttf");
   EXPECT_EQ(reason(activator.unregister(sans)), "(success)");
@@ -185,7 +185,7 @@ TEST_F(CoreTextActivatorTest, UnregisteringWhatWasNeverRegisteredSucceedsAndKeep
   EXPECT_EQ(available(), (PathSet{sans, real}));
 }
 
-TEST_F(CoreTextActivatorTest, WildcardsInPathsNeverHideOtherFiles) {
+TEST_F(FontconfigActivatorTest, WildcardsInPathsNeverHideOtherFiles) {
   const fs::path star = sandbox.copy_font(sandbox.fonts_dir(), "a*.ttf", "DejaVuSans.ttf");
   const fs::path other = sandbox.copy_font(sandbox.fonts_dir(), "ab.ttf", "DejaVuSerif.ttf");
   const fs::path question = sandbox.copy_font(sandbox.fonts_dir(), "q?.ttf", "DejaVuSans-Bold.ttf");
@@ -207,7 +207,7 @@ TEST_F(CoreTextActivatorTest, WildcardsInPathsNeverHideOtherFiles) {
   EXPECT_EQ(available(), rest);
 }
 
-TEST_F(CoreTextActivatorTest, PathsNeedingXmlEscapesAndLongPathsRoundTrip) {
+TEST_F(FontconfigActivatorTest, PathsNeedingXmlEscapesAndLongPathsRoundTrip) {
   std::string deep = sandbox.outside_dir().native();
   while (deep.size() < 1500) deep += "/" + std::string(60, 'd');
   const std::vector<fs::path> files = {
@@ -232,7 +232,7 @@ TEST_F(CoreTextActivatorTest, PathsNeedingXmlEscapesAndLongPathsRoundTrip) {
   EXPECT_EQ(available(), PathSet(files.begin(), files.end()));
 }
 
-TEST_F(CoreTextActivatorTest, NonUtf8PathCannotBeWrittenToTheConfiguration) {
+TEST_F(FontconfigActivatorTest, NonUtf8PathCannotBeWrittenToTheConfiguration) {
   const fs::path bad = sandbox.copy_font(sandbox.fonts_dir(), std::string("bad\xff.ttf"), "DejaVuSans.ttf");
   ASSERT_TRUE(available().contains(bad));
   EXPECT_EQ(reason(activator.deactivate(bad)), "Invalid file path");
@@ -243,9 +243,9 @@ TEST_F(CoreTextActivatorTest, NonUtf8PathCannotBeWrittenToTheConfiguration) {
 // The system font manager here is every fontconfig application; when the
 // configuration does not read the program's conf file, nothing can change and
 // the activator must say so instead of reporting success.
-TEST(CoreTextActivatorUnreadConfTest, ReportsChangesThatDidNotTakeEffect) {
+TEST(FontconfigActivatorUnreadConfTest, ReportsChangesThatDidNotTakeEffect) {
   FontconfigSandbox sandbox(/*reads_program_conf=*/false);
-  CoreTextActivator activator(sandbox.locations());
+  FontconfigActivator activator(sandbox.locations());
   const fs::path sans = sandbox.copy_font(sandbox.fonts_dir(), "DejaVuSans.ttf", "DejaVuSans.ttf");
   const fs::path mono = sandbox.copy_font(sandbox.outside_dir(), "DejaVuSansMono.ttf", "DejaVuSansMono.ttf");
 
@@ -260,20 +260,20 @@ TEST(CoreTextActivatorUnreadConfTest, ReportsChangesThatDidNotTakeEffect) {
   EXPECT_EQ(activator.available_font_paths(), std::optional<PathSet>(PathSet{sans}));
 }
 
-TEST(CoreTextActivatorBrokenConfigTest, AnswersAnEmptySetWhenFontconfigCannotLoad) {
+TEST(FontconfigActivatorBrokenConfigTest, AnswersAnEmptySetWhenFontconfigCannotLoad) {
   FontconfigSandbox sandbox;
   platform::FontconfigLocations locations = sandbox.locations();
   locations.config_file = sandbox.root() / "no-such-fonts.conf";
-  CoreTextActivator activator(locations);
+  FontconfigActivator activator(locations);
   sandbox.copy_font(sandbox.fonts_dir(), "DejaVuSans.ttf", "DejaVuSans.ttf");
   EXPECT_EQ(activator.available_font_paths(), std::optional<PathSet>(PathSet{}));
 }
 
-TEST(CoreTextActivatorNoHomeTest, ChangesFailWithoutLocations) {
+TEST(FontconfigActivatorNoHomeTest, ChangesFailWithoutLocations) {
   FontconfigSandbox sandbox;
   platform::FontconfigLocations locations;
   locations.config_file = sandbox.locations().config_file;
-  CoreTextActivator activator(locations);
+  FontconfigActivator activator(locations);
   const fs::path sans = sandbox.copy_font(sandbox.fonts_dir(), "DejaVuSans.ttf", "DejaVuSans.ttf");
   const fs::path mono = sandbox.copy_font(sandbox.outside_dir(), "DejaVuSansMono.ttf", "DejaVuSansMono.ttf");
   const std::string no_home = "No home folder is known for the fontconfig configuration";
@@ -284,4 +284,4 @@ TEST(CoreTextActivatorNoHomeTest, ChangesFailWithoutLocations) {
 }
 
 }  // namespace
-}  // namespace lumvex::activation
+}  // namespace lumvex::platform

@@ -15,7 +15,7 @@
 #include "lumvex-core/google_fonts/download.h"
 #include "lumvex-core/google_fonts/testing/test_server.h"
 #include "lumvex-core/library/library.h"
-#include "lumvex-core/library/testing/system_rig.h"
+#include "platform/linux/system/testing/system_rig.h"
 #include "lumvex-core/util/paths.h"
 
 namespace lumvex::library {
@@ -25,8 +25,8 @@ namespace fs = std::filesystem;
 using google_fonts::testing::Reply;
 using google_fonts::testing::TestServer;
 using platform::testing::dejavu_font;
-using testing::faces_of;
-using testing::rescan;
+using platform::testing::faces_of;
+using platform::testing::rescan;
 
 // Every symbolic link of the link folder, with its target as written.
 std::vector<std::pair<fs::path, fs::path>> links_in(const fs::path& link_dir) {
@@ -46,7 +46,7 @@ google_fonts::GoogleFontEntry catalog_entry(const Library& library, const std::s
 }
 
 TEST(GoogleInstallSystem, InstalledFamilyIsRegisteredOnceAndUninstallLeavesNothingBehind) {
-  const testing::SystemRig rig;
+  const platform::testing::SystemRig rig;
   const platform::testing::FontconfigSandbox& sandbox = rig.sandbox;
   TestServer server;
 
