@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     if (flag == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
   }
 
-  const lumvex::testing::TempDir tmp("lumvex-library-bench");
+  const lumvex::testkit::TempDir tmp("lumvex-library-bench");
   const fs::path& dir = tmp.path();
   const auto list = make_files(files, faces, "/fonts");
   // Every file is available; deactivate takes it out, activate puts it back.
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
   }
   const auto open = [&] {
     auto db = db::LibraryDb::open(dir / "library.sqlite");
-    auto activator = std::make_unique<activation::testing::FakeActivator>();
+    auto activator = std::make_unique<activation::testkit::FakeActivator>();
     activator->set_available(available);
     return library::Library::with_parts(std::move(*db), std::move(activator), dir, library::Environment{});
   };

@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     else die("unknown option " + flag);
   }
 
-  const lumvex::testing::TempDir tmp("lumvex-store-bench");
+  const lumvex::testkit::TempDir tmp("lumvex-store-bench");
   const fs::path& dir = tmp.path();
   {
     auto db = db::LibraryDb::open(dir / "library.sqlite");

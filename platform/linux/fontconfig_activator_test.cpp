@@ -12,12 +12,12 @@ namespace lumvex::platform {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::testing::FontconfigSandbox;
+using platform::testkit::FontconfigSandbox;
 
 class FontconfigActivatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(platform::testing::dejavu_font("DejaVuSans.ttf"))) {
+    if (!fs::exists(platform::testkit::dejavu_font("DejaVuSans.ttf"))) {
       GTEST_FAIL() << "fonts-dejavu-core is not installed";
     }
   }

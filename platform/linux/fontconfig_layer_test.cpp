@@ -81,7 +81,7 @@ TEST(XmlEscapeTest, EscapesMarkupAndRefusesWhatXmlCannotHold) {
 }
 
 TEST(FontconfigLayerTest, ConfFileRoundTripsAndIsReplacedWhole) {
-  testing::FontconfigSandbox sandbox;
+  testkit::FontconfigSandbox sandbox;
   FontconfigLayer layer(sandbox.locations());
   EXPECT_TRUE(layer.rejected_globs().empty());
 
@@ -105,7 +105,7 @@ TEST(FontconfigLayerTest, ConfFileRoundTripsAndIsReplacedWhole) {
 }
 
 TEST(FontconfigLayerTest, LinksPointToTheirTargetsAndOnlyLinksAreRemoved) {
-  testing::FontconfigSandbox sandbox;
+  testkit::FontconfigSandbox sandbox;
   FontconfigLayer layer(sandbox.locations());
   const fs::path a = sandbox.copy_font(sandbox.outside_dir(), "a b*?.ttf", "DejaVuSans.ttf");
   const fs::path b = sandbox.copy_font(sandbox.outside_dir(), "b.otf", "DejaVuSerif.ttf");

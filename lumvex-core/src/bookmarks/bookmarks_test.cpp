@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using lumvex::testing::TempDir;
+using lumvex::testkit::TempDir;
 
 
 ino_t inode_of_handle(int fd) {

@@ -17,10 +17,10 @@ using models::SmartCollection;
 using models::SmartField;
 using models::SmartOp;
 using models::SmartRule;
-using testing::exec_store;
-using testing::open_store;
-using testing::query_store;
-using testing::TempDir;
+using testkit::exec_store;
+using testkit::open_store;
+using testkit::query_store;
+using lumvex::testkit::TempDir;
 
 Uuid id(const char* text) { return Uuid::parse(text).value(); }
 

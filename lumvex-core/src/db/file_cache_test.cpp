@@ -14,11 +14,11 @@
 namespace lumvex::db {
 namespace {
 
-using testing::exec_store;
-using testing::make_font;
-using testing::open_store;
-using testing::query_store;
-using testing::TempDir;
+using testkit::exec_store;
+using testkit::make_font;
+using testkit::open_store;
+using testkit::query_store;
+using lumvex::testkit::TempDir;
 
 scanner::ScannedFile file_with(const std::string& path, std::vector<std::string> families, std::int64_t mtime,
                                std::uint64_t size) {
@@ -328,7 +328,7 @@ TEST(Listings, AFailureWhileSteppingIsAnErrorNotAShortList) {
     std::size_t failures = 0;
     for (std::uint64_t n = 0;; ++n) {
       ASSERT_LT(n, 100'000u) << "never ran through";
-      testing::InterruptAfter interrupt(db, n);
+      testkit::InterruptAfter interrupt(db, n);
       auto r = listing.run();
       if (!interrupt.fired()) {
         ASSERT_TRUE(r) << r.error().display();

@@ -17,9 +17,9 @@
 namespace lumvex::db {
 namespace {
 
-using testing::query_file;
-using testing::RawDb;
-using testing::TempDir;
+using testkit::query_file;
+using testkit::RawDb;
+using lumvex::testkit::TempDir;
 
 // The tables of the current schema, declared in the test by hand.
 constexpr const char* CURRENT_SCHEMA = R"sql(
@@ -275,10 +275,10 @@ TEST(LibraryDbOpen, APathWithANulByteIsRefusedBeforeAnythingIsCreated) {
 
 TEST(LibraryDbOpen, ConnectionRunsWithForeignKeysAndWithoutSqliteMutex) {
   TempDir dir;
-  auto db = testing::open_store(dir);
-  EXPECT_EQ(testing::query_store(db, "PRAGMA foreign_keys"), "1");
+  auto db = testkit::open_store(dir);
+  EXPECT_EQ(testkit::query_store(db, "PRAGMA foreign_keys"), "1");
   // Another connection's lock is waited for up to five seconds.
-  EXPECT_EQ(testing::query_store(db, "PRAGMA busy_timeout"), "5000");
+  EXPECT_EQ(testkit::query_store(db, "PRAGMA busy_timeout"), "5000");
   // No-mutex mode: SQLite hands out no connection mutex.
   EXPECT_EQ(sqlite3_db_mutex(db.connection().handle()), nullptr);
 }

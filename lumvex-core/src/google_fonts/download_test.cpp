@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "lumvex-core/google_fonts/client.h"
-#include "lumvex-core/google_fonts/testing/temp_dir.h"
+#include "lumvex-core/util/testing/temp_dir.h"
 #include "lumvex-core/google_fonts/testing/test_server.h"
 
 namespace lumvex::google_fonts {
@@ -14,11 +14,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testing::Reply;
-using testing::TempDir;
-using testing::TestServer;
-using testing::tree_listing;
-using testing::write_file;
+using testkit::Reply;
+using lumvex::testkit::TempDir;
+using testkit::TestServer;
+using lumvex::testkit::tree_listing;
+using lumvex::testkit::write_file;
 
 TEST(FamilyDirName, KeepsLettersNumbersBlanksHyphensAndLowLines) {
   const std::pair<std::string, std::string> cases[] = {
@@ -346,7 +346,7 @@ TEST_F(DownloadTest, NamesSharingAFolderDownloadOneAtATime) {
   std::atomic<int> most{0};
   serve_list({{"A.ttf", "a"}, {"B.ttf", "b"}});
   for (const char* f : {"/files/a", "/files/b"}) {
-    server.on(f, [&](const testing::SeenRequest&) {
+    server.on(f, [&](const testkit::SeenRequest&) {
       const int now = ++in_flight;
       int seen = most.load();
       while (now > seen && !most.compare_exchange_weak(seen, now)) {

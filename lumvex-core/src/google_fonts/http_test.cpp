@@ -12,8 +12,8 @@ namespace lumvex::google_fonts {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::Reply;
-using testing::TestServer;
+using testkit::Reply;
+using testkit::TestServer;
 
 HttpFailure transport(CURLcode code, std::string detail) {
   HttpFailure f;
@@ -171,7 +171,7 @@ TEST_F(HttpAgentTest, RedirectsFollowedUpToTen) {
       server.on("/r0", Reply::of("landed"));
     } else {
       server.on("/r" + std::to_string(n),
-                testing::redirect(server.url("/r" + std::to_string(n - 1))));
+                testkit::redirect(server.url("/r" + std::to_string(n - 1))));
     }
   }
   auto ten = get("/r10");
@@ -181,8 +181,8 @@ TEST_F(HttpAgentTest, RedirectsFollowedUpToTen) {
 }
 
 TEST_F(HttpAgentTest, OnlyHttpsIsSpokenAlsoAfterARedirect) {
-  server.on("/to-http", testing::redirect("http://127.0.0.1:" + std::to_string(server.port()) + "/x"));
-  server.on("/to-file", testing::redirect("file:///etc/passwd"));
+  server.on("/to-http", testkit::redirect("http://127.0.0.1:" + std::to_string(server.port()) + "/x"));
+  server.on("/to-file", testkit::redirect("file:///etc/passwd"));
   server.on("/x", Reply::of("plain"));
   for (const char* path : {"/to-http", "/to-file"}) {
     auto got = get(path);
@@ -224,7 +224,7 @@ TEST_F(HttpAgentTest, TimeoutConnectionAndBrokenBodies) {
   EXPECT_TRUE(failure_text(get("/fat-header")).starts_with("response header is too big: ")) << failure_text(get("/fat-header"));
 
   HttpAgent agent(server.settings());
-  auto refused = agent.get_text("https://127.0.0.1:" + std::to_string(testing::closed_port()) + "/", 100);
+  auto refused = agent.get_text("https://127.0.0.1:" + std::to_string(testkit::closed_port()) + "/", 100);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(describe(refused.error()), "connection failed");
 }

@@ -9,11 +9,11 @@
 namespace lumvex::library {
 namespace {
 
-using activation::testing::ActivatorCall;
-using activation::testing::ActivatorOp;
-using testing::FaceOptions;
-using testing::LibraryRig;
-using testing::make_file;
+using activation::testkit::ActivatorCall;
+using activation::testkit::ActivatorOp;
+using testkit::FaceOptions;
+using testkit::LibraryRig;
+using testkit::make_file;
 
 // Files of the cases below, all under the rig's user font folder:
 //   coll.ttc  five faces of family "Coll" (a collection)

@@ -12,7 +12,7 @@ namespace {
 using models::SmartField;
 using models::SmartOp;
 using models::SmartRule;
-using testing::LibraryRig;
+using testkit::LibraryRig;
 
 TEST(Collections, CreateCleansTheNameAndAnswersWhatWasGiven) {
   LibraryRig rig;

@@ -11,10 +11,10 @@ namespace lumvex::library {
 namespace {
 
 namespace fs = std::filesystem;
-using activation::testing::ActivatorOp;
-using testing::FaceOptions;
-using testing::LibraryRig;
-using testing::make_file;
+using activation::testkit::ActivatorOp;
+using testkit::FaceOptions;
+using testkit::LibraryRig;
+using testkit::make_file;
 
 const FaceOptions kGoogle{.source = models::FontSource::GoogleFonts};
 

@@ -13,8 +13,8 @@
 namespace lumvex::library {
 namespace {
 
-using testing::LibraryRig;
-using testing::make_file;
+using testkit::LibraryRig;
+using testkit::make_file;
 
 std::vector<std::string> cache_keys(const FileCache& cache) {
   std::vector<std::string> out;
@@ -79,8 +79,8 @@ TEST(ScanPlan, RootsExtraFilesAndGoogleDirs) {
   // Watched folders follow as local roots, in the store's order.
   const auto w1 = rig.tmp.path() / "watch-b";
   const auto w2 = rig.tmp.path() / "watch-a";
-  testing::make_dir(w1);
-  testing::make_dir(w2);
+  testkit::make_dir(w1);
+  testkit::make_dir(w2);
   ASSERT_TRUE(lib->add_watched_folder(w1).has_value());
   ASSERT_TRUE(lib->add_watched_folder(w2).has_value());
   auto order = lib->db().watched_folders();
@@ -162,7 +162,7 @@ TEST(ApplyScan, LaysChangesMadeDuringTheScanOverItsResult) {
     p.in_watched = p.watched / "w.ttf";
     p.new_in_watched = p.watched / "w2.ttf";
     p.installed = p.family_dir / "installed.ttf";
-    testing::make_dir(p.watched);
+    testkit::make_dir(p.watched);
     auto lib = rig.open({make_file(p.in_user, {"U"}), make_file(p.in_watched, {"W"}),
                          make_file(p.installed, {"Fam"}), make_file(rig.user_fonts / "gone.ttf", {"Gone"})},
                         {p.watched});
@@ -230,7 +230,7 @@ TEST(RemoveWatchedFolder, InsideTheGoogleFontsFolderDropsItsFiles) {
   LibraryRig rig;
   const auto family = rig.data_dir / "Google Fonts/Fam";
   const auto other = rig.data_dir / "Google Fonts/Other/o.ttf";
-  testing::make_dir(family);
+  testkit::make_dir(family);
   auto lib = rig.open({make_file(family / "f.ttf", {"Fam"}), make_file(other, {"Other"})}, {family});
   ASSERT_TRUE(lib.has_value()) << lib.error().display();
 
@@ -266,7 +266,7 @@ TEST(RemoveWatchedFolder, KeepsFilesAnotherRootStillCovers) {
     std::vector<std::filesystem::path> watched;
     for (const char* dir : {"Fonts", "A", "A/B", ".local/share/fonts/sub", ".local"}) {
       watched.push_back(rig.home / dir);
-      testing::make_dir(watched.back());
+      testkit::make_dir(watched.back());
     }
     std::vector<scanner::ScannedFile> cached;
     for (const std::string& f : files) cached.push_back(make_file(rig.home / f, {"Face of " + f}));
@@ -313,7 +313,7 @@ TEST(AddWatchedFolder, RecordsExistingFoldersOnly) {
   // A folder is stored in normalised form; without a bookmark at first,
   // and adding it again stores the bookmark it now gets.
   const auto folder = rig.tmp.path() / "My Fonts";
-  testing::make_dir(folder);
+  testkit::make_dir(folder);
   rig.bookmarks.set_can_create(false);
   ASSERT_TRUE(lib->add_watched_folder(folder.string() + "//").has_value());
   rig.bookmarks.set_can_create(true);
@@ -322,7 +322,7 @@ TEST(AddWatchedFolder, RecordsExistingFoldersOnly) {
   ASSERT_TRUE(rows.has_value());
   ASSERT_EQ(rows->size(), 1u);
   EXPECT_EQ((*rows)[0].path, folder);
-  EXPECT_EQ((*rows)[0].bookmark, testing::FakeBookmarks::bytes_for(folder));
+  EXPECT_EQ((*rows)[0].bookmark, testkit::FakeBookmarks::bytes_for(folder));
   // Neither a scan nor an access: the folder is read from the next open.
   EXPECT_FALSE(lib->has_watched_access(folder));
   EXPECT_TRUE(lib->file_cache().empty());

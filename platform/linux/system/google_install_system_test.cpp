@@ -22,11 +22,11 @@ namespace lumvex::library {
 namespace {
 
 namespace fs = std::filesystem;
-using google_fonts::testing::Reply;
-using google_fonts::testing::TestServer;
-using platform::testing::dejavu_font;
-using platform::testing::faces_of;
-using platform::testing::rescan;
+using google_fonts::testkit::Reply;
+using google_fonts::testkit::TestServer;
+using platform::testkit::dejavu_font;
+using platform::testkit::faces_of;
+using platform::testkit::rescan;
 
 // Every symbolic link of the link folder, with its target as written.
 std::vector<std::pair<fs::path, fs::path>> links_in(const fs::path& link_dir) {
@@ -46,8 +46,8 @@ google_fonts::GoogleFontEntry catalog_entry(const Library& library, const std::s
 }
 
 TEST(GoogleInstallSystem, InstalledFamilyIsRegisteredOnceAndUninstallLeavesNothingBehind) {
-  const platform::testing::SystemRig rig;
-  const platform::testing::FontconfigSandbox& sandbox = rig.sandbox;
+  const platform::testkit::SystemRig rig;
+  const platform::testkit::FontconfigSandbox& sandbox = rig.sandbox;
   TestServer server;
 
   // The service's download list for one family with two font files.
@@ -57,7 +57,7 @@ TEST(GoogleInstallSystem, InstalledFamilyIsRegisteredOnceAndUninstallLeavesNothi
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (i) list += ',';
     list += "{\"filename\":\"" + files[i] + "\",\"url\":\"" + server.url("/files/" + files[i]) + "\"}";
-    server.on("/files/" + files[i], Reply::of(lumvex::testing::read_file(dejavu_font(files[i]))));
+    server.on("/files/" + files[i], Reply::of(lumvex::testkit::read_file(dejavu_font(files[i]))));
   }
   list += "]}}";
   server.on(std::string(google_fonts::kDownloadListPath), Reply::of(list));

@@ -18,9 +18,8 @@
 
 #include "platform/linux/fontconfig_layer.h"
 
-namespace lumvex::platform::testing {
+namespace lumvex::platform::testkit {
 
-using lumvex::testing::TempDir;
 
 
 // A file of Debian's fonts-dejavu-core, e.g. dejavu_font("DejaVuSans.ttf").
@@ -46,8 +45,8 @@ class FontconfigSandbox {
   std::string conf_text() const;  // empty when there is none
 
  private:
-  TempDir dir_;
+  lumvex::testkit::TempDir dir_;
   FontconfigLocations locations_;
 };
 
-}  // namespace lumvex::platform::testing
+}  // namespace lumvex::platform::testkit

@@ -23,7 +23,7 @@
 #include "lumvex-core/activation/activator.h"
 #include "lumvex-core/error/core_error.h"
 
-namespace lumvex::activation::testing {
+namespace lumvex::activation::testkit {
 
 enum class ActivatorOp {
   Activate,
@@ -84,4 +84,4 @@ class FakeActivator : public FontActivator {
   std::shared_ptr<State> state_;
 };
 
-}  // namespace lumvex::activation::testing
+}  // namespace lumvex::activation::testkit

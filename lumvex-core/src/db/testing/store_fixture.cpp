@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <system_error>
 
-namespace lumvex::db::testing {
+namespace lumvex::db::testkit {
 namespace {
 
 std::string rows_of(sqlite3* db, std::string_view sql) {
@@ -111,10 +111,10 @@ models::Font make_font(const std::filesystem::path& path, std::uint32_t index, s
   return f;
 }
 
-LibraryDb open_store(const TempDir& dir) {
+LibraryDb open_store(const lumvex::testkit::TempDir& dir) {
   auto db = LibraryDb::open(dir / "library.sqlite");
   if (!db) throw std::runtime_error("cannot open the store: " + db.error().display());
   return std::move(*db);
 }
 
-}  // namespace lumvex::db::testing
+}  // namespace lumvex::db::testkit

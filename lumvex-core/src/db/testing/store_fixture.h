@@ -14,9 +14,8 @@
 
 struct sqlite3;
 
-namespace lumvex::db::testing {
+namespace lumvex::db::testkit {
 
-using lumvex::testing::TempDir;
 
 
 // A plain SQLite connection to a file, independent of the store's.
@@ -68,6 +67,6 @@ class InterruptAfter {
 models::Font make_font(const std::filesystem::path& path, std::uint32_t index, std::string family);
 
 // A LibraryDb on a new file in `dir`; fails the test when it cannot open.
-LibraryDb open_store(const TempDir& dir);
+LibraryDb open_store(const lumvex::testkit::TempDir& dir);
 
-}  // namespace lumvex::db::testing
+}  // namespace lumvex::db::testkit

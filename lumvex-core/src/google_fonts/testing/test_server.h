@@ -12,7 +12,7 @@
 
 #include "lumvex-core/google_fonts/http.h"
 
-namespace lumvex::google_fonts::testing {
+namespace lumvex::google_fonts::testkit {
 
 // A canned answer of the test server.
 struct Reply {
@@ -110,4 +110,4 @@ std::string gzip(std::string_view bytes);
 // A port on 127.0.0.1 where nothing listens (bound, then released).
 int closed_port();
 
-}  // namespace lumvex::google_fonts::testing
+}  // namespace lumvex::google_fonts::testkit

@@ -18,9 +18,8 @@
 #include "lumvex-core/activation/testing/fake_activator.h"
 #include "lumvex-core/library/library.h"
 
-namespace lumvex::library::testing {
+namespace lumvex::library::testkit {
 
-using lumvex::testing::TempDir;
 
 
 struct FaceOptions {
@@ -73,12 +72,12 @@ class FakeBookmarks {
 // font folders (a user one below the home folder, Local; a system one,
 // System), the test activator and the fake bookmarks.
 struct LibraryRig {
-  TempDir tmp;
+  lumvex::testkit::TempDir tmp;
   std::filesystem::path home;
   std::filesystem::path data_dir;
   std::filesystem::path user_fonts;    // home/.local/share/fonts
   std::filesystem::path system_fonts;  // <tmp>/usr/share/fonts
-  activation::testing::FakeActivator activator;
+  activation::testkit::FakeActivator activator;
   FakeBookmarks bookmarks;
 
   LibraryRig();
@@ -92,4 +91,4 @@ struct LibraryRig {
   db::LibraryDb store() const;
 };
 
-}  // namespace lumvex::library::testing
+}  // namespace lumvex::library::testkit

@@ -7,7 +7,7 @@
 namespace lumvex::scanner::sfnt {
 namespace {
 
-namespace t = scanner::testing;
+namespace t = scanner::testkit;
 
 std::vector<std::uint32_t> listed(const CmapTable& cmap, std::size_t sub = 0) {
   CodeSet set;

@@ -13,7 +13,7 @@
 namespace lumvex::scanner {
 namespace {
 
-namespace t = testing;
+namespace t = testkit;
 using models::Font;
 using models::FontSource;
 
@@ -67,13 +67,13 @@ TEST(BaseFont, StartsFromTheDefaults) {
 
 TEST(SystemFonts, ProtectsWholeComponentsOfTheSystemFolder) {
   // A temporary tree stands in for the system font folder.
-  t::TempDir tmp;
+  lumvex::testkit::TempDir tmp;
   const std::string sys = (tmp.path() / "usr/share/fonts").native();
   const FaceSystem system{sys, {}};
   const t::Bytes font = t::basic_font();
   auto is_protected = [&](const std::string& path) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    lumvex::testing::write_file(path, std::string_view(reinterpret_cast<const char*>(font.data()), font.size()));
+    lumvex::testkit::write_file(path, std::string_view(reinterpret_cast<const char*>(font.data()), font.size()));
     const auto faces = parse_font_file(path, FontSource::System, system);
     EXPECT_TRUE(faces.has_value() && faces->size() == 1) << path;
     return faces && !faces->empty() && (*faces)[0].is_system_protected;
@@ -328,7 +328,7 @@ TEST(Collections, HostileCountsAndTableSizesStayBounded) {
 
   // A table claiming more than 64 MiB counts as absent, even when the file
   // (here sparse) is that long.
-  t::TempDir dir;
+  lumvex::testkit::TempDir dir;
   t::Bytes font = with_names({t::win_name(1, "Named")});
   const std::size_t rec = *t::table_record_at(font, "name");
   t::patch_u32(font, rec + 12, (64u << 20) + 1);
@@ -434,7 +434,7 @@ TEST(FaceAxes, ManyAxesNamingOneLongTextAreRefused) {
 
 class FileReading : public ::testing::Test {
  protected:
-  t::TempDir dir;
+  lumvex::testkit::TempDir dir;
   FakeDescribe describe;
 };
 
@@ -568,7 +568,7 @@ TEST(RealFonts, DejaVuSans) {
 }
 
 TEST(RealFonts, JunkThatTheSystemCannotDescribeEitherFails) {
-  t::TempDir dir;
+  lumvex::testkit::TempDir dir;
   const auto path = dir.write("junk.ttf", t::Bytes(300, 0x5A));
   auto r = parse_font_file(path, FontSource::Local, FaceSystem{});
   ASSERT_FALSE(r.has_value());

@@ -144,14 +144,7 @@ std::optional<std::string> from_character_map(const ParsedFace& face, std::uint6
 
   for (const CharPredicate pred : {is_alphabetic_above_basic, is_alphabetic_char,
                                    is_not_ascii_punct_or_digit, is_any_char}) {
-    std::string out;
-    int taken = 0;
-    codes.for_each([&](char32_t c) {
-      if ((c >= 0xD800 && c <= 0xDFFF) || is_invisible_or_mark(c) || !pred(c)) return true;
-      append_char(out, c);
-      return ++taken < 2;
-    });
-    if (taken > 0) return out;
+    if (auto s = first_mapped_chars(codes, pred)) return s;
   }
   return std::nullopt;
 }
@@ -239,14 +232,14 @@ bool is_not_ascii_punct_or_digit(char32_t c) {
 }
 bool is_any_char(char32_t) { return true; }
 
-std::optional<std::string> first_mapped_chars(std::span<const char32_t> codes, CharPredicate predicate) {
+std::optional<std::string> first_mapped_chars(const sfnt::CodeSet& codes, CharPredicate predicate) {
   std::string out;
   int taken = 0;
-  for (const char32_t c : codes) {
-    if (!predicate(c)) continue;
+  codes.for_each([&](char32_t c) {
+    if ((c >= 0xD800 && c <= 0xDFFF) || is_invisible_or_mark(c) || !predicate(c)) return true;
     append_char(out, c);
-    if (++taken == 2) break;
-  }
+    return ++taken < 2;
+  });
   if (taken == 0) return std::nullopt;
   return out;
 }

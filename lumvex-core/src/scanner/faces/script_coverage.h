@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lumvex-core/scanner/faces/code_set.h"
 #include "lumvex-core/scanner/faces/parsed_face.h"
 
 namespace lumvex::scanner {
@@ -58,9 +59,10 @@ bool is_not_ascii_punct_or_digit(char32_t c); // neither ASCII punctuation nor a
 bool is_any_char(char32_t c);                 // always
 using CharPredicate = bool (*)(char32_t);
 
-// The first one or two codes (in the given order) that satisfy the predicate,
-// as text; nothing when none does.
-std::optional<std::string> first_mapped_chars(std::span<const char32_t> codes, CharPredicate predicate);
+// The first one or two mapped codes (in code order) that are visible and
+// satisfy the predicate, as text; nothing when none does. Surrogates,
+// invisible characters and marks never count.
+std::optional<std::string> first_mapped_chars(const sfnt::CodeSet& codes, CharPredicate predicate);
 
 // Control characters, white space, combining marks and other invisible
 // characters that make no sample.

@@ -11,7 +11,7 @@
 namespace lumvex::scanner {
 namespace {
 
-namespace t = testing;
+namespace t = testkit;
 
 // Parses bytes the way the reader does and answers face 0's tables.
 ParsedFace parsed(const t::Bytes& font) {
@@ -266,15 +266,23 @@ TEST(SampleText, CharacterMapRuleTakesTheFirstSubtableWithVisibleCodes) {
   EXPECT_EQ(all.sample, "Aa");
 }
 
-TEST(FirstMappedChars, TakesAtMostTwoInTheGivenOrder) {
-  const std::vector<char32_t> codes{U'1', U'b', U'\u05D0', U'c', U'\u05D1', U'\u05D2'};
+sfnt::CodeSet code_set(std::initializer_list<char32_t> codes) {
+  sfnt::CodeSet set;
+  for (const char32_t c : codes) set.add(c);
+  return set;
+}
+
+TEST(FirstMappedChars, TakesAtMostTwoVisibleOnesInCodeOrder) {
+  const sfnt::CodeSet codes = code_set({U'1', U'b', U'\u05D0', U'c', U'\u05D1', U'\u05D2'});
   EXPECT_EQ(first_mapped_chars(codes, is_alphabetic_above_basic), "\u05D0\u05D1");
-  EXPECT_EQ(first_mapped_chars(codes, is_alphabetic_char), "b\u05D0");
+  EXPECT_EQ(first_mapped_chars(codes, is_alphabetic_char), "bc");
   EXPECT_EQ(first_mapped_chars(codes, is_any_char), "1b");
-  const std::vector<char32_t> punct{U'!', U'5', U'@'};
+  const sfnt::CodeSet punct = code_set({U'!', U'5', U'@'});
   EXPECT_EQ(first_mapped_chars(punct, is_not_ascii_punct_or_digit), std::nullopt);
   EXPECT_EQ(first_mapped_chars(punct, is_any_char), "!5");
-  EXPECT_EQ(first_mapped_chars({}, is_any_char), std::nullopt);
+  EXPECT_EQ(first_mapped_chars(sfnt::CodeSet{}, is_any_char), std::nullopt);
+  // Marks, white space and surrogates make no sample, whatever the predicate.
+  EXPECT_EQ(first_mapped_chars(code_set({0x0300, 0x2000, 0xD800, U'x'}), is_any_char), "x");
 }
 
 TEST(InvisibleOrMark, CoversControlsWhiteSpaceAndTheListedRanges) {

@@ -11,11 +11,11 @@
 #include "lumvex-core/util/testing/temp_dir.h"
 #include "platform/linux/testing/fontconfig_sandbox.h"
 
-namespace lumvex::platform::testing {
+namespace lumvex::platform::testkit {
 
 struct SystemRig {
   FontconfigSandbox sandbox;
-  lumvex::testing::TempDir home{"lumvex-home"};
+  lumvex::testkit::TempDir home{"lumvex-home"};
 
   std::filesystem::path data_dir() const { return home.path() / "data"; }
 
@@ -31,4 +31,4 @@ std::vector<const models::Font*> faces_of(const library::Library& library, const
 // What the rescan command does: plan, scan without the library, merge.
 Result<void> rescan(library::Library& library);
 
-}  // namespace lumvex::platform::testing
+}  // namespace lumvex::platform::testkit

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <stdexcept>
 
-namespace lumvex::scanner::testing {
+namespace lumvex::scanner::testkit {
 
 ByteWriter& ByteWriter::u8(std::uint8_t v) {
   out_.push_back(v);
@@ -459,4 +459,4 @@ Bytes basic_font(const BasicFace& face) {
       .build();
 }
 
-}  // namespace lumvex::scanner::testing
+}  // namespace lumvex::scanner::testkit

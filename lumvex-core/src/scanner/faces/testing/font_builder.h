@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace lumvex::scanner::testing {
+namespace lumvex::scanner::testkit {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -161,7 +161,6 @@ struct BasicFace {
 };
 Bytes basic_font(const BasicFace& face = {});
 
-using lumvex::testing::TempDir;
 
 
-}  // namespace lumvex::scanner::testing
+}  // namespace lumvex::scanner::testkit
