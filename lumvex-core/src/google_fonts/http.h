@@ -59,9 +59,9 @@ class HttpAgent {
   HttpAgent& operator=(const HttpAgent&) = delete;
 
   // The whole body, at most `limit` decoded bytes.
-  std::expected<std::string, HttpFailure> get_bytes(const std::string& url, std::uint64_t limit);
+  [[nodiscard]] std::expected<std::string, HttpFailure> get_bytes(const std::string& url, std::uint64_t limit);
   // As get_bytes, and the body must be UTF-8.
-  std::expected<std::string, HttpFailure> get_text(const std::string& url, std::uint64_t limit);
+  [[nodiscard]] std::expected<std::string, HttpFailure> get_text(const std::string& url, std::uint64_t limit);
 
  private:
   void* handle_;  // CURL*

@@ -10,6 +10,8 @@
 
 namespace lumvex::library {
 
+using scanner::FileCache;
+
 namespace {
 
 std::string key_of(const std::filesystem::path& path) { return paths::normalize(std::string_view(path.native())); }

@@ -16,7 +16,7 @@ namespace {
 using testkit::LibraryRig;
 using testkit::make_file;
 
-std::vector<std::string> cache_keys(const FileCache& cache) {
+std::vector<std::string> cache_keys(const scanner::FileCache& cache) {
   std::vector<std::string> out;
   for (const auto& [key, file] : cache) out.push_back(key);
   return out;

@@ -84,7 +84,7 @@ constexpr Field<typename detail::member_of<decltype(Member)>::record> field(std:
 // order) whose key never came fails with "missing field `k`". Fields that do
 // not come keep the value `out` had.
 template <class Record, std::size_t N>
-std::expected<void, Error> read_record(const Value& v, std::string_view what, const std::array<Field<Record>, N>& fields,
+[[nodiscard]] std::expected<void, Error> read_record(const Value& v, std::string_view what, const std::array<Field<Record>, N>& fields,
                                        Record& out) {
   if (!v.is_object()) return std::unexpected(v.invalid_type(what));
   std::array<bool, N> seen{};
@@ -104,7 +104,7 @@ std::expected<void, Error> read_record(const Value& v, std::string_view what, co
 
 // read_record into a fresh record, for read_list and nested fields.
 template <class Record, std::size_t N>
-std::expected<Record, Error> read_record(const Value& v, std::string_view what,
+[[nodiscard]] std::expected<Record, Error> read_record(const Value& v, std::string_view what,
                                          const std::array<Field<Record>, N>& fields) {
   Record out{};
   if (auto ok = read_record(v, what, fields, out); !ok) return std::unexpected(std::move(ok.error()));
@@ -119,12 +119,12 @@ std::expected<Record, Error> read_record(const Value& v, std::string_view what,
 // with "duplicate field `k`" when it is looked up.
 class ObjectReader {
  public:
-  static std::expected<ObjectReader, Error> of(const Value& v, std::string_view what);
+  [[nodiscard]] static std::expected<ObjectReader, Error> of(const Value& v, std::string_view what);
 
   // The value of `key`, nullptr when absent; an error when given twice.
-  std::expected<const Value*, Error> find(std::string_view key) const;
+  [[nodiscard]] std::expected<const Value*, Error> find(std::string_view key) const;
   // Like find, but "missing field `key`" when absent.
-  std::expected<const Value*, Error> require(std::string_view key) const;
+  [[nodiscard]] std::expected<const Value*, Error> require(std::string_view key) const;
 
   const Value& value() const { return *v_; }
 
@@ -136,24 +136,24 @@ class ObjectReader {
 // ---------------------------------------------------------------------------
 // Values
 
-std::expected<std::string, Error> read_string(const Value& v);
-std::expected<std::optional<std::string>, Error> read_optional_string(const Value& v);  // null -> absent
-std::expected<bool, Error> read_bool(const Value& v);
-std::expected<std::uint8_t, Error> read_u8(const Value& v);
-std::expected<std::uint16_t, Error> read_u16(const Value& v);
-std::expected<std::uint32_t, Error> read_u32(const Value& v);
-std::expected<std::uint64_t, Error> read_u64(const Value& v);
-std::expected<std::int64_t, Error> read_i64(const Value& v);
-std::expected<float, Error> read_f32(const Value& v);    // any number, nearest float
-std::expected<double, Error> read_f64(const Value& v);
-std::expected<Uuid, Error> read_uuid(const Value& v);    // "UUID parsing failed: <reason>"
-std::expected<std::vector<std::string>, Error> read_string_list(const Value& v);
+[[nodiscard]] std::expected<std::string, Error> read_string(const Value& v);
+[[nodiscard]] std::expected<std::optional<std::string>, Error> read_optional_string(const Value& v);  // null -> absent
+[[nodiscard]] std::expected<bool, Error> read_bool(const Value& v);
+[[nodiscard]] std::expected<std::uint8_t, Error> read_u8(const Value& v);
+[[nodiscard]] std::expected<std::uint16_t, Error> read_u16(const Value& v);
+[[nodiscard]] std::expected<std::uint32_t, Error> read_u32(const Value& v);
+[[nodiscard]] std::expected<std::uint64_t, Error> read_u64(const Value& v);
+[[nodiscard]] std::expected<std::int64_t, Error> read_i64(const Value& v);
+[[nodiscard]] std::expected<float, Error> read_f32(const Value& v);    // any number, nearest float
+[[nodiscard]] std::expected<double, Error> read_f64(const Value& v);
+[[nodiscard]] std::expected<Uuid, Error> read_uuid(const Value& v);    // "UUID parsing failed: <reason>"
+[[nodiscard]] std::expected<std::vector<std::string>, Error> read_string_list(const Value& v);
 
 // An array read element by element with `read_item` (a function of one
 // Value answering std::expected<T, Error>); the first failing element fails
 // the whole list.
 template <class T, class F>
-std::expected<std::vector<T>, Error> read_list(const Value& v, F&& read_item) {
+[[nodiscard]] std::expected<std::vector<T>, Error> read_list(const Value& v, F&& read_item) {
   if (!v.is_array()) return std::unexpected(v.invalid_type("a sequence"));
   std::vector<T> out;
   out.reserve(v.items().size());
@@ -167,7 +167,7 @@ std::expected<std::vector<T>, Error> read_list(const Value& v, F&& read_item) {
 
 // A text from a fixed list: answers its index, or
 // "unknown variant `x`, expected one of `a`, `b`, ..." for any other text.
-std::expected<std::size_t, Error> read_enum(const Value& v, std::span<const std::string_view> names);
+[[nodiscard]] std::expected<std::size_t, Error> read_enum(const Value& v, std::span<const std::string_view> names);
 
 
 }  // namespace lumvex::json

@@ -81,6 +81,6 @@ struct ParseOptions {
 // "expected value", "invalid escape", "invalid unicode code point",
 // "control character (\\u0000-\\u001F) found while parsing a string",
 // "recursion limit exceeded", and so on, each with its line and column.
-std::expected<Value, Error> parse(std::string_view text, ParseOptions options = {});
+[[nodiscard]] std::expected<Value, Error> parse(std::string_view text, ParseOptions options = {});
 
 }  // namespace lumvex::json

@@ -43,7 +43,7 @@ class Writer {
   void fail(std::string message);
   bool failed() const { return error_.has_value(); }
 
-  std::expected<std::string, Error> finish() &&;
+  [[nodiscard]] std::expected<std::string, Error> finish() &&;
   const std::string& text() const { return out_; }
 
  private:
@@ -59,14 +59,14 @@ class Writer {
 
 // Writes one value with a `write_json(Writer&, const T&)` overload into a text.
 template <class T>
-std::expected<std::string, Error> to_string(const T& value) {
+[[nodiscard]] std::expected<std::string, Error> to_string(const T& value) {
   Writer w;
   write_json(w, value);
   return std::move(w).finish();
 }
 
 template <class T>
-std::expected<std::string, Error> array_to_string(std::span<const T> values) {
+[[nodiscard]] std::expected<std::string, Error> array_to_string(std::span<const T> values) {
   Writer w;
   w.begin_array();
   for (const T& v : values) write_json(w, v);

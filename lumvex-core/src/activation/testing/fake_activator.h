@@ -74,9 +74,9 @@ class FakeActivator : public FontActivator {
 
   // --- FontActivator ------------------------------------------------------
 
-  Result<void> activate(const std::filesystem::path& path, bool session_only) override;
-  Result<void> deactivate(const std::filesystem::path& path) override;
-  Result<void> unregister(const std::filesystem::path& path) override;
+  [[nodiscard]] Result<void> activate(const std::filesystem::path& path, bool session_only) override;
+  [[nodiscard]] Result<void> deactivate(const std::filesystem::path& path) override;
+  [[nodiscard]] Result<void> unregister(const std::filesystem::path& path) override;
   std::optional<PathSet> available_font_paths() override;
 
  private:

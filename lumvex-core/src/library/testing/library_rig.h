@@ -85,7 +85,7 @@ struct LibraryRig {
   Environment environment() const;
   // Stores `cached` as the file cache, records `watched` folders with their
   // bookmarks, then opens the library with a copy of the activator.
-  Result<Library> open(const std::vector<scanner::ScannedFile>& cached = {},
+  [[nodiscard]] Result<Library> open(const std::vector<scanner::ScannedFile>& cached = {},
                        const std::vector<std::filesystem::path>& watched = {});
   // Opens the store of the data folder on its own connection.
   db::LibraryDb store() const;

@@ -116,24 +116,24 @@ std::optional<models::Font> build_face(const ParsedFace& face, const std::filesy
                                        std::uint64_t file_size, std::uint64_t& work) {
   models::Font f = base_font(path, index, source, file_size);
 
-  if (auto v = lookup_name(face, 16)) {
+  if (auto v = lookup_name(face, sfnt::name_id::kTypographicFamily)) {
     f.family = std::move(*v);
-  } else if (auto v1 = lookup_name(face, 1)) {
+  } else if (auto v1 = lookup_name(face, sfnt::name_id::kFamily)) {
     f.family = std::move(*v1);
   } else {
     f.family = utf8_stem(path).value_or("Unknown Family");
   }
-  if (auto v = lookup_name(face, 17)) {
+  if (auto v = lookup_name(face, sfnt::name_id::kTypographicSubfamily)) {
     f.style = std::move(*v);
-  } else if (auto v2 = lookup_name(face, 2)) {
+  } else if (auto v2 = lookup_name(face, sfnt::name_id::kSubfamily)) {
     f.style = std::move(*v2);
   }
-  if (auto v = lookup_name(face, 4)) {
+  if (auto v = lookup_name(face, sfnt::name_id::kFullName)) {
     f.full_name = std::move(*v);
   } else {
     f.full_name = f.family + " " + f.style;
   }
-  if (auto v = lookup_name(face, 13)) {
+  if (auto v = lookup_name(face, sfnt::name_id::kLicense)) {
     // Already trimmed of white space by the lookup.
     if (utf8::count_chars(*v) > kLicenseMaxChars) {
       f.license = std::string(utf8::take_chars(*v, kLicenseMaxChars)) + "\u2026";
@@ -162,17 +162,17 @@ std::optional<models::Font> build_face(const ParsedFace& face, const std::filesy
   f.sample_text = sample_text(face, f.scripts, face.num_glyphs, work);
   if (work == 0) return std::nullopt;
 
-  f.postscript_name = lookup_name(face, 6);
-  f.version = lookup_name(face, 5);
-  f.designer = lookup_name(face, 9);
+  f.postscript_name = lookup_name(face, sfnt::name_id::kPostScriptName);
+  f.version = lookup_name(face, sfnt::name_id::kVersion);
+  f.designer = lookup_name(face, sfnt::name_id::kDesigner);
 
   const bool post_italic = face.post && face.post->italic_angle_fixed != 0;
   if (face.os2) {
     const sfnt::Os2Info& os2 = *face.os2;
     f.weight = os2.weight_class;
     f.width = os2.width_class >= 1 && os2.width_class <= 9 ? os2.width_class : 5;
-    f.is_italic = (os2.fs_selection & 0x0001) != 0 || post_italic ||
-                  (os2.version >= 4 && (os2.fs_selection & 0x0200) != 0);
+    f.is_italic = (os2.fs_selection & sfnt::kFsSelectionItalic) != 0 || post_italic ||
+                  (os2.version >= 4 && (os2.fs_selection & sfnt::kFsSelectionOblique) != 0);
   } else {
     f.is_italic = post_italic;
   }

@@ -10,8 +10,6 @@ namespace lumvex::scanner::sfnt {
 
 namespace {
 
-constexpr std::uint16_t kUsEnglish = 0x0409;
-
 bool has_unicode_text(const NameTable::Record& r) {
   return r.platform_id == 0 || (r.platform_id == 3 && (r.encoding_id == 0 || r.encoding_id == 1));
 }
@@ -59,7 +57,7 @@ std::optional<std::string> NameTable::lookup(std::uint16_t name_id) const {
   std::optional<std::string> found;
   for (auto it = range.first; it != range.second && !found; ++it) {
     const Record& r = records_[*it];
-    if (r.platform_id == 3 && (r.encoding_id == 0 || r.encoding_id == 1) && r.language_id == kUsEnglish) {
+    if (r.platform_id == 3 && (r.encoding_id == 0 || r.encoding_id == 1) && r.language_id == language_id::kEnglishUnitedStates) {
       found = text(r);
     }
   }

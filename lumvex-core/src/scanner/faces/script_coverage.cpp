@@ -105,11 +105,13 @@ std::optional<std::string> from_design_languages(const ParsedFace& face, std::ui
 // Rule 2: East Asian languages among the naming records.
 std::optional<std::string> from_name_languages(const ParsedFace& face, std::uint32_t mask) {
   const auto& names = face.names;
-  if (covered(mask, kHangul) && names.has_windows_language(0x0412)) return std::string(SCRIPTS[kHangul].sample_text);
-  if (covered(mask, kKana) && names.has_windows_language(0x0411)) return std::string(SCRIPTS[kKana].sample_text);
+  if (covered(mask, kHangul) && names.has_windows_language(sfnt::language_id::kKorean)) return std::string(SCRIPTS[kHangul].sample_text);
+  if (covered(mask, kKana) && names.has_windows_language(sfnt::language_id::kJapanese)) return std::string(SCRIPTS[kKana].sample_text);
   if (covered(mask, kHan)) {
-    for (const int id : {0x0C04, 0x1404, 0x0804, 0x1004, 0x0404}) {
-      if (names.has_windows_language(static_cast<std::uint16_t>(id))) return std::string(SCRIPTS[kHan].sample_text);
+    namespace lang = sfnt::language_id;
+    for (const std::uint16_t id : {lang::kChineseHongKong, lang::kChineseMacao, lang::kChinesePrc,
+                                   lang::kChineseSingapore, lang::kChineseTaiwan}) {
+      if (names.has_windows_language(id)) return std::string(SCRIPTS[kHan].sample_text);
     }
   }
   return std::nullopt;

@@ -22,13 +22,13 @@ struct SystemRig {
   // Opens the library in `data_dir()` with the real activator over the
   // sandbox and the real face system; the sandbox's font folder is the one
   // standard font folder.
-  Result<library::Library> open() const;
+  [[nodiscard]] Result<library::Library> open() const;
 };
 
 // The faces the library lists for one file.
 std::vector<const models::Font*> faces_of(const library::Library& library, const std::filesystem::path& file);
 
 // What the rescan command does: plan, scan without the library, merge.
-Result<void> rescan(library::Library& library);
+[[nodiscard]] Result<void> rescan(library::Library& library);
 
 }  // namespace lumvex::platform::testkit
