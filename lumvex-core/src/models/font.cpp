@@ -16,9 +16,7 @@ using json::kOptional;
 using json::kRequired;
 
 std::expected<FontSource, json::Error> read_source(const json::Value& v) {
-  auto i = json::read_enum(v, kSourceNames);
-  if (!i) return std::unexpected(std::move(i.error()));
-  return static_cast<FontSource>(*i);
+  return json::read_enum_as<FontSource>(v, kSourceNames);
 }
 
 std::expected<std::filesystem::path, json::Error> read_path(const json::Value& v) {

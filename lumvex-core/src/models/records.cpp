@@ -19,15 +19,8 @@ constexpr std::array<std::string_view, 8> kOpNames = {"contains",    "not_contai
 
 std::unexpected<json::Error> err(json::Error e) { return std::unexpected<json::Error>(std::move(e)); }
 
-template <class T, std::size_t N>
-std::expected<T, json::Error> read_name(const json::Value& v, const std::array<std::string_view, N>& names) {
-  auto i = json::read_enum(v, names);
-  if (!i) return err(std::move(i.error()));
-  return static_cast<T>(*i);
-}
-
-std::expected<SmartField, json::Error> read_field(const json::Value& v) { return read_name<SmartField>(v, kFieldNames); }
-std::expected<SmartOp, json::Error> read_op(const json::Value& v) { return read_name<SmartOp>(v, kOpNames); }
+std::expected<SmartField, json::Error> read_field(const json::Value& v) { return json::read_enum_as<SmartField>(v, kFieldNames); }
+std::expected<SmartOp, json::Error> read_op(const json::Value& v) { return json::read_enum_as<SmartOp>(v, kOpNames); }
 std::expected<std::vector<SmartRule>, json::Error> read_rules(const json::Value& v) {
   return smart_rules_from_json(v);
 }

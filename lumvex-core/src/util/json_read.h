@@ -37,6 +37,10 @@ namespace lumvex::json {
 Error missing_field(const Value& object, std::string_view key);
 std::string unknown_variant_message(std::string_view text, std::span<const std::string_view> names);
 
+// read_enum answered as the enumeration whose values are the names' indexes.
+template <class Enum, std::size_t N>
+std::expected<Enum, Error> read_enum_as(const Value& v, const std::array<std::string_view, N>& names);
+
 // ---------------------------------------------------------------------------
 // Records
 
@@ -169,5 +173,12 @@ template <class T, class F>
 // "unknown variant `x`, expected one of `a`, `b`, ..." for any other text.
 [[nodiscard]] std::expected<std::size_t, Error> read_enum(const Value& v, std::span<const std::string_view> names);
 
+
+template <class Enum, std::size_t N>
+std::expected<Enum, Error> read_enum_as(const Value& v, const std::array<std::string_view, N>& names) {
+  auto i = read_enum(v, names);
+  if (!i) return std::unexpected(std::move(i.error()));
+  return static_cast<Enum>(*i);
+}
 
 }  // namespace lumvex::json

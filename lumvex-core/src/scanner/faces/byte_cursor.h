@@ -11,6 +11,17 @@ using Bytes = std::span<const std::uint8_t>;
 // Big-endian reads at an absolute offset. Every read checks its bounds in
 // 64 bits and answers false, leaving the output untouched, when the bytes do
 // not lie within the span.
+// Takes `cost` off the work `budget`; false, with `budget` 0, when less than
+// that is left (the reader's bound on what one file may cost).
+inline bool spend(std::uint64_t& budget, std::uint64_t cost) {
+  if (cost > budget) {
+    budget = 0;
+    return false;
+  }
+  budget -= cost;
+  return true;
+}
+
 inline bool fits(Bytes data, std::uint64_t offset, std::uint64_t length) {
   return offset <= data.size() && length <= data.size() - offset;
 }

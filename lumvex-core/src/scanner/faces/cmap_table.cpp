@@ -123,14 +123,6 @@ bool groups_map(Bytes d, std::uint32_t c, bool many_to_one) {
   return g != 0;
 }
 
-bool spend(std::uint64_t& budget, std::uint64_t steps) {
-  if (steps > budget) {
-    budget = 0;
-    return false;
-  }
-  budget -= steps;
-  return true;
-}
 
 }  // namespace
 

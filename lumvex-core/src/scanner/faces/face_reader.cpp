@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "lumvex-core/scanner/faces/byte_cursor.h"
 #include "lumvex-core/scanner/faces/face_reader_internal.h"
 #include "lumvex-core/scanner/faces/script_coverage.h"
 #include "lumvex-core/util/fd.h"
@@ -21,15 +22,7 @@ namespace {
 
 constexpr std::size_t kLicenseMaxChars = 400;
 
-// Takes `cost` off `work`; false, with `work` 0, when less than that is left.
-bool spend(std::uint64_t& work, std::uint64_t cost) {
-  if (cost > work) {
-    work = 0;
-    return false;
-  }
-  work -= cost;
-  return true;
-}
+using sfnt::spend;
 
 std::uint64_t text_cost(const std::optional<std::string>& s) { return s ? s->size() : 0; }
 
