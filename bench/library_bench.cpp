@@ -29,8 +29,8 @@ namespace fs = std::filesystem;
 
 // Family names in mixed case and scripts, so the sort key does real work.
 std::string family_name(std::size_t i) {
-  static const char* stems[] = {"Noto Sans", "noto serif", "SOURCE Code", "\u039F\u0394\u039F\u03A3", "Inter",
-                                "\u0130stanbul", "Roboto Mono", "arial"};
+  static const char* stems[] = {"Noto Sans", "noto serif",    "SOURCE Code", "\u039F\u0394\u039F\u03A3",
+                                "Inter",     "\u0130stanbul", "Roboto Mono", "arial"};
   return std::string(stems[i % 8]) + " " + std::to_string(i / 8 % 500);
 }
 
@@ -110,7 +110,8 @@ int main(int argc, char** argv) {
       status = 1;
     } else {
       std::vector<Uuid> block;
-      for (std::size_t i = 0; i < lib->fonts().size() && block.size() < 1000; i += 7) block.push_back(lib->fonts()[i].id);
+      for (std::size_t i = 0; i < lib->fonts().size() && block.size() < 1000; i += 7)
+        block.push_back(lib->fonts()[i].id);
 
       const double open_ms = median_ms(runs, [&] { (void)open(); });
       const double rebuild_ms = median_ms(runs, [&] { (void)lib->rebuild_fonts(); });

@@ -64,7 +64,6 @@ TEST_F(FontconfigActivatorTest, DisableHidesTheFileAndEnableBringsItBack) {
   EXPECT_EQ(link_count(), 0u);
 }
 
-
 TEST_F(FontconfigActivatorTest, FileOutsideTheFoldersIsListedUnderItsOwnPathOnce) {
   const fs::path mono = sandbox.copy_font(sandbox.outside_dir(), "DejaVuSansMono.ttf", "DejaVuSansMono.ttf");
   ASSERT_FALSE(available().contains(mono));

@@ -20,8 +20,7 @@ TEST(FontconfigLocationsTest, DefaultsFollowTheXdgRules) {
   const std::vector<Case> cases = {
       {{none, none, "/home/u"},
        std::pair{"/home/u/.config/fontconfig/conf.d/80-lumvex.conf", "/home/u/.local/share/lumvex/linked-fonts"}},
-      {{"/cfg", "/data", "/home/u"},
-       std::pair{"/cfg/fontconfig/conf.d/80-lumvex.conf", "/data/lumvex/linked-fonts"}},
+      {{"/cfg", "/data", "/home/u"}, std::pair{"/cfg/fontconfig/conf.d/80-lumvex.conf", "/data/lumvex/linked-fonts"}},
       {{"", "relative/data", "/home/u"},
        std::pair{"/home/u/.config/fontconfig/conf.d/80-lumvex.conf", "/home/u/.local/share/lumvex/linked-fonts"}},
       {{"/cfg", "/data", none}, std::pair{"/cfg/fontconfig/conf.d/80-lumvex.conf", "/data/lumvex/linked-fonts"}},

@@ -46,10 +46,8 @@ TEST(DescribeFontFileTest, CollectionNamesAndFacesWithoutFamily) {
   ASSERT_GT(base.size(), 1000u);
   const std::uint16_t de = 0x407;
   const Bytes named = fonts::name_table({
-      fonts::win_name(1, "Falsch", de),
-      fonts::win_name(1, "Plain Family"),
-      fonts::win_name(16, "Typo \u03A9\U0001D538"),
-      fonts::win_name(6, "TypoOmega-Regular"),
+      fonts::win_name(1, "Falsch", de), fonts::win_name(1, "Plain Family"),
+      fonts::win_name(16, "Typo \u03A9\U0001D538"), fonts::win_name(6, "TypoOmega-Regular"),
       fonts::mac_name(4, "Caf\x8E"),  // Macintosh Roman: 0x8E is é
   });
   const Bytes nameless = fonts::name_table({

@@ -67,7 +67,8 @@ class LibraryDb {
   // Oldest first; folders added in the same second by path text.
   [[nodiscard]] Result<std::vector<std::filesystem::path>> watched_folders() const;
   [[nodiscard]] Result<std::vector<WatchedFolderBookmark>> watched_folder_bookmarks() const;
-  [[nodiscard]] Result<void> set_watched_folder_bookmark(const std::filesystem::path& folder, std::span<const std::uint8_t> bookmark);
+  [[nodiscard]] Result<void> set_watched_folder_bookmark(const std::filesystem::path& folder,
+                                                         std::span<const std::uint8_t> bookmark);
   [[nodiscard]] Result<void> insert_watched_folder(const std::filesystem::path& folder);
   [[nodiscard]] Result<void> delete_watched_folder(const std::filesystem::path& folder);
 

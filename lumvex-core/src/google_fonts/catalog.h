@@ -23,9 +23,9 @@ struct GoogleFontEntry {
   std::string category;
   std::vector<std::string> variants;  // in variant_sort_key order
   std::vector<models::Axis> axes;
-  std::vector<std::string> subsets;   // without "menu"
+  std::vector<std::string> subsets;  // without "menu"
   std::vector<std::string> designers;
-  std::uint32_t popularity = 0;       // 0: no popularity position
+  std::uint32_t popularity = 0;  // 0: no popularity position
   std::uint32_t trending = 0;
   std::string date_added;
   std::string last_modified;

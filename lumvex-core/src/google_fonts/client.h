@@ -81,10 +81,9 @@ class GoogleFontsClient {
 
   // Downloads a family's font files into `destination_root` (the Google Fonts
   // folder) and answers the paths written, inside the family's folder.
-  [[nodiscard]] Result<std::vector<std::filesystem::path>> download_family(std::string_view family,
-                                                             const std::filesystem::path& destination_root,
-                                                             bool prefer_static,
-                                                             const BeforeReplace& before_replace = {}) const;
+  [[nodiscard]] Result<std::vector<std::filesystem::path>> download_family(
+      std::string_view family, const std::filesystem::path& destination_root, bool prefer_static,
+      const BeforeReplace& before_replace = {}) const;
 };
 
 }  // namespace lumvex::google_fonts

@@ -6,19 +6,19 @@
 #include <atomic>
 #include <thread>
 
-#include "lumvex-core/util/testing/temp_dir.h"
 #include "lumvex-core/google_fonts/testing/test_server.h"
+#include "lumvex-core/util/testing/temp_dir.h"
 
 namespace lumvex::google_fonts {
 namespace {
 
 using namespace std::chrono_literals;
 using lumvex::testkit::read_file;
-using testkit::Reply;
 using lumvex::testkit::set_mtime_from_now;
 using lumvex::testkit::TempDir;
-using testkit::TestServer;
 using lumvex::testkit::write_file;
+using testkit::Reply;
+using testkit::TestServer;
 
 std::string catalog_of(std::initializer_list<std::string_view> families) {
   std::string doc = "{\"familyMetadataList\":[";

@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <unicode/uchar.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -41,8 +41,7 @@ bool keeps(char32_t c) {
     case U_LETTER_NUMBER:         // Nl
     case U_OTHER_NUMBER:          // No
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -157,7 +156,7 @@ class FolderGuard {
 // --- Files ------------------------------------------------------------------
 
 bool exists_no_follow(const fs::path& p) {
-  struct stat st{};
+  struct stat st {};
   return ::lstat(p.c_str(), &st) == 0;
 }
 
@@ -206,8 +205,7 @@ Result<std::vector<fs::path>> GoogleFontsClient::download_family(std::string_vie
                                                                  const BeforeReplace& before_replace) const {
   HttpAgent agent(service);
 
-  auto list_text = agent.get_text(service.base_url + std::string(kDownloadListPath) +
-                                      "?family=" + url_encode(family),
+  auto list_text = agent.get_text(service.base_url + std::string(kDownloadListPath) + "?family=" + url_encode(family),
                                   kDownloadListLimit);
   if (!list_text) return fail(network_err(list_text.error()));
   auto manifest = read_download_list(*list_text);

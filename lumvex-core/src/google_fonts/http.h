@@ -16,7 +16,7 @@ namespace lumvex::google_fonts {
 // verification are always on.
 struct ServiceSettings {
   std::string base_url = "https://fonts.google.com";
-  std::filesystem::path ca_file;  // empty: the system's trust store
+  std::filesystem::path ca_file;              // empty: the system's trust store
   std::chrono::milliseconds timeout{90'000};  // whole request, first byte to last
 };
 
@@ -30,11 +30,11 @@ struct HttpFailure {
     Transport,       // anything curl reports
   };
   Kind kind = Kind::Transport;
-  long status = 0;            // Status
-  std::uint64_t size = 0;     // HeaderTooLarge: bytes received so far
-  std::uint64_t limit = 0;    // BodyTooLarge, HeaderTooLarge
-  int curl_code = 0;          // Transport: the CURLcode
-  std::string detail;         // Transport: curl's error buffer, may be empty
+  long status = 0;          // Status
+  std::uint64_t size = 0;   // HeaderTooLarge: bytes received so far
+  std::uint64_t limit = 0;  // BodyTooLarge, HeaderTooLarge
+  int curl_code = 0;        // Transport: the CURLcode
+  std::string detail;       // Transport: curl's error buffer, may be empty
 
   bool operator==(const HttpFailure&) const = default;
 };

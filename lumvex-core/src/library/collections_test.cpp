@@ -87,7 +87,8 @@ TEST(SmartCollections, RulesAreCheckedAndCleaned) {
   EXPECT_TRUE(none->empty());
 
   auto made = lib->create_smart_collection(
-      " Serifs ", false, {{SmartField::Family, SmartOp::Contains, "  Serif "}, {SmartField::Designer, SmartOp::Is, "  "}});
+      " Serifs ", false,
+      {{SmartField::Family, SmartOp::Contains, "  Serif "}, {SmartField::Designer, SmartOp::Is, "  "}});
   ASSERT_TRUE(made.has_value()) << made.error().display();
   const std::vector<SmartRule> cleaned = {{SmartField::Family, SmartOp::Contains, "Serif"},
                                           {SmartField::Designer, SmartOp::Is, ""}};

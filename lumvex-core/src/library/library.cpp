@@ -56,9 +56,8 @@ std::vector<std::filesystem::path> sibling_google_dirs(const Environment& env, c
 // ---------------------------------------------------------------------------
 // Opening.
 
-Library::Library(db::LibraryDb db, std::unique_ptr<activation::FontActivator> activator,
-                 std::filesystem::path data_dir, Environment env, FileCache cache,
-                 std::vector<std::filesystem::path> siblings)
+Library::Library(db::LibraryDb db, std::unique_ptr<activation::FontActivator> activator, std::filesystem::path data_dir,
+                 Environment env, FileCache cache, std::vector<std::filesystem::path> siblings)
     : db_(std::move(db)),
       activator_(std::move(activator)),
       data_dir_(std::move(data_dir)),

@@ -96,8 +96,9 @@ class Library {
   // Assembles the library from its parts: loads the file cache, computes the
   // sibling Google Fonts folders, resolves the watched folders' bookmarks
   // (storing fresh ones for stale bookmarks) and rebuilds the face list.
-  [[nodiscard]] static Result<Library> with_parts(db::LibraryDb db, std::unique_ptr<activation::FontActivator> activator,
-                                    std::filesystem::path data_dir, Environment env);
+  [[nodiscard]] static Result<Library> with_parts(db::LibraryDb db,
+                                                  std::unique_ptr<activation::FontActivator> activator,
+                                                  std::filesystem::path data_dir, Environment env);
 
   Library(Library&&) noexcept;
   Library& operator=(Library&&) noexcept;
@@ -116,9 +117,9 @@ class Library {
   [[nodiscard]] Result<void> refresh_activation_state();
 
   [[nodiscard]] Result<models::LibrarySnapshot> snapshot() const;  // shared
-  models::LibrarySummary summary() const;            // shared
+  models::LibrarySummary summary() const;                          // shared
   // The first listed face with this id, or null.
-  const models::Font* font(const Uuid& id) const;    // shared
+  const models::Font* font(const Uuid& id) const;  // shared
 
   const std::vector<models::Font>& fonts() const { return fonts_; }
   // Every font file the library knows (see scanner::FileCache).
@@ -147,7 +148,7 @@ class Library {
 
   [[nodiscard]] Result<std::vector<models::SmartCollection>> smart_collections() const;  // shared
   [[nodiscard]] Result<models::SmartCollection> create_smart_collection(std::string_view name, bool match_all,
-                                                          std::vector<models::SmartRule> rules);
+                                                                        std::vector<models::SmartRule> rules);
   [[nodiscard]] Result<void> update_smart_collection(models::SmartCollection collection);
   [[nodiscard]] Result<void> delete_smart_collection(const Uuid& id);
 
@@ -194,7 +195,7 @@ class Library {
   // Google Fonts families). Each writes the store first and leaves memory
   // unchanged when that fails; each is noted in the open change record so a
   // running scan does not undo it. Neither rebuilds the face list.
-  [[nodiscard]] Result<void> put_files(std::vector<scanner::ScannedFile> files);   // LibraryDb::upsert_files
+  [[nodiscard]] Result<void> put_files(std::vector<scanner::ScannedFile> files);     // LibraryDb::upsert_files
   [[nodiscard]] Result<void> drop_files_under(const std::filesystem::path& folder);  // LibraryDb::remove_files_under
 
  private:
@@ -237,7 +238,6 @@ class Library {
 std::vector<std::filesystem::path> sibling_data_dirs(const Environment& env);
 // Their "Google Fonts" folders, leaving out the one whose data folder equals
 // `data_dir` as a path.
-std::vector<std::filesystem::path> sibling_google_dirs(const Environment& env,
-                                                       const std::filesystem::path& data_dir);
+std::vector<std::filesystem::path> sibling_google_dirs(const Environment& env, const std::filesystem::path& data_dir);
 
 }  // namespace lumvex::library

@@ -56,7 +56,7 @@ TEST(LibraryOpen, ActivationStateFollowsTheActivatorOrTheRecord) {
   struct Case {
     std::string name;
     bool can_report;
-    bool a_available;           // when it can report
+    bool a_available;              // when it can report
     std::optional<bool> a_record;  // when it cannot
     std::vector<std::string> listed;
     std::vector<bool> active;
@@ -106,9 +106,15 @@ TEST(SiblingGoogleDirs, SkipsTheOwnDataFolder) {
       {"direct build", home, std::nullopt, direct, {sandboxed / "Google Fonts"}},
       {"direct build, trailing separator", home, std::nullopt, direct.string() + "/", {sandboxed / "Google Fonts"}},
       {"sandboxed build", home, std::nullopt, sandboxed.string() + "//", {direct / "Google Fonts"}},
-      {"XDG_DATA_HOME moves the direct build", home, "/data", "/data/com.kirnalab.lumvex.direct",
+      {"XDG_DATA_HOME moves the direct build",
+       home,
+       "/data",
+       "/data/com.kirnalab.lumvex.direct",
        {sandboxed / "Google Fonts"}},
-      {"XDG_DATA_HOME, other data folder", home, "/data", direct,
+      {"XDG_DATA_HOME, other data folder",
+       home,
+       "/data",
+       direct,
        {"/data/com.kirnalab.lumvex.direct/Google Fonts", sandboxed / "Google Fonts"}},
   };
   for (const Case& c : cases) {

@@ -122,29 +122,38 @@ TEST(ApplyScan, LaysChangesMadeDuringTheScanOverItsResult) {
     std::vector<std::string> expected;  // file names of the cache afterwards
   };
   const std::vector<Case> cases = {
-      {"no plan: the result replaces the cache", false, [](Library&, const Paths&) {},
+      {"no plan: the result replaces the cache",
+       false,
+       [](Library&, const Paths&) {},
        {"installed.ttf", "u.ttf", "w.ttf", "w2.ttf"}},
-      {"nothing happened meanwhile", true, [](Library&, const Paths&) {},
+      {"nothing happened meanwhile",
+       true,
+       [](Library&, const Paths&) {},
        {"installed.ttf", "u.ttf", "w.ttf", "w2.ttf"}},
-      {"watched folder removed meanwhile", true,
+      {"watched folder removed meanwhile",
+       true,
        [](Library& lib, const Paths& p) { ASSERT_TRUE(lib.remove_watched_folder(p.watched).has_value()); },
        {"installed.ttf", "u.ttf"}},
-      {"family uninstalled meanwhile", true,
+      {"family uninstalled meanwhile",
+       true,
        [](Library& lib, const Paths& p) { ASSERT_TRUE(lib.drop_files_under(p.family_dir).has_value()); },
        {"u.ttf", "w.ttf", "w2.ttf"}},
-      {"family installed meanwhile", true,
+      {"family installed meanwhile",
+       true,
        [](Library& lib, const Paths& p) {
          ASSERT_TRUE(lib.drop_files_under(p.family_dir).has_value());
          ASSERT_TRUE(lib.put_files({make_file(p.family_dir / "new.ttf", {"Fam"})}).has_value());
        },
        {"new.ttf", "u.ttf", "w.ttf", "w2.ttf"}},
-      {"installed into a folder removed earlier", true,
+      {"installed into a folder removed earlier",
+       true,
        [](Library& lib, const Paths& p) {
          ASSERT_TRUE(lib.remove_watched_folder(p.watched).has_value());
          ASSERT_TRUE(lib.put_files({make_file(p.watched / "late.ttf", {"Late"})}).has_value());
        },
        {"installed.ttf", "late.ttf", "u.ttf"}},
-      {"installed, then its folder removed", true,
+      {"installed, then its folder removed",
+       true,
        [](Library& lib, const Paths& p) {
          ASSERT_TRUE(lib.put_files({make_file(p.watched / "late.ttf", {"Late"})}).has_value());
          ASSERT_TRUE(lib.remove_watched_folder(p.watched).has_value());
@@ -163,8 +172,8 @@ TEST(ApplyScan, LaysChangesMadeDuringTheScanOverItsResult) {
     p.new_in_watched = p.watched / "w2.ttf";
     p.installed = p.family_dir / "installed.ttf";
     testkit::make_dir(p.watched);
-    auto lib = rig.open({make_file(p.in_user, {"U"}), make_file(p.in_watched, {"W"}),
-                         make_file(p.installed, {"Fam"}), make_file(rig.user_fonts / "gone.ttf", {"Gone"})},
+    auto lib = rig.open({make_file(p.in_user, {"U"}), make_file(p.in_watched, {"W"}), make_file(p.installed, {"Fam"}),
+                         make_file(rig.user_fonts / "gone.ttf", {"Gone"})},
                         {p.watched});
     ASSERT_TRUE(lib.has_value()) << c.name << ": " << lib.error().display();
 
@@ -251,8 +260,9 @@ TEST(RemoveWatchedFolder, KeepsFilesAnotherRootStillCovers) {
   // Watched: Fonts, A, A/B, .local/share/fonts/sub (inside the standard
   // user font folder), .local (contains the standard user font folder).
   // Loose/x.ttf lies under no root (an activator's extra file).
-  const std::vector<std::string> files = {"Fonts/f.ttf", "A/a.ttf", "A/B/b.ttf", ".local/share/fonts/sub/s.ttf",
-                                          ".local/share/fonts/u.ttf", ".local/l.ttf", "Loose/x.ttf"};
+  const std::vector<std::string> files = {
+      "Fonts/f.ttf",  "A/a.ttf",    "A/B/b.ttf", ".local/share/fonts/sub/s.ttf", ".local/share/fonts/u.ttf",
+      ".local/l.ttf", "Loose/x.ttf"};
   const std::vector<Case> cases = {
       {"elsewhere: its files go", "Fonts", true, {"Fonts/f.ttf"}},
       {"inside a standard folder: files stay", ".local/share/fonts/sub", true, {}},

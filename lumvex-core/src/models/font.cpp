@@ -33,7 +33,9 @@ constexpr std::array<json::Field<Axis>, 5> kAxisFields{{
     field<&Axis::max_value, json::read_f32>("max_value", kRequired),
 }};
 
-std::expected<Axis, json::Error> read_axis(const json::Value& v) { return json::read_record(v, "struct Axis", kAxisFields); }
+std::expected<Axis, json::Error> read_axis(const json::Value& v) {
+  return json::read_record(v, "struct Axis", kAxisFields);
+}
 
 std::expected<std::vector<Axis>, json::Error> read_axes(const json::Value& v) {
   return json::read_list<Axis>(v, read_axis);

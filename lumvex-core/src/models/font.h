@@ -14,7 +14,7 @@
 namespace lumvex::json {
 class Writer;
 class Value;
-}
+}  // namespace lumvex::json
 
 namespace lumvex::models {
 

@@ -10,20 +10,20 @@ namespace lumvex::models {
 
 namespace {
 
-constexpr std::array<std::string_view, 12> kFieldNames = {
-    "family", "style",  "postscript_name", "designer", "license", "language",
-    "source", "status", "kind",            "format",   "weight",  "glyph_count"};
+constexpr std::array<std::string_view, 12> kFieldNames = {"family",  "style",    "postscript_name", "designer",
+                                                          "license", "language", "source",          "status",
+                                                          "kind",    "format",   "weight",          "glyph_count"};
 
 constexpr std::array<std::string_view, 8> kOpNames = {"contains",    "not_contains", "is",           "is_not",
                                                       "begins_with", "ends_with",    "greater_than", "less_than"};
 
 std::unexpected<json::Error> err(json::Error e) { return std::unexpected<json::Error>(std::move(e)); }
 
-std::expected<SmartField, json::Error> read_field(const json::Value& v) { return json::read_enum_as<SmartField>(v, kFieldNames); }
-std::expected<SmartOp, json::Error> read_op(const json::Value& v) { return json::read_enum_as<SmartOp>(v, kOpNames); }
-std::expected<std::vector<SmartRule>, json::Error> read_rules(const json::Value& v) {
-  return smart_rules_from_json(v);
+std::expected<SmartField, json::Error> read_field(const json::Value& v) {
+  return json::read_enum_as<SmartField>(v, kFieldNames);
 }
+std::expected<SmartOp, json::Error> read_op(const json::Value& v) { return json::read_enum_as<SmartOp>(v, kOpNames); }
+std::expected<std::vector<SmartRule>, json::Error> read_rules(const json::Value& v) { return smart_rules_from_json(v); }
 
 using json::field;
 using json::kRequired;
@@ -64,8 +64,7 @@ LibrarySummary LibrarySummary::from_fonts(const std::vector<Font>& fonts) {
     families.emplace_back(f.family);
   }
   s.inactive_fonts = s.total_fonts - s.active_fonts;
-  std::sort(families.begin(), families.end(),
-            [](const std::string& a, const std::string& b) { return a < b; });
+  std::sort(families.begin(), families.end(), [](const std::string& a, const std::string& b) { return a < b; });
   for (std::size_t i = 0; i < families.size(); ++i) {
     if (i == 0 || families[i].get() != families[i - 1].get()) ++s.total_families;
   }

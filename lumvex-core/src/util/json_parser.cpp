@@ -362,8 +362,7 @@ class Parser {
             utf8::append(out, static_cast<char32_t>(cp));
             break;
           }
-          default:
-            return here("invalid escape");
+          default: return here("invalid escape");
         }
         continue;
       }

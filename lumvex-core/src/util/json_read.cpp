@@ -89,8 +89,8 @@ std::expected<float, Error> read_f32(const Value& v) {
   // largest float and 2^128 (and past it) rounds to infinity.
   if (std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) {
     constexpr double kHalfwayToInfinity = 0x1.ffffffp127;
-    const float big = std::fabs(d) >= kHalfwayToInfinity ? std::numeric_limits<float>::infinity()
-                                                         : std::numeric_limits<float>::max();
+    const float big =
+        std::fabs(d) >= kHalfwayToInfinity ? std::numeric_limits<float>::infinity() : std::numeric_limits<float>::max();
     return std::signbit(d) ? -big : big;
   }
   return static_cast<float>(d);

@@ -88,8 +88,8 @@ constexpr Field<typename detail::member_of<decltype(Member)>::record> field(std:
 // order) whose key never came fails with "missing field `k`". Fields that do
 // not come keep the value `out` had.
 template <class Record, std::size_t N>
-[[nodiscard]] std::expected<void, Error> read_record(const Value& v, std::string_view what, const std::array<Field<Record>, N>& fields,
-                                       Record& out) {
+[[nodiscard]] std::expected<void, Error> read_record(const Value& v, std::string_view what,
+                                                     const std::array<Field<Record>, N>& fields, Record& out) {
   if (!v.is_object()) return std::unexpected(v.invalid_type(what));
   std::array<bool, N> seen{};
   for (const Member& m : v.members()) {
@@ -109,7 +109,7 @@ template <class Record, std::size_t N>
 // read_record into a fresh record, for read_list and nested fields.
 template <class Record, std::size_t N>
 [[nodiscard]] std::expected<Record, Error> read_record(const Value& v, std::string_view what,
-                                         const std::array<Field<Record>, N>& fields) {
+                                                       const std::array<Field<Record>, N>& fields) {
   Record out{};
   if (auto ok = read_record(v, what, fields, out); !ok) return std::unexpected(std::move(ok.error()));
   return out;
@@ -148,9 +148,9 @@ class ObjectReader {
 [[nodiscard]] std::expected<std::uint32_t, Error> read_u32(const Value& v);
 [[nodiscard]] std::expected<std::uint64_t, Error> read_u64(const Value& v);
 [[nodiscard]] std::expected<std::int64_t, Error> read_i64(const Value& v);
-[[nodiscard]] std::expected<float, Error> read_f32(const Value& v);    // any number, nearest float
+[[nodiscard]] std::expected<float, Error> read_f32(const Value& v);  // any number, nearest float
 [[nodiscard]] std::expected<double, Error> read_f64(const Value& v);
-[[nodiscard]] std::expected<Uuid, Error> read_uuid(const Value& v);    // "UUID parsing failed: <reason>"
+[[nodiscard]] std::expected<Uuid, Error> read_uuid(const Value& v);  // "UUID parsing failed: <reason>"
 [[nodiscard]] std::expected<std::vector<std::string>, Error> read_string_list(const Value& v);
 
 // An array read element by element with `read_item` (a function of one
@@ -172,7 +172,6 @@ template <class T, class F>
 // A text from a fixed list: answers its index, or
 // "unknown variant `x`, expected one of `a`, `b`, ..." for any other text.
 [[nodiscard]] std::expected<std::size_t, Error> read_enum(const Value& v, std::span<const std::string_view> names);
-
 
 template <class Enum, std::size_t N>
 std::expected<Enum, Error> read_enum_as(const Value& v, const std::array<std::string_view, N>& names) {

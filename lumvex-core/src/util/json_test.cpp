@@ -28,8 +28,13 @@ TEST(JsonWriter, FloatsAreShortestRoundTrip) {
     const char* text;
   };
   const Case cases[] = {
-      {1.8f, "1.8"},          {0.45f, "0.45"},   {100.0f, "100"},          {-0.5f, "-0.5"},
-      {3 * 0.45f, "1.3499999"}, {0.0f, "0"},     {std::numeric_limits<float>::infinity(), "null"},
+      {1.8f, "1.8"},
+      {0.45f, "0.45"},
+      {100.0f, "100"},
+      {-0.5f, "-0.5"},
+      {3 * 0.45f, "1.3499999"},
+      {0.0f, "0"},
+      {std::numeric_limits<float>::infinity(), "null"},
       {std::nanf(""), "null"},
   };
   for (const Case& c : cases) {
@@ -69,8 +74,8 @@ TEST(JsonParse, ReadsEveryKindAndKeepsDuplicates) {
 
 TEST(JsonParse, NumbersTooSmallForADoubleReadAsZero) {
   const std::string cases[] = {
-      "1e-400", "-1e-400", "0." + std::string(400, '0') + "1", "1e-99999999999999999999999",
-      "123e-99999", "0.5e-330", "10e-400",
+      "1e-400",   "-1e-400", "0." + std::string(400, '0') + "1", "1e-99999999999999999999999", "123e-99999",
+      "0.5e-330", "10e-400",
   };
   for (const std::string& text : cases) {
     auto v = parse(text);
@@ -160,7 +165,7 @@ TEST(JsonRead, FloatsTakeTheNearest32BitValue) {
       {"3.4028235e38", kMax},
       {"3.40282356e38", kMax},  // above the largest float, nearer to it than to 2^128
       {"-3.40282356e38", -kMax},
-      {"3.4028236e38", kInf},   // past halfway to 2^128
+      {"3.4028236e38", kInf},  // past halfway to 2^128
       {"1e300", kInf},
       {"-1e300", -kInf},
       {"1e-60", 0.0f},

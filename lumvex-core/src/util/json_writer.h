@@ -27,8 +27,8 @@ class Writer {
   Writer& end_array();
   Writer& key(std::string_view k);
 
-  Writer& string(std::string_view s);              // fails on invalid UTF-8
-  Writer& path(const std::filesystem::path& p);    // fails with "path contains invalid UTF-8 characters"
+  Writer& string(std::string_view s);            // fails on invalid UTF-8
+  Writer& path(const std::filesystem::path& p);  // fails with "path contains invalid UTF-8 characters"
   Writer& optional_string(const std::optional<std::string>& s);
   Writer& boolean(bool b);
   Writer& null();

@@ -15,8 +15,8 @@
 #include "lumvex-core/google_fonts/download.h"
 #include "lumvex-core/google_fonts/testing/test_server.h"
 #include "lumvex-core/library/library.h"
-#include "platform/linux/system/testing/system_rig.h"
 #include "lumvex-core/util/paths.h"
+#include "platform/linux/system/testing/system_rig.h"
 
 namespace lumvex::library {
 namespace {
@@ -53,7 +53,8 @@ TEST(GoogleInstallSystem, InstalledFamilyIsRegisteredOnceAndUninstallLeavesNothi
   // The service's download list for one family with two font files.
   const std::string family = "DejaVu Sans";
   const std::vector<std::string> files = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"};
-  std::string list = ")]}'\n{\"manifest\":{\"files\":[{\"filename\":\"OFL.txt\",\"contents\":\"licence\"}],\"fileRefs\":[";
+  std::string list =
+      ")]}'\n{\"manifest\":{\"files\":[{\"filename\":\"OFL.txt\",\"contents\":\"licence\"}],\"fileRefs\":[";
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (i) list += ',';
     list += "{\"filename\":\"" + files[i] + "\",\"url\":\"" + server.url("/files/" + files[i]) + "\"}";
@@ -108,7 +109,8 @@ TEST(GoogleInstallSystem, InstalledFamilyIsRegisteredOnceAndUninstallLeavesNothi
   // offered through a link of the link folder.
   for (const fs::path& file : expected) {
     std::size_t links = 0;
-    for (const auto& [link, target] : links_in(sandbox.locations().link_dir)) links += paths::equal(target, file) ? 1 : 0;
+    for (const auto& [link, target] : links_in(sandbox.locations().link_dir))
+      links += paths::equal(target, file) ? 1 : 0;
     EXPECT_EQ(links, 1u) << file;
   }
   // The next scan sees the files through the Google Fonts folder and through

@@ -2,11 +2,11 @@
 
 #include <memory>
 
+#include "lumvex-core/util/home.h"
 #include "platform/linux/fontconfig_activator.h"
 #include "platform/linux/fontconfig_layer.h"
 #include "platform/linux/freetype_faces.h"
 #include "platform/linux/system_paths.h"
-#include "lumvex-core/util/home.h"
 
 namespace lumvex::platform {
 
@@ -21,8 +21,8 @@ std::vector<std::filesystem::path> link_folders(const XdgEnvironment& process) {
 
 std::vector<scanner::FontFolder> font_folders(const std::optional<std::filesystem::path>& home,
                                               std::vector<std::filesystem::path> excluded) {
-  return scanner::default_font_directories(scanner::FontDirSources{
-      home, fontconfig_font_dirs(), std::move(excluded), std::filesystem::path(kSystemFontsDir)});
+  return scanner::default_font_directories(scanner::FontDirSources{home, fontconfig_font_dirs(), std::move(excluded),
+                                                                   std::filesystem::path(kSystemFontsDir)});
 }
 
 }  // namespace

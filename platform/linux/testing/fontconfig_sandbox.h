@@ -11,16 +11,14 @@
 //   <root>/config/fontconfig/conf.d/80-lumvex.conf   the program's conf file
 //   <root>/data/lumvex/linked-fonts/                 the program's link folder
 
-#include "lumvex-core/util/testing/temp_dir.h"
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include "lumvex-core/util/testing/temp_dir.h"
 
 #include "platform/linux/fontconfig_layer.h"
 
 namespace lumvex::platform::testkit {
-
-
 
 // A file of Debian's fonts-dejavu-core, e.g. dejavu_font("DejaVuSans.ttf").
 std::filesystem::path dejavu_font(std::string_view file_name);

@@ -26,9 +26,7 @@ std::string rows_of(sqlite3* db, std::string_view sql) {
     for (int c = 0; c < n; ++c) {
       if (c > 0) out += '|';
       switch (sqlite3_column_type(stmt, c)) {
-        case SQLITE_NULL:
-          out += "NULL";
-          break;
+        case SQLITE_NULL: out += "NULL"; break;
         case SQLITE_BLOB: {
           static const char* hex = "0123456789abcdef";
           const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, c));

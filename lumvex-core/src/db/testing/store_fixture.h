@@ -3,11 +3,11 @@
 // Helpers for the store's tests: a private temporary folder, plain SQL on a
 // database file through a connection of the test's own, and small faces.
 
-#include "lumvex-core/util/testing/temp_dir.h"
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include "lumvex-core/util/testing/temp_dir.h"
 
 #include "lumvex-core/db/library_db.h"
 #include "lumvex-core/models/font.h"
@@ -15,8 +15,6 @@
 struct sqlite3;
 
 namespace lumvex::db::testkit {
-
-
 
 // A plain SQLite connection to a file, independent of the store's.
 class RawDb {

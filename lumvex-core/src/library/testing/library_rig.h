@@ -5,7 +5,6 @@
 // bookmarks, and a rig that opens a Library over all of it with the test
 // activator.
 
-#include "lumvex-core/util/testing/temp_dir.h"
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -14,13 +13,12 @@
 #include <set>
 #include <string>
 #include <vector>
+#include "lumvex-core/util/testing/temp_dir.h"
 
 #include "lumvex-core/activation/testing/fake_activator.h"
 #include "lumvex-core/library/library.h"
 
 namespace lumvex::library::testkit {
-
-
 
 struct FaceOptions {
   std::uint16_t weight = 400;
@@ -86,7 +84,7 @@ struct LibraryRig {
   // Stores `cached` as the file cache, records `watched` folders with their
   // bookmarks, then opens the library with a copy of the activator.
   [[nodiscard]] Result<Library> open(const std::vector<scanner::ScannedFile>& cached = {},
-                       const std::vector<std::filesystem::path>& watched = {});
+                                     const std::vector<std::filesystem::path>& watched = {});
   // Opens the store of the data folder on its own connection.
   db::LibraryDb store() const;
 };

@@ -65,8 +65,8 @@ std::vector<FontFolder> default_font_directories(const FontDirSources& sources);
 // symbolic links are followed, files reached through one keep the link's
 // path. Missing or unreadable folders and entries are skipped silently.
 // Needs no stack per folder level and keeps no folder open while it descends.
-void walk(const std::filesystem::path& folder, models::FontSource source, VisitedFolders& visited,
-          SeenFiles& seen, std::vector<Candidate>& candidates);
+void walk(const std::filesystem::path& folder, models::FontSource source, VisitedFolders& visited, SeenFiles& seen,
+          std::vector<Candidate>& candidates);
 
 // Gives discovered files their final source; folders are brought to normal
 // form once, so that each file costs a few text comparisons.

@@ -7,15 +7,15 @@
 #include <string>
 
 #include "lumvex-core/scanner/discovery/scan.h"
-#include "lumvex-core/util/testing/temp_dir.h"
 #include "lumvex-core/util/paths.h"
+#include "lumvex-core/util/testing/temp_dir.h"
 
 namespace lumvex::scanner {
 namespace {
 
 namespace fs = std::filesystem;
-using models::FontSource;
 using lumvex::testkit::TempDir;
+using models::FontSource;
 
 TEST(DefaultFontDirectories, OrdersUserFoldersFirstAndTagsTheSystemFolder) {
   FontDirSources sources;
@@ -71,8 +71,7 @@ TEST(DefaultFontDirectories, FallsBackToTheUsualFoldersAndLeavesUserFoldersOutWi
   excluded.configured = {"/srv/links/sub", "/usr/share/fonts"};
   excluded.excluded = {"/srv/links"};
   excluded.system_dir = "/usr/share/fonts";
-  EXPECT_EQ(default_font_directories(excluded),
-            (std::vector<FontFolder>{{"/usr/share/fonts", FontSource::System}}));
+  EXPECT_EQ(default_font_directories(excluded), (std::vector<FontFolder>{{"/usr/share/fonts", FontSource::System}}));
 }
 
 std::vector<Candidate> walk_all(const fs::path& folder, FontSource source = FontSource::Local) {
@@ -106,7 +105,9 @@ TEST(Walk, ListsRegularFontFilesAndSkipsHiddenSpecialAndNonUtf8Entries) {
   t.write("sub/deeper/d.ttc");
   t.write("dir.ttf/e.otf");  // a folder named like a font is walked, not listed
   t.write("bad\xff.ttf");
-  t.write("bad\xff" "dir/f.ttf");
+  t.write(
+      "bad\xff"
+      "dir/f.ttf");
   t.fifo("pipe.ttf");
   t.socket("sock.otf");
   t.link("null.ttf", "/dev/null");
@@ -218,12 +219,19 @@ TEST(FinalSource, GoogleFoldersFirstThenTheSystemFolderComponentWise) {
 }
 
 TEST(SourceTagger, AgreesWithTheComponentWisePathTest) {
-  const std::vector<std::string> paths_ = {"/usr/share/fonts",      "/usr/share/fonts/a.ttf", "/usr/share/fonts2/a.ttf",
-                                           "/usr//share/fonts/x/y", "/usr/share/font",        "/a/b",
-                                           "/a/bc/d",               "/",                      "a/b/c",
-                                           "/data/Google Fonts/x",  "/data/Google Fonts 2/x"};
-  const std::vector<std::string> folders = {"/usr/share/fonts", "/usr/share/fonts/", "/usr//share/fonts", "/a/b",
-                                            "/",                "a/b",               "/data/Google Fonts"};
+  const std::vector<std::string> paths_ = {"/usr/share/fonts",
+                                           "/usr/share/fonts/a.ttf",
+                                           "/usr/share/fonts2/a.ttf",
+                                           "/usr//share/fonts/x/y",
+                                           "/usr/share/font",
+                                           "/a/b",
+                                           "/a/bc/d",
+                                           "/",
+                                           "a/b/c",
+                                           "/data/Google Fonts/x",
+                                           "/data/Google Fonts 2/x"};
+  const std::vector<std::string> folders = {
+      "/usr/share/fonts", "/usr/share/fonts/", "/usr//share/fonts", "/a/b", "/", "a/b", "/data/Google Fonts"};
   for (const std::string& p : paths_) {
     for (const std::string& f : folders) {
       EXPECT_EQ(SourceTagger::under(paths::normalize(p), paths::normalize(f)), paths::lies_under(p, f))
@@ -248,10 +256,9 @@ TEST(Discover, TakesEveryFileOnceWithTheSourceOfTheFirstRootAndReTagsGoogleFolde
   plan.roots = {{t / "home/fonts", FontSource::System},
                 {t / "home/fonts/watched", FontSource::Local},
                 {t / "home/fonts", FontSource::Local}};
-  plan.extra_files = {t / "home/fonts/a.ttf",      fs::path(t.path().native() + "//home/fonts/./a.ttf"),
-                      t / "outside/extra.ttf",     t / "outside/extra.ttf",
-                      t / "outside/missing.ttf",   t / "outside/notes.txt",
-                      t / "outside/folder.ttf",    t / "outside/pipe.ttf",
+  plan.extra_files = {t / "home/fonts/a.ttf", fs::path(t.path().native() + "//home/fonts/./a.ttf"),
+                      t / "outside/extra.ttf", t / "outside/extra.ttf", t / "outside/missing.ttf",
+                      t / "outside/notes.txt", t / "outside/folder.ttf", t / "outside/pipe.ttf",
                       t / "outside/bad\xff.ttf",
                       // The system would see outside/extra.ttf.
                       fs::path((t / "outside/extra.ttf").native() + std::string("\0/x.ttf", 7))};

@@ -30,8 +30,8 @@ struct ParseJob {
 
 // What the scan takes from the machine; tests replace both.
 struct ScanOptions {
-  ParseFn parse;                          // empty: scanner::parse_font_file
-  std::optional<unsigned> processors;     // empty: the processors available to the process
+  ParseFn parse;                       // empty: scanner::parse_font_file
+  std::optional<unsigned> processors;  // empty: the processors available to the process
 };
 
 // The result of one scan: the files taken over from the previous cache, in
@@ -42,9 +42,9 @@ struct ScanOutput {
 
 // What one scan covers.
 struct ScanPlan {
-  std::vector<FontFolder> roots;                    // walked in this order
-  std::vector<std::filesystem::path> extra_files;   // single files, found as Local
-  std::vector<std::filesystem::path> google_dirs;   // files below these become GoogleFonts
+  std::vector<FontFolder> roots;                   // walked in this order
+  std::vector<std::filesystem::path> extra_files;  // single files, found as Local
+  std::vector<std::filesystem::path> google_dirs;  // files below these become GoogleFonts
   // Folders never walked, nor extra files below them taken (the activation
   // layer's own folder of links, whose files are found where they live).
   std::vector<std::filesystem::path> excluded_dirs;

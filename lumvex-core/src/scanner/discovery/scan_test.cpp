@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -13,7 +14,6 @@
 #include <set>
 #include <stdexcept>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
 
 #include "lumvex-core/util/testing/temp_dir.h"
@@ -22,9 +22,9 @@ namespace lumvex::scanner {
 namespace {
 
 namespace fs = std::filesystem;
+using lumvex::testkit::TempDir;
 using models::Font;
 using models::FontSource;
-using lumvex::testkit::TempDir;
 
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 

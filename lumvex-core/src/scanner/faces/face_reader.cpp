@@ -54,8 +54,8 @@ float fixed_to_float(std::int32_t v) { return static_cast<float>(v / 65536.0); }
 
 }  // namespace
 
-models::Font base_font(const std::filesystem::path& path, std::uint32_t face_index,
-                       models::FontSource source, std::uint64_t file_size) {
+models::Font base_font(const std::filesystem::path& path, std::uint32_t face_index, models::FontSource source,
+                       std::uint64_t file_size) {
   models::Font f;
   f.id = models::face_id(path, face_index);
   f.path = path;
@@ -73,10 +73,9 @@ models::Font base_font(const std::filesystem::path& path, std::uint32_t face_ind
 
 std::uint16_t weight_from_style(std::string_view style) {
   static constexpr std::pair<std::string_view, std::uint16_t> kWords[] = {
-      {"extralight", 200}, {"ultralight", 200}, {"semibold", 600}, {"demibold", 600},
-      {"extrabold", 800},  {"ultrabold", 800},  {"thin", 100},     {"hairline", 100},
-      {"light", 300},      {"medium", 500},     {"bold", 700},     {"black", 900},
-      {"heavy", 900},
+      {"extralight", 200}, {"ultralight", 200}, {"semibold", 600}, {"demibold", 600}, {"extrabold", 800},
+      {"ultrabold", 800},  {"thin", 100},       {"hairline", 100}, {"light", 300},    {"medium", 500},
+      {"bold", 700},       {"black", 900},      {"heavy", 900},
   };
   std::string s = ascii_lower(style);
   std::erase_if(s, [](char c) { return c == ' ' || c == '-'; });
@@ -104,9 +103,8 @@ std::uint64_t work_budget(std::uint64_t file_size) {
   return kBase + kPerFileByte * file_size;
 }
 
-std::optional<models::Font> build_face(const ParsedFace& face, const std::filesystem::path& path,
-                                       std::uint32_t index, models::FontSource source,
-                                       std::uint64_t file_size, std::uint64_t& work) {
+std::optional<models::Font> build_face(const ParsedFace& face, const std::filesystem::path& path, std::uint32_t index,
+                                       models::FontSource source, std::uint64_t file_size, std::uint64_t& work) {
   models::Font f = base_font(path, index, source, file_size);
 
   if (auto v = lookup_name(face, sfnt::name_id::kTypographicFamily)) {
@@ -186,8 +184,7 @@ std::vector<models::Font> read_faces_from(sfnt::ByteSource& source, const std::f
 }
 
 std::vector<models::Font> read_faces_from(sfnt::ByteSource& source, const std::filesystem::path& path,
-                                          models::FontSource font_source, std::uint64_t file_size,
-                                          std::uint64_t work) {
+                                          models::FontSource font_source, std::uint64_t file_size, std::uint64_t work) {
   // Each table directory is read once. Later faces that point at it copy
   // the first one's record (renumbered), and cost the same work.
   struct Seen {

@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include "lumvex-core/util/paths.h"
 #include "platform/linux/fontconfig_activator.h"
 #include "platform/linux/system/system.h"
-#include "lumvex-core/util/paths.h"
 
 namespace lumvex::platform::testkit {
 
