@@ -10,7 +10,7 @@
 
 #include "lumvex-core/scanner/faces/testing/font_builder.h"
 
-namespace t = lumvex::scanner::testing;
+namespace t = lumvex::scanner::testkit;
 
 namespace {
 

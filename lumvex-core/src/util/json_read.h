@@ -39,7 +39,7 @@ std::string unknown_variant_message(std::string_view text, std::span<const std::
 
 // read_enum answered as the enumeration whose values are the names' indexes.
 template <class Enum, std::size_t N>
-std::expected<Enum, Error> read_enum_as(const Value& v, const std::array<std::string_view, N>& names);
+[[nodiscard]] std::expected<Enum, Error> read_enum_as(const Value& v, const std::array<std::string_view, N>& names);
 
 // ---------------------------------------------------------------------------
 // Records
