@@ -1,4 +1,4 @@
-// bench-deps: lumvex_scanner_faces lumvex_platform_system
+// bench-deps: lumvex_scanner_faces lumvex_platform
 //
 // Reading every face of a folder of fonts: faces per second and peak memory.
 //
@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "lumvex-core/scanner/faces/face_reader.h"
-#include "platform/linux/system/system.h"
+#include "platform/linux/freetype_faces.h"
 
 namespace {
 

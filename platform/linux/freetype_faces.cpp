@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "lumvex-core/util/utf8.h"
+#include "platform/linux/system_paths.h"
 
 namespace lumvex::platform {
 
@@ -170,6 +171,10 @@ std::vector<scanner::DescribedFace> describe_with_freetype(const std::filesystem
     out.push_back(std::move(face));
   }
   return out;
+}
+
+scanner::FaceSystem face_system() {
+  return scanner::FaceSystem{std::filesystem::path(kSystemFontsDir), &describe_with_freetype};
 }
 
 }  // namespace lumvex::platform

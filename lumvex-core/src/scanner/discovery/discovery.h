@@ -53,7 +53,7 @@ struct FontDirSources {
 // the folders of the system font folder. Everything is Local except what lies
 // in the system font folder, which is System. Relative, non-UTF-8, excluded
 // and repeated folders are left out. (The machine's sources come from the
-// platform code: platform/linux/system/system.h.)
+// platform code: platform/linux/system_fonts.h.)
 std::vector<FontFolder> default_font_directories(const FontDirSources& sources);
 
 // ---- Names and the walk ----------------------------------------------------

@@ -30,7 +30,7 @@ struct DescribedFace {
 using DescribeFn = std::function<std::vector<DescribedFace>(const std::filesystem::path&)>;
 
 // What the reader takes from the operating system; the platform code fills
-// it in (platform/linux/system/system.h), tests give their own.
+// it in (platform/linux/system_fonts.h), tests give their own.
 struct FaceSystem {
   // The system font folder: faces of files below it (compared component by
   // component) are the system's own and protected. Empty: no folder is.
