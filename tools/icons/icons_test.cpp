@@ -38,7 +38,7 @@ TEST(Png, RoundTripsEveryAlpha) {
     image.rgba.insert(image.rgba.end(), {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
                                          static_cast<std::uint8_t>(i / 2), static_cast<std::uint8_t>(i)});
   }
-  lumvex::testing::TempDir dir("lumvex-png");
+  lumvex::testkit::TempDir dir("lumvex-png");
   const auto path = dir / "a.png";
   ASSERT_TRUE(write_png(path, image).has_value());
   auto back = read_png(path);

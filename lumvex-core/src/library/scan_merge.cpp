@@ -9,6 +9,8 @@
 
 namespace lumvex::library {
 
+using scanner::FileCache;
+
 namespace {
 
 std::string key_of(const std::filesystem::path& path) { return paths::normalize(std::string_view(path.native())); }
@@ -48,8 +50,9 @@ Result<scanner::ScanPlan> Library::scan_plan() {
 }
 
 scanner::FileCache Library::scan_cache() const {
-  scanner::FileCache copy;
-  for (const auto& [key, file] : file_cache_) copy.insert_or_assign(file.path, file);
+  // Keyed by each file's path as recorded, which the store keeps in normal form.
+  FileCache copy;
+  for (const auto& [key, file] : file_cache_) copy.insert_or_assign(file.path.native(), file);
   return copy;
 }
 

@@ -19,13 +19,13 @@ namespace lumvex::vaq_commands {
 namespace {
 
 namespace fs = std::filesystem;
-using activation::testing::ActivatorOp;
-using commands::testing::CommandRig;
-using commands::testing::field;
-using commands::testing::parse_answer;
-using commands::testing::RigOptions;
-using commands::testing::SteeredReader;
-namespace lt = library::testing;
+using activation::testkit::ActivatorOp;
+using commands::testkit::CommandRig;
+using commands::testkit::field;
+using commands::testkit::parse_answer;
+using commands::testkit::RigOptions;
+using commands::testkit::SteeredReader;
+namespace lt = library::testkit;
 
 RigOptions extended(RigOptions o = {}) {
   o.handler = lumvex_vaq_app_lib::invoke_handler;
@@ -33,7 +33,7 @@ RigOptions extended(RigOptions o = {}) {
 }
 
 RigOptions extended_with(std::function<std::vector<scanner::ScannedFile>(const lt::LibraryRig&)> files) {
-  return extended(commands::testing::with_files(std::move(files)));
+  return extended(commands::testkit::with_files(std::move(files)));
 }
 
 std::string quoted(const fs::path& p) {
@@ -71,12 +71,12 @@ TEST(WatchedFolders, AFolderAddedWhileARescanRunsIsScannedOnceThatRescanEnds) {
   RigOptions options = extended();
   options.scan = reader.options();
   CommandRig rig(std::move(options));
-  lumvex::testing::write_file(rig.lib().user_fonts / "First.ttf", "x");
+  lumvex::testkit::write_file(rig.lib().user_fonts / "First.ttf", "x");
   const fs::path folder = rig.lib().home / "Watched";
   lt::make_dir(folder);
-  lumvex::testing::write_file(folder / "Added.ttf", "x");
+  lumvex::testkit::write_file(folder / "Added.ttf", "x");
 
-  shell::testing::TestReply running = rig.send("rescan_library");
+  shell::testkit::TestReply running = rig.send("rescan_library");
   ASSERT_TRUE(reader.wait_entered());
 
   // Answered at once, without waiting for the running scan, which planned
@@ -105,7 +105,7 @@ TEST(WatchedFolders, AddRescansRemoveDropsAndUnregistersItsFiles) {
   CommandRig rig(std::move(options));
   const fs::path folder = rig.lib().home / "Projects" / "Fonts";
   lt::make_dir(folder);
-  lumvex::testing::write_file(folder / "Watched.ttf", "x");
+  lumvex::testkit::write_file(folder / "Watched.ttf", "x");
   const std::string args = "{\"path\":" + quoted(folder) + "}";
 
   const json::Value added = parse_answer(rig.call("vaq_add_watched_folder", args));
@@ -213,12 +213,12 @@ TEST(ExportReport, WritesTheRowsOfTheChosenFacesAndAnswersTheirCount) {
                            id_list({id_of(fonts / "q.ttf"), id_of(fonts / "e.ttf"), Uuid::v4().to_string(),
                                     id_of(fonts / "b.otf"), id_of(fonts / "q.ttf")}) +
                            ",\"path\":" + quoted(out) + "}";
-  lumvex::testing::write_file(out, "an older, longer report that is replaced whole\n");
+  lumvex::testkit::write_file(out, "an older, longer report that is replaced whole\n");
 
   const shell::Answer a = rig.call("vaq_export_report", args);
   ASSERT_EQ(a.kind, shell::Answer::Kind::Json) << a.text;
   EXPECT_EQ(a.text, "4");
-  EXPECT_EQ(lumvex::testing::read_file(out),
+  EXPECT_EQ(lumvex::testkit::read_file(out),
             "Family,Style,Weight,Variable,License\n"
             "\"Say \"\"Hi\"\", Inc\",\"Regular\",400,false,\"OFL \"\"1.1\"\"\"\n"
             "\"Empty\",\"Regular\",400,false,\"\"\n"
@@ -227,7 +227,7 @@ TEST(ExportReport, WritesTheRowsOfTheChosenFacesAndAnswersTheirCount) {
 
   // No ids: every face but the protected one, in the library's order.
   EXPECT_EQ(rig.call("vaq_export_report", "{\"fontIds\":[],\"path\":" + quoted(out) + "}").text, "4");
-  const std::string all = lumvex::testing::read_file(out);
+  const std::string all = lumvex::testkit::read_file(out);
   EXPECT_EQ(all.find("Protected"), std::string::npos);
   EXPECT_NE(all.find("\"Vary\",\"Regular\",400,true,\"Unspecified\"\n"), std::string::npos) << all;
 
@@ -236,7 +236,7 @@ TEST(ExportReport, WritesTheRowsOfTheChosenFacesAndAnswersTheirCount) {
                                               quoted(out) + "}")
                 .text,
             "0");
-  EXPECT_EQ(lumvex::testing::read_file(out), "Family,Style,Weight,Variable,License\n");
+  EXPECT_EQ(lumvex::testkit::read_file(out), "Family,Style,Weight,Variable,License\n");
 }
 
 // Every name below `dir` (a pipe is never opened).
@@ -278,7 +278,7 @@ TEST(ExportReport, RefusedPathsAndFailedWritesLeaveEverythingAsItWas) {
   // disk): the user's existing report stays byte for byte.
   const fs::path out = dir / "kept.csv";
   const std::string old_report = "Family,Style,Weight,Variable,License\n\"Old\",\"Regular\",400,false,\"x\"\n";
-  lumvex::testing::write_file(out, old_report);
+  lumvex::testkit::write_file(out, old_report);
   struct rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
   const auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
@@ -290,7 +290,7 @@ TEST(ExportReport, RefusedPathsAndFailedWritesLeaveEverythingAsItWas) {
   ::signal(SIGXFSZ, old_handler);
   EXPECT_EQ(failed.kind, shell::Answer::Kind::Failure);
   EXPECT_EQ(failed.text, "File too large (os error 27)");
-  EXPECT_EQ(lumvex::testing::read_file(out), old_report);
+  EXPECT_EQ(lumvex::testkit::read_file(out), old_report);
   EXPECT_EQ(names_below(dir), (std::vector<std::string>{(dir / "kept.csv").string(), fifo.string()}))
       << "no temporary file left behind";
 }
