@@ -93,8 +93,10 @@ Result<std::vector<ScannedFile>> parse_parallel(std::vector<ParseJob> jobs, cons
   if (n == 0) return results;
   results.reserve(n);
 
-  const ParseFn parse = options.parse ? options.parse : [&system](const fs::path& path, FontSource source) {
-    return parse_font_file(path, source, system);
+  ScanMemory own_memory(kScanMemory);
+  ScanMemory* memory = options.memory != nullptr ? options.memory : &own_memory;
+  const ParseFn parse = options.parse ? options.parse : [&system, memory](const fs::path& path, FontSource source) {
+    return parse_font_file(path, source, system, memory);
   };
   const unsigned workers = worker_count(n, options.processors ? options.processors : available_processors());
 

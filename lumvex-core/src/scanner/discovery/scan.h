@@ -28,10 +28,19 @@ struct ParseJob {
   FileStamp stamp;
 };
 
-// What the scan takes from the machine; tests replace both.
+// The memory the readers of one scan may hold at once (besides the records
+// of the files they have finished): with each file held to its own limit
+// (48 MiB), a folder of hostile files costs at most this plus one file's
+// limit, however many workers read it; real fonts hold about 1 MiB each.
+inline constexpr std::uint64_t kScanMemory = std::uint64_t{128} << 20;
+
+// What the scan takes from the machine; tests replace them.
 struct ScanOptions {
   ParseFn parse;                       // empty: scanner::parse_font_file
   std::optional<unsigned> processors;  // empty: the processors available to the process
+  // The memory the default reader's workers share; empty: kScanMemory for
+  // this scan.
+  ScanMemory* memory = nullptr;
 };
 
 // The result of one scan: the files taken over from the previous cache, in

@@ -128,8 +128,15 @@ bool groups_map(Bytes d, std::uint32_t c, bool many_to_one) {
 
 }  // namespace
 
-CmapTable::CmapTable(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {
-  const Bytes data(bytes_);
+CmapTable::CmapTable(Bytes table) : data_(table) { index(); }
+
+CmapTable::CmapTable(std::vector<std::uint8_t> bytes)
+    : owned_(std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes))), data_(*owned_) {
+  index();
+}
+
+void CmapTable::index() {
+  const Bytes data = data_;
   std::uint16_t count = 0;
   if (!read_u16(data, 2, count)) return;
   subtables_.reserve(count);
@@ -169,7 +176,7 @@ CmapTable::CmapTable(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes))
 
 Bytes CmapTable::data_of(const Subtable& sub) const {
   Bytes d;
-  slice(Bytes(bytes_), sub.offset, bytes_.size() - std::min<std::uint64_t>(sub.offset, bytes_.size()), d);
+  slice(data_, sub.offset, data_.size() - std::min<std::uint64_t>(sub.offset, data_.size()), d);
   return d;
 }
 
@@ -190,6 +197,15 @@ bool CmapTable::maps(const Subtable& sub, std::uint32_t c) const {
 bool CmapTable::maps(std::uint32_t c) const {
   for (const Subtable& s : subtables_) {
     if (s.is_unicode && !s.skip_for_coverage && maps(s, c)) return true;
+  }
+  return false;
+}
+
+bool CmapTable::maps(std::uint32_t c, std::uint64_t& budget) const {
+  for (const Subtable& s : subtables_) {
+    if (!s.is_unicode || s.skip_for_coverage) continue;
+    if (!spend(budget, kLookupCost)) return false;
+    if (maps(s, c)) return true;
   }
   return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -28,8 +29,11 @@ class CmapTable {
   };
 
   CmapTable() = default;
-  // Takes the table's bytes. The subtable list ends at the first encoding
-  // record, or subtable format, that does not lie within the table.
+  // Views the table's bytes, which must outlive it. The subtable list ends
+  // at the first encoding record, or subtable format, that does not lie
+  // within the table.
+  explicit CmapTable(Bytes table);
+  // The same over bytes it keeps.
   explicit CmapTable(std::vector<std::uint8_t> bytes);
 
   std::span<const Subtable> subtables() const { return subtables_; }
@@ -41,16 +45,26 @@ class CmapTable {
   // (platform 0; platform 3 encoding 1; platform 3 encoding 10 in format 12
   // or 13) that gives a glyph decides.
   bool maps(std::uint32_t code) const;
+  // The same, taking kLookupCost off `budget` for each subtable it asks;
+  // false, with `budget` 0, once that runs out.
+  bool maps(std::uint32_t code, std::uint64_t& budget) const;
 
   // Adds every code the subtable maps to `out`. `budget` is a count of work
   // steps shared by successive calls; false (and a partial listing) once it
   // runs out, so that hostile tables stay cheap.
   bool list_codes(const Subtable& sub, CodeSet& out, std::uint64_t& budget) const;
 
+  // Work steps one lookup may cost at most (a binary search over a subtable).
+  static constexpr std::uint64_t kLookupCost = 32;
+  // Bytes held besides the table itself.
+  std::uint64_t index_bytes() const { return subtables_.capacity() * sizeof(Subtable); }
+
  private:
+  void index();
   Bytes data_of(const Subtable& sub) const;
 
-  std::vector<std::uint8_t> bytes_;
+  std::shared_ptr<const std::vector<std::uint8_t>> owned_;
+  Bytes data_;
   std::vector<Subtable> subtables_;
 };
 

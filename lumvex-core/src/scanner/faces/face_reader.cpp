@@ -22,8 +22,6 @@ namespace {
 
 constexpr std::size_t kLicenseMaxChars = 400;
 
-using sfnt::spend;
-
 std::uint64_t text_cost(const std::optional<std::string>& s) { return s ? s->size() : 0; }
 
 // The file name without its last extension, when it is valid UTF-8.
@@ -103,28 +101,38 @@ std::uint64_t work_budget(std::uint64_t file_size) {
   return kBase + kPerFileByte * file_size;
 }
 
-std::optional<models::Font> build_face(const ParsedFace& face, const std::filesystem::path& path, std::uint32_t index,
-                                       models::FontSource source, std::uint64_t file_size, std::uint64_t& work) {
-  models::Font f = base_font(path, index, source, file_size);
+std::uint64_t record_cost(const models::Font& f) {
+  std::uint64_t cost = sizeof(models::Font) + f.family.size() + f.style.size() + f.full_name.size() +
+                       text_cost(f.postscript_name) + text_cost(f.version) + text_cost(f.designer) +
+                       text_cost(f.license) + f.sample_text.size();
+  for (const std::string& s : f.scripts) cost += s.size();
+  for (const models::Axis& a : f.axes) cost += sizeof(models::Axis) + a.tag.size() + a.name.size();
+  return cost;
+}
 
-  if (auto v = lookup_name(face, sfnt::name_id::kTypographicFamily)) {
+std::optional<models::Font> build_face(const ParsedFace& face, const std::filesystem::path& path, std::uint32_t index,
+                                       models::FontSource source, std::uint64_t file_size, FileAllowance& allowance) {
+  models::Font f = base_font(path, index, source, file_size);
+  auto name = [&](std::uint16_t id) { return lookup_name(face, id, allowance); };
+
+  if (auto v = name(sfnt::name_id::kTypographicFamily)) {
     f.family = std::move(*v);
-  } else if (auto v1 = lookup_name(face, sfnt::name_id::kFamily)) {
+  } else if (auto v1 = name(sfnt::name_id::kFamily)) {
     f.family = std::move(*v1);
   } else {
     f.family = utf8_stem(path).value_or("Unknown Family");
   }
-  if (auto v = lookup_name(face, sfnt::name_id::kTypographicSubfamily)) {
+  if (auto v = name(sfnt::name_id::kTypographicSubfamily)) {
     f.style = std::move(*v);
-  } else if (auto v2 = lookup_name(face, sfnt::name_id::kSubfamily)) {
+  } else if (auto v2 = name(sfnt::name_id::kSubfamily)) {
     f.style = std::move(*v2);
   }
-  if (auto v = lookup_name(face, sfnt::name_id::kFullName)) {
+  if (auto v = name(sfnt::name_id::kFullName)) {
     f.full_name = std::move(*v);
   } else {
     f.full_name = f.family + " " + f.style;
   }
-  if (auto v = lookup_name(face, sfnt::name_id::kLicense)) {
+  if (auto v = name(sfnt::name_id::kLicense)) {
     // Already trimmed of white space by the lookup.
     if (utf8::count_chars(*v) > kLicenseMaxChars) {
       f.license = std::string(utf8::take_chars(*v, kLicenseMaxChars)) + "\u2026";
@@ -132,30 +140,38 @@ std::optional<models::Font> build_face(const ParsedFace& face, const std::filesy
       f.license = std::move(*v);
     }
   }
+  if (allowance.exhausted()) return std::nullopt;
 
+  // The axes' records are held as they are made: every axis may name the
+  // same long text.
+  std::uint64_t axes_held = 0;
   if (face.fvar) {
     f.is_variable = true;
     for (const sfnt::FvarAxis& a : *face.fvar) {
       if ((a.flags & sfnt::kHiddenAxis) != 0) continue;
       models::Axis axis;
       axis.tag = tag_text(a.tag);
-      axis.name = lookup_name(face, a.name_id).value_or(axis.tag);
+      axis.name = name(a.name_id).value_or(axis.tag);
+      if (allowance.exhausted()) return std::nullopt;
       axis.min_value = fixed_to_float(std::min(a.min_fixed, a.default_fixed));
       axis.default_value = fixed_to_float(a.default_fixed);
       axis.max_value = fixed_to_float(std::max(a.max_fixed, a.default_fixed));
-      // Every axis may name the same long text: count what each one adds.
-      if (!spend(work, sizeof(models::Axis) + axis.tag.size() + axis.name.size())) return std::nullopt;
+      const std::uint64_t cost = sizeof(models::Axis) + axis.tag.size() + axis.name.size();
+      if (!allowance.spend(cost) || !allowance.hold(cost)) return std::nullopt;
+      axes_held += cost;
       f.axes.push_back(std::move(axis));
     }
   }
 
-  f.scripts = script_coverage(face);
-  f.sample_text = sample_text(face, f.scripts, face.num_glyphs, work);
-  if (work == 0) return std::nullopt;
+  f.scripts = script_coverage(face, allowance.work());
+  if (allowance.work() == 0) return std::nullopt;
+  f.sample_text = sample_text(face, f.scripts, face.num_glyphs, allowance.work());
+  if (allowance.work() == 0) return std::nullopt;
 
-  f.postscript_name = lookup_name(face, sfnt::name_id::kPostScriptName);
-  f.version = lookup_name(face, sfnt::name_id::kVersion);
-  f.designer = lookup_name(face, sfnt::name_id::kDesigner);
+  f.postscript_name = name(sfnt::name_id::kPostScriptName);
+  f.version = name(sfnt::name_id::kVersion);
+  f.designer = name(sfnt::name_id::kDesigner);
+  if (allowance.exhausted()) return std::nullopt;
 
   const bool post_italic = face.post && face.post->italic_angle_fixed != 0;
   if (face.os2) {
@@ -170,23 +186,29 @@ std::optional<models::Font> build_face(const ParsedFace& face, const std::filesy
   f.is_monospaced = face.post && face.post->is_fixed_pitch != 0;
   f.glyph_count = face.num_glyphs;
 
-  std::uint64_t cost = sizeof(models::Font) + f.family.size() + f.style.size() + f.full_name.size() +
-                       text_cost(f.postscript_name) + text_cost(f.version) + text_cost(f.designer) +
-                       text_cost(f.license) + f.sample_text.size();
-  for (const std::string& s : f.scripts) cost += s.size();
-  if (!spend(work, cost)) return std::nullopt;
+  // The axes were counted already.
+  const std::uint64_t rest = record_cost(f) - axes_held;
+  if (!allowance.spend(rest) || !allowance.hold(rest)) return std::nullopt;
   return f;
 }
 
 std::vector<models::Font> read_faces_from(sfnt::ByteSource& source, const std::filesystem::path& path,
                                           models::FontSource font_source, std::uint64_t file_size) {
-  return read_faces_from(source, path, font_source, file_size, work_budget(source.size()));
+  FileAllowance allowance(work_budget(source.size()), kFileMemoryLimit);
+  return read_faces_from(source, path, font_source, file_size, allowance);
 }
 
 std::vector<models::Font> read_faces_from(sfnt::ByteSource& source, const std::filesystem::path& path,
                                           models::FontSource font_source, std::uint64_t file_size, std::uint64_t work) {
+  FileAllowance allowance(work, kFileMemoryLimit);
+  return read_faces_from(source, path, font_source, file_size, allowance);
+}
+
+std::vector<models::Font> read_faces_from(sfnt::ByteSource& source, const std::filesystem::path& path,
+                                          models::FontSource font_source, std::uint64_t file_size,
+                                          FileAllowance& allowance, ReadStats* stats) {
   // Each table directory is read once. Later faces that point at it copy
-  // the first one's record (renumbered), and cost the same work.
+  // the first one's record (renumbered), and cost the same work and memory.
   struct Seen {
     std::optional<std::size_t> position;  // in `faces`; nothing when the face did not read
     std::uint64_t cost = 0;
@@ -194,35 +216,54 @@ std::vector<models::Font> read_faces_from(sfnt::ByteSource& source, const std::f
   constexpr std::uint64_t kAttemptCost = 16;
   std::unordered_map<std::uint64_t, Seen> seen;
   std::vector<models::Font> faces;
-  sfnt::CountingSource counted(source);
-  const sfnt::Container container = sfnt::read_container(counted);
-  for (std::uint32_t i = 0; i < container.faces_to_try; ++i) {
-    if (!spend(work, kAttemptCost)) break;
-    const std::optional<std::uint64_t> offset = sfnt::face_directory_offset(counted, container, i);
-    if (!offset) continue;
-    if (const auto it = seen.find(*offset); it != seen.end()) {
-      if (!spend(work, it->second.cost)) break;
-      if (it->second.position) {
-        models::Font copy = faces[*it->second.position];
-        copy.face_index = i;
-        copy.id = models::face_id(path, i);
-        faces.push_back(std::move(copy));
+  {
+    sfnt::BlockReader blocks(source, &allowance);
+    auto counted = [&](std::uint64_t before) { return allowance.spend(blocks.cost() - before); };
+    std::uint64_t read_before = 0;
+    const sfnt::Container container = sfnt::read_container(blocks);
+    std::vector<std::uint32_t> offsets = sfnt::face_directory_offsets(blocks, container);
+    // The offsets are kept; the blocks they came from are not.
+    const std::uint64_t offsets_held = offsets.capacity() * sizeof(std::uint32_t);
+    if (counted(read_before) && allowance.hold(offsets_held)) {
+      blocks.drop();
+      for (std::uint32_t i = 0; i < offsets.size(); ++i) {
+        if (!allowance.spend(kAttemptCost)) break;
+        const std::uint64_t offset = offsets[i];
+        if (const auto it = seen.find(offset); it != seen.end()) {
+          if (it->second.position) {
+            const std::uint64_t record = record_cost(faces[*it->second.position]);
+            if (!allowance.spend(it->second.cost) || !allowance.hold(record)) break;
+            models::Font copy = faces[*it->second.position];
+            copy.face_index = i;
+            copy.id = models::face_id(path, i);
+            faces.push_back(std::move(copy));
+          } else if (!allowance.spend(it->second.cost)) {
+            break;
+          }
+          continue;
+        }
+        const std::uint64_t work_before = allowance.work();
+        read_before = blocks.cost();
+        std::optional<ParsedFace> face = parse_face_at(blocks, offset);
+        if (!counted(read_before) || allowance.exhausted()) break;
+        Seen entry;
+        if (face) {
+          const std::uint64_t index_held = face->index_bytes();
+          if (!allowance.hold(index_held)) break;
+          std::optional<models::Font> built = build_face(*face, path, i, font_source, file_size, allowance);
+          allowance.release(index_held + face->names.text_bytes());
+          if (!built) break;
+          entry.position = faces.size();
+          faces.push_back(std::move(*built));
+        }
+        face.reset();
+        blocks.drop();
+        entry.cost = work_before - allowance.work();
+        seen.emplace(offset, entry);
       }
-      continue;
+      allowance.release(offsets_held);
     }
-    const std::uint64_t work_before = work;
-    const std::uint64_t read_before = counted.bytes_read();
-    std::optional<ParsedFace> face = parse_face_at(counted, *offset);
-    if (!spend(work, counted.bytes_read() - read_before)) break;
-    Seen entry;
-    if (face) {
-      std::optional<models::Font> built = build_face(*face, path, i, font_source, file_size, work);
-      if (!built) break;
-      entry.position = faces.size();
-      faces.push_back(std::move(*built));
-    }
-    entry.cost = work_before - work;
-    seen.emplace(*offset, entry);
+    if (stats != nullptr) *stats = ReadStats{blocks.reads(), blocks.bytes_read()};
   }
   return faces;
 }
@@ -232,7 +273,7 @@ std::vector<models::Font> read_faces_from(sfnt::ByteSource& source, const std::f
 namespace {
 
 Result<std::vector<models::Font>> read_file_faces(const std::filesystem::path& path, models::FontSource source,
-                                                  const DescribeFn& describe) {
+                                                  const DescribeFn& describe, ScanMemory* memory) {
   std::uint64_t file_size = 0;
   std::vector<models::Font> faces;
   {
@@ -246,7 +287,8 @@ Result<std::vector<models::Font>> read_file_faces(const std::filesystem::path& p
     if (!S_ISREG(st.st_mode)) return fail(CoreError::io(path, IoError::other("not a regular file")));
     file_size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
     sfnt::FileSource data(fd.get(), file_size);
-    faces = detail::read_faces_from(data, path, source, file_size);
+    FileAllowance allowance(detail::work_budget(file_size), detail::kFileMemoryLimit, memory);
+    faces = detail::read_faces_from(data, path, source, file_size, allowance);
   }
   if (!faces.empty()) return faces;
 
@@ -280,8 +322,8 @@ Result<std::vector<models::Font>> read_file_faces(const std::filesystem::path& p
 }  // namespace
 
 Result<std::vector<models::Font>> parse_font_file(const std::filesystem::path& path, models::FontSource source,
-                                                  const FaceSystem& system) {
-  auto faces = read_file_faces(path, source, system.describe);
+                                                  const FaceSystem& system, ScanMemory* memory) {
+  auto faces = read_file_faces(path, source, system.describe, memory);
   if (faces && in_system_fonts(path, system)) {
     for (models::Font& f : *faces) f.is_system_protected = true;
   }

@@ -11,6 +11,7 @@
 
 #include "lumvex-core/error/core_error.h"
 #include "lumvex-core/models/font.h"
+#include "lumvex-core/scanner/faces/read_allowance.h"
 
 namespace lumvex::scanner {
 
@@ -47,11 +48,15 @@ struct FaceSystem {
 // `system.fonts_dir` is protected. Fails with Io when the file cannot be
 // opened or is not a regular file, and with FontParse ("Unsupported or
 // corrupt font file") when nothing yields a face. Safe on hostile files:
-// every read is bounds-checked, nothing is memory-mapped, only the tables the
-// reader needs are read, and the work one file may cost is bounded (faces
-// past that allowance are left out).
+// every read is bounds-checked, nothing is memory-mapped, only the parts of
+// tables the reader needs are read (the head of the file and the tables of a
+// face in a few calls), and both the work one file may cost and the memory
+// it may hold are bounded, for names, axis names and every table alike
+// (faces past either allowance are left out). `memory`, when given, is the
+// scan's shared memory, which the reading waits for when it is short.
 [[nodiscard]] Result<std::vector<models::Font>> parse_font_file(const std::filesystem::path& path,
-                                                                models::FontSource source, const FaceSystem& system);
+                                                                models::FontSource source, const FaceSystem& system,
+                                                                ScanMemory* memory = nullptr);
 
 // The record every face starts from (family empty, style "Regular", weight
 // 400, width 5, scripts ["latin"], sample "Aa", active, not protected).

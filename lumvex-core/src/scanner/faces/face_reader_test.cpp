@@ -1,11 +1,13 @@
 #include "lumvex-core/scanner/faces/face_reader.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include "lumvex-core/scanner/faces/face_reader_internal.h"
 #include "lumvex-core/scanner/faces/testing/font_builder.h"
+#include "lumvex-core/util/fd.h"
 
 // Fixtures name only the parts they need.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -446,6 +448,256 @@ TEST(FaceAxes, ManyAxesNamingOneLongTextAreRefused) {
   ASSERT_EQ(fine.axes.size(), 2000u);
   EXPECT_EQ(fine.axes[1999].name, "Weight");
 }
+
+// A read of `data` with the default allowance for its size (or `work`),
+// with what it cost.
+struct Costed {
+  std::vector<Font> faces;
+  std::uint64_t work_spent = 0;
+  std::uint64_t peak_held = 0;
+  detail::ReadStats stats;
+};
+
+Costed read_costed(sfnt::ByteSource& src, std::uint64_t work = 0) {
+  const std::uint64_t allowed = work != 0 ? work : detail::work_budget(src.size());
+  FileAllowance allowance(allowed, detail::kFileMemoryLimit);
+  Costed c;
+  c.faces = detail::read_faces_from(src, "/h.ttf", FontSource::Local, src.size(), allowance, &c.stats);
+  c.work_spent = allowed - allowance.work();
+  c.peak_held = allowance.peak_held();
+  return c;
+}
+
+Costed read_costed(const t::Bytes& data, std::uint64_t work = 0) {
+  sfnt::MemorySource src(data);
+  return read_costed(src, work);
+}
+
+TEST(HostileNames, IllFormedTextsSharedByManyRecordsAreDecodedOnce) {
+  // 65,535 records, each a 64 KB text ending in a lone surrogate: a
+  // 786 KB table. Decoding every record for every name looked up, once per
+  // language pass, was 8 GB of work; the 16 distinct texts cost 1 MB.
+  const t::Bytes names = t::name_flood({.name_ids = {16, 1, 17, 2, 4, 13, 6, 5, 9}});
+  ASSERT_EQ(names.size(), 786426u);
+  const t::Bytes font = t::SfntBuilder().table("maxp", t::maxp_table(1)).table("name", names).build();
+  const Costed c = read_costed(font);
+  ASSERT_EQ(c.faces.size(), 1u);
+  EXPECT_EQ(c.faces[0].family, "h");
+  EXPECT_EQ(c.faces[0].style, "Regular");
+  EXPECT_FALSE(c.faces[0].postscript_name || c.faces[0].version || c.faces[0].designer || c.faces[0].license);
+  // The table is asked for and read (786 KB each), the texts decoded once.
+  EXPECT_GE(c.work_spent, 16u * 65534u);
+  EXPECT_LT(c.work_spent, 2 * names.size() + 16u * 65534u + (64u << 10));
+}
+
+TEST(HostileNames, TheSameTextsAsNamesOfSixteenAxes) {
+  // The same records named by 16 variation axes: each axis looks its name
+  // up, and an axis whose name has no text is named by its tag.
+  std::vector<std::uint16_t> ids;
+  std::vector<t::FvarAxisSpec> axes;
+  for (std::uint16_t i = 0; i < 16; ++i) {
+    ids.push_back(static_cast<std::uint16_t>(256 + i));
+    axes.push_back({"ax" + std::to_string(10 + i), 0, 1, 2, 0, static_cast<std::uint16_t>(256 + i)});
+  }
+  const t::Bytes names = t::name_flood({.name_ids = ids});
+  const t::Bytes font =
+      t::SfntBuilder().table("fvar", t::fvar_table(axes)).table("maxp", t::maxp_table(1)).table("name", names).build();
+  const Costed c = read_costed(font);
+  ASSERT_EQ(c.faces.size(), 1u);
+  ASSERT_EQ(c.faces[0].axes.size(), 16u);
+  for (const models::Axis& a : c.faces[0].axes) EXPECT_EQ(a.name, a.tag);
+  EXPECT_LT(c.work_spent, 2 * names.size() + 16u * 65534u + (64u << 10));
+}
+
+TEST(HostileNames, EveryDecodedByteCountsKeptOrRejected) {
+  // 2,000 records of different ill-formed texts of 16,000 bytes under one
+  // name id: each is decoded once (27 MB in all, though the language passes
+  // meet every record twice), and what they cost counts although none is
+  // kept.
+  const t::Bytes names = t::name_flood({.records = 2000, .text_bytes = 16000, .distinct = 2000});
+  const t::Bytes font = t::SfntBuilder().table("maxp", t::maxp_table(1)).table("name", names).build();
+  const sfnt::NameTable table(names);
+  const auto texts = std::ranges::count_if(table.records(), [](const auto& r) { return r.platform_id == 3; });
+  ASSERT_GT(texts, 1500);  // the records under the texts' ends carry none
+  const std::uint64_t decoded = static_cast<std::uint64_t>(texts) * 16000u;
+  const Costed enough = read_costed(font, 64u << 20);
+  ASSERT_EQ(enough.faces.size(), 1u);
+  EXPECT_EQ(enough.faces[0].family, "h");
+  EXPECT_GE(enough.work_spent, decoded);
+  EXPECT_LT(enough.work_spent, decoded + 2 * names.size() + (64u << 10));
+  // An allowance the decoding alone passes leaves the face out, without
+  // decoding past it.
+  const Costed short_of_it = read_costed(font, decoded / 2);
+  EXPECT_TRUE(short_of_it.faces.empty());
+  EXPECT_EQ(short_of_it.work_spent, decoded / 2);
+  // The default allowance of a file this size covers it.
+  EXPECT_EQ(read_costed(font).faces.size(), 1u);
+}
+
+// A font whose table `tag` is the last one and is padded with zeros to
+// `length` bytes.
+t::Bytes with_last_table_padded(t::SfntBuilder builder, std::string_view tag, const t::Bytes& table,
+                                std::uint64_t length) {
+  t::Bytes font = builder.table(tag, table).build();
+  const std::size_t rec = *t::table_record_at(font, tag);
+  const std::uint32_t offset = t::get_u32(font, rec + 8);
+  t::patch_u32(font, rec + 12, static_cast<std::uint32_t>(length));
+  font.resize(offset + length, 0);
+  return font;
+}
+
+struct LimitCase {
+  const char* name;
+  const char* tag;
+  std::uint64_t length;
+  bool read;  // whether the table counts
+};
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+
+class TableLimits : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(TableLimits, WholeTablesUpToTheirLimitCount) {
+  const LimitCase& c = GetParam();
+  // Kana and Han: the design languages make the sample Han; without them
+  // it is the first covered script's, kana.
+  const std::u32string chars = U"\u3042\u30A2\u6F22\u5B57\u4E2D";
+  t::SfntBuilder b;
+  b.table("maxp", t::maxp_table(1));
+  if (std::string_view(c.tag) != "cmap") b.table("cmap", t::unicode_cmap(chars));
+  if (std::string_view(c.tag) != "meta") b.table("meta", t::meta_dlng("Hani"));
+  const t::Bytes table = std::string_view(c.tag) == "cmap" ? t::unicode_cmap(chars) : t::meta_dlng("Hani");
+  const t::Bytes font = with_last_table_padded(b, c.tag, table, c.length);
+  const Costed got = read_costed(font);
+  ASSERT_EQ(got.faces.size(), 1u);
+  const Font& f = got.faces[0];
+  if (std::string_view(c.tag) == "cmap") {
+    EXPECT_EQ(f.scripts, c.read ? (std::vector<std::string>{"kana", "han"}) : std::vector<std::string>{});
+  } else {
+    EXPECT_EQ(f.sample_text, c.read ? "\u6F22" : "\u3042");
+  }
+  EXPECT_LE(got.peak_held, c.length + (1u << 20));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TableLimits,
+                         ::testing::Values(LimitCase{"cmap_at_limit", "cmap", table_limit::kCmap, true},
+                                           LimitCase{"cmap_past_limit", "cmap", table_limit::kCmap + 1, false},
+                                           LimitCase{"meta_at_limit", "meta", table_limit::kMeta, true},
+                                           LimitCase{"meta_past_limit", "meta", table_limit::kMeta + 1, false}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(TableLimits, OnlyTheNeededPartOfOtherTablesIsRead) {
+  // 'fvar' with its axes at the front of a 3 MiB table (its instances, say),
+  // and 'post' of 2 MiB (glyph names): the axes and the fixed fields are read.
+  t::Bytes fvar = t::fvar_table({{"wght", 100, 400, 900, 0, 256}});
+  const t::Bytes font = with_last_table_padded(
+      t::SfntBuilder().table("maxp", t::maxp_table(1)).table("post", t::post_table(-12, 1)), "fvar", fvar, 3u << 20);
+  t::Bytes big_post = font;
+  const std::size_t post = *t::table_record_at(big_post, "post");
+  t::patch_u32(big_post, post + 12, 2u << 20);  // runs into the padding
+  for (const t::Bytes* bytes : {&font, static_cast<const t::Bytes*>(&big_post)}) {
+    const Costed got = read_costed(*bytes);
+    ASSERT_EQ(got.faces.size(), 1u);
+    EXPECT_TRUE(got.faces[0].is_variable);
+    ASSERT_EQ(got.faces[0].axes.size(), 1u);
+    EXPECT_TRUE(got.faces[0].is_italic && got.faces[0].is_monospaced);
+    EXPECT_LT(got.peak_held, 1u << 20);
+    EXPECT_LT(got.stats.bytes_read, 1u << 20);
+  }
+  // Axis records must lie in the first MiB of 'fvar': 15 records of 65,535
+  // bytes do, 17 do not.
+  const auto axes_of = [](std::size_t n) {
+    const std::vector<t::FvarAxisSpec> axes(n, t::FvarAxisSpec{"wght", 1, 2, 3, 0, 256});
+    const Costed got =
+        read_costed(t::SfntBuilder().table("maxp", t::maxp_table(1)).table("fvar", t::fvar_table(axes, 65535)).build());
+    EXPECT_EQ(got.faces.size(), 1u);
+    return got.faces.empty() || !got.faces[0].is_variable ? std::optional<std::size_t>{}
+                                                          : std::optional{got.faces[0].axes.size()};
+  };
+  EXPECT_EQ(axes_of(15), 15u);
+  EXPECT_EQ(axes_of(17), std::nullopt);
+}
+
+TEST(FileMemory, AFileHoldsWhatItsFaceNeedsNotWhatItsTablesClaim) {
+  // A 200 MB file whose 'name', 'cmap' and 'meta' each claim 64 MiB (all
+  // reaching over the rest of the file) held 192 MiB; the names' reach is
+  // 786 KB, and the others count as absent past their limits.
+  lumvex::testkit::TempDir dir;
+  t::Bytes font = t::SfntBuilder()
+                      .table("cmap", t::unicode_cmap(U"Aaz"))
+                      .table("maxp", t::maxp_table(1))
+                      .table("meta", t::meta_dlng("Latn"))
+                      .table("name", t::name_table({t::win_name(1, "Named")}))
+                      .build();
+  for (const char* tag : {"cmap", "meta", "name"}) t::patch_u32(font, *t::table_record_at(font, tag) + 12, 64u << 20);
+  const auto path = dir.write("big.ttf", font);
+  std::filesystem::resize_file(path, 200'000'000);
+  const sys::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_TRUE(fd.valid());
+  sfnt::FileSource src(fd.get(), 200'000'000);
+  const Costed got = read_costed(src);
+  ASSERT_EQ(got.faces.size(), 1u);
+  EXPECT_EQ(got.faces[0].family, "Named");
+  EXPECT_TRUE(got.faces[0].scripts.empty());
+  EXPECT_LT(got.peak_held, 1u << 20);
+  EXPECT_LE(got.stats.reads, 2u);
+  EXPECT_LT(got.stats.bytes_read, 1u << 20);
+}
+
+TEST(FileMemory, RecordsCountAgainstTheFileLimit) {
+  // Every face of a collection that repeats one directory is a record held
+  // in memory; past the file's limit the later faces are left out, the
+  // earlier ones kept in order.
+  const t::Bytes face = t::basic_font({.family = "Held"});
+  const t::Bytes ttc = repeated_face(face, 5000, false);
+  sfnt::MemorySource src(ttc);
+  const std::uint64_t limit = 400 * sizeof(Font);
+  FileAllowance allowance(detail::work_budget(ttc.size()), limit);
+  const std::vector<Font> faces = detail::read_faces_from(src, "/r.ttc", FontSource::Local, ttc.size(), allowance);
+  ASSERT_GT(faces.size(), 100u);
+  ASSERT_LT(faces.size(), 400u);
+  for (std::size_t i = 0; i < faces.size(); ++i) EXPECT_EQ(faces[i].face_index, i);
+  EXPECT_LE(allowance.peak_held(), limit);
+}
+
+struct LayoutCase {
+  const char* name;
+  t::Bytes font;
+  std::uint64_t reads;
+};
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
+// A font laid out as font compilers write them: the small tables first, a
+// large glyph table, then 'name' and 'post' at the end.
+t::Bytes compiler_layout() {
+  return t::SfntBuilder()
+      .table("OS/2", t::os2_table(4, 400, 5, 0x40))
+      .table("cmap", t::unicode_cmap(U"Aaz"))
+      .table("glyf", t::Bytes(300u << 10, 0x11))
+      .table("maxp", t::maxp_table(3))
+      .table("name", t::name_table({t::win_name(1, "Laid Out")}))
+      .table("post", t::post_table(0, 0))
+      .build();
+}
+
+class ReadCalls : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(ReadCalls, HeadDirectoryAndTablesInAsFewReadsAsTheLayoutAllows) {
+  const LayoutCase& c = GetParam();
+  const Costed got = read_costed(c.font);
+  ASSERT_FALSE(got.faces.empty());
+  EXPECT_EQ(got.stats.reads, c.reads);
+  // What is read besides the head is what the faces need, give or take the
+  // gaps between neighbouring tables.
+  EXPECT_LT(got.stats.bytes_read, 64u << 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadCalls,
+    ::testing::Values(LayoutCase{"small_font_one_read", t::basic_font(), 1},
+                      LayoutCase{"collection_one_read",
+                                 t::collection({t::basic_font({.family = "A"}), t::basic_font({.family = "B"})}), 1},
+                      LayoutCase{"names_after_glyphs_two_reads", compiler_layout(), 2}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 class FileReading : public ::testing::Test {
  protected:

@@ -59,7 +59,7 @@ std::uint32_t mask_of(std::span<const std::string> names) {
 }
 
 // Rule 1: the first design-language entry of a covered script.
-std::optional<std::string> from_design_languages(const ParsedFace& face, std::uint32_t mask) {
+std::optional<std::string> from_design_languages(const ParsedFace& face, std::uint32_t mask, std::uint64_t& work) {
   if (!face.meta || face.meta->size() < 16) return std::nullopt;
   const sfnt::Bytes meta(*face.meta);
   std::uint32_t maps = 0;
@@ -78,7 +78,7 @@ std::optional<std::string> from_design_languages(const ParsedFace& face, std::ui
     if (map_tag != sfnt::tag("dlng")) continue;
     found = sfnt::slice(meta, offset, length, dlng);
   }
-  if (!found) return std::nullopt;
+  if (!found || !sfnt::spend(work, dlng.size())) return std::nullopt;
 
   const std::string text = utf8::lossy(std::string_view(reinterpret_cast<const char*>(dlng.data()), dlng.size()));
   std::string_view rest = text;
@@ -162,11 +162,16 @@ bool is_bicameral(std::string_view name) {
 }
 
 std::uint32_t script_mask(const ParsedFace& face) {
+  std::uint64_t work = UINT64_MAX;
+  return script_mask(face, work);
+}
+
+std::uint32_t script_mask(const ParsedFace& face, std::uint64_t& work) {
   if (!face.cmap) return 0;
   std::uint32_t mask = 0;
-  for (std::size_t r = 0; r < kScriptCount; ++r) {
+  for (std::size_t r = 0; r < kScriptCount && work > 0; ++r) {
     const auto probes = SCRIPTS[r].probes();
-    if (std::all_of(probes.begin(), probes.end(), [&](char32_t c) { return face.cmap->maps(c); })) {
+    if (std::all_of(probes.begin(), probes.end(), [&](char32_t c) { return face.cmap->maps(c, work); })) {
       mask |= 1u << r;
     }
   }
@@ -174,7 +179,12 @@ std::uint32_t script_mask(const ParsedFace& face) {
 }
 
 std::vector<std::string> script_coverage(const ParsedFace& face) {
-  const std::uint32_t mask = script_mask(face);
+  std::uint64_t work = UINT64_MAX;
+  return script_coverage(face, work);
+}
+
+std::vector<std::string> script_coverage(const ParsedFace& face, std::uint64_t& work) {
+  const std::uint32_t mask = script_mask(face, work);
   std::vector<std::string> names;
   for (std::size_t r = 0; r < kScriptCount; ++r) {
     if (covered(mask, r)) names.emplace_back(SCRIPTS[r].name);
@@ -190,7 +200,8 @@ std::string sample_text(const ParsedFace& face, std::span<const std::string> scr
 std::string sample_text(const ParsedFace& face, std::span<const std::string> scripts, std::uint16_t glyph_count,
                         std::uint64_t& work) {
   const std::uint32_t mask = mask_of(scripts);
-  if (auto s = from_design_languages(face, mask)) return *s;
+  if (auto s = from_design_languages(face, mask, work)) return *s;
+  if (work == 0) return "Aa";
   if (auto s = from_name_languages(face, mask)) return *s;
   if (glyph_count > 5000) {
     for (const std::size_t r : {kKana, kHangul, kHan}) {

@@ -34,9 +34,13 @@ bool is_bicameral(std::string_view script_name);
 
 // Covered scripts as a bit mask over SCRIPTS (bit i for row i).
 std::uint32_t script_mask(const ParsedFace& face);
+// The same, the character-map lookups taking their cost off `work`
+// (CmapTable::kLookupCost per subtable asked); `work` is 0 when it ran out.
+std::uint32_t script_mask(const ParsedFace& face, std::uint64_t& work);
 
 // The names of the covered scripts, in table order; empty without a 'cmap'.
 std::vector<std::string> script_coverage(const ParsedFace& face);
+std::vector<std::string> script_coverage(const ParsedFace& face, std::uint64_t& work);
 
 // One or two characters to show the face with (design languages, East Asian
 // naming records, large glyph sets, the scripts, then the mapped characters;
@@ -44,7 +48,8 @@ std::vector<std::string> script_coverage(const ParsedFace& face);
 std::string sample_text(const ParsedFace& face, std::span<const std::string> scripts, std::uint16_t glyph_count);
 
 // The same, the listing of the character map spending no more than `work`
-// steps (and at most 2^24); the steps it spent are taken off `work`.
+// steps (and at most 2^24), and the design-language text one step per byte;
+// the steps spent are taken off `work`.
 std::string sample_text(const ParsedFace& face, std::span<const std::string> scripts, std::uint16_t glyph_count,
                         std::uint64_t& work);
 

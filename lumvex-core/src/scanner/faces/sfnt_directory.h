@@ -14,7 +14,7 @@ inline constexpr std::uint32_t kCollectionTag = tag("ttcf");
 // Limits that keep a hostile file from costing unbounded memory now that
 // tables are read rather than mapped: no real font comes near either.
 inline constexpr std::uint32_t kMaxFacesPerFile = 65536;    // faces tried in one collection
-inline constexpr std::uint64_t kMaxTableBytes = 64u << 20;  // larger tables count as absent
+inline constexpr std::uint64_t kMaxTableBytes = 64u << 20;  // tables claiming more count as absent
 
 struct Container {
   bool is_collection = false;
@@ -24,6 +24,7 @@ struct Container {
   std::uint32_t faces_to_try = 0;
 };
 
+Container read_container(BlockReader& source);
 Container read_container(ByteSource& source);
 
 struct TableRecord {
@@ -42,22 +43,26 @@ struct FaceDirectory {
   const TableRecord* find(std::uint32_t table_tag) const;
 };
 
-// The directory of face `index`: for plain data only face 0, for a
-// collection the entry at that position of its offset list. Nothing when the
-// face's offset, its sfnt version (00 01 00 00, "OTTO" or "true") or its
-// records do not read.
-std::optional<FaceDirectory> read_face_directory(ByteSource& source, const Container& container, std::uint32_t index);
+// Where the directory of every face to try starts, in face order: 0 for
+// plain data, the collection's list of offsets otherwise (read in one go).
+// Empty when there is no face to try or the list does not read.
+std::vector<std::uint32_t> face_directory_offsets(BlockReader& source, const Container& container);
 
 // Where the directory of face `index` starts: 0 for plain data (face 0 only),
 // the entry of the offset list for a collection; nothing when there is no
 // such face or its entry does not read.
-std::optional<std::uint64_t> face_directory_offset(ByteSource& source, const Container& container, std::uint32_t index);
+std::optional<std::uint64_t> face_directory_offset(BlockReader& source, const Container& container,
+                                                   std::uint32_t index);
 
-// The directory at `offset` (see read_face_directory).
-std::optional<FaceDirectory> read_face_directory_at(ByteSource& source, std::uint64_t offset);
+// The directory at `offset`. Nothing when its sfnt version (00 01 00 00,
+// "OTTO" or "true") or its records do not read.
+std::optional<FaceDirectory> read_face_directory_at(BlockReader& source, std::uint64_t offset);
 
-// The bytes of the face's table with this tag; false when the face has no
-// such table, its bytes lie outside the source or it exceeds kMaxTableBytes.
-bool read_table(ByteSource& source, const FaceDirectory& face, std::uint32_t table_tag, std::vector<std::uint8_t>& out);
+// The part of a table the reader looks at, within the source: its whole
+// declared range must lie in the source and claim no more than
+// kMaxTableBytes; of that, the first `limit` bytes are read. Nothing when the
+// face has no such table or those checks fail.
+std::optional<Range> table_range(const FaceDirectory& face, std::uint32_t table_tag, std::uint64_t source_size,
+                                 std::uint64_t limit = kMaxTableBytes);
 
 }  // namespace lumvex::scanner::sfnt

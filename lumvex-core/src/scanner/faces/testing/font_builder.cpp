@@ -146,6 +146,31 @@ Bytes name_table(const std::vector<NameRecord>& records) {
   return w.take();
 }
 
+Bytes name_flood(const NameFlood& flood) {
+  const std::size_t text = flood.text_bytes & ~std::size_t{1};
+  const std::size_t table = 6 + 12 * std::size_t{flood.records};
+  // Every text's last unit lies in [text - 2, text - 2 + 2 * distinct).
+  const std::size_t zone_begin = text - 2, zone_end = text - 2 + 2 * std::size_t{flood.distinct};
+  if (text < 2 || flood.distinct == 0 || flood.name_ids.empty() || zone_end > table ||
+      2 * std::size_t{flood.distinct - 1} > 0xFFFF) {
+    throw std::invalid_argument("name_flood: texts must end within the records");
+  }
+  ByteWriter w;
+  w.u16(0).u16(static_cast<std::uint16_t>(flood.records)).u16(0);
+  for (std::uint32_t i = 0; i < flood.records; ++i) {
+    w.u16(3).u16(1).u16(0x0409).u16(flood.name_ids[i % flood.name_ids.size()]);
+    w.u16(static_cast<std::uint16_t>(text)).u16(static_cast<std::uint16_t>(2 * (i % flood.distinct)));
+  }
+  Bytes out = w.take();
+  // Records under the zone become surrogates throughout (and so carry no
+  // text themselves).
+  const std::size_t first = (zone_begin - 6) / 12, last = (zone_end - 1 - 6) / 12;
+  for (std::size_t r = first; r <= last && r < flood.records; ++r) {
+    for (std::size_t k = 0; k < 12; k += 2) patch_u16(out, 6 + 12 * r + k, 0xD800);
+  }
+  return out;
+}
+
 Bytes os2_table(std::uint16_t version, std::uint16_t weight_class, std::uint16_t width_class,
                 std::uint16_t fs_selection) {
   ByteWriter w;

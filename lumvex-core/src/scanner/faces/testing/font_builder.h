@@ -62,6 +62,23 @@ NameRecord win_name(std::uint16_t name_id, std::string_view utf8, std::uint16_t 
 NameRecord mac_name(std::uint16_t name_id, std::string_view raw);
 Bytes name_table(const std::vector<NameRecord>& records);
 
+// A hostile 'name' table: `records` Windows US-English records, each a text
+// of `text_bytes` bytes that ends in a lone high surrogate, so that no record
+// has a text and every one must be decoded to the end to find that out. The
+// texts start at the first `distinct` even offsets of the table, taken by
+// the records in turn: they overlap the records themselves, as they must
+// when there are more records than a string offset can pass (the records
+// under the texts' last units are filled with surrogates). `name_ids` are
+// given to the records in turn. A table of 65,535 records of 64 KB texts is
+// 786 KB.
+struct NameFlood {
+  std::uint32_t records = 65535;
+  std::uint16_t text_bytes = 65534;
+  std::uint32_t distinct = 16;
+  std::vector<std::uint16_t> name_ids = {1};
+};
+Bytes name_flood(const NameFlood& flood);
+
 // ---- small tables
 Bytes os2_table(std::uint16_t version, std::uint16_t weight_class, std::uint16_t width_class,
                 std::uint16_t fs_selection);
