@@ -66,6 +66,30 @@ std::vector<std::pair<std::string, t::Bytes>> seeds() {
                                      .table("cmap", t::cmap_table({{1, 0, t::cmap_format12({{0, 0xFFFFFFFF, 1}})}}))
                                      .table("maxp", t::maxp_table(1))
                                      .build());
+
+  // Names that are long ill-formed texts (each ending in a lone surrogate),
+  // shared by many records, named by many axes, or all different: scaled
+  // down from the 786 KB table of 65,535 records that once stalled a scan.
+  const t::Bytes flood =
+      t::name_flood({.records = 1200, .text_bytes = 8192, .name_ids = {16, 1, 17, 2, 4, 13, 6, 5, 9}});
+  out.emplace_back("name_flood", t::SfntBuilder().table("maxp", t::maxp_table(1)).table("name", flood).build());
+  std::vector<std::uint16_t> ids;
+  std::vector<t::FvarAxisSpec> axes;
+  for (std::uint16_t i = 0; i < 16; ++i) {
+    ids.push_back(static_cast<std::uint16_t>(256 + i));
+    axes.push_back({"ax" + std::to_string(10 + i), 0, 1, 2, 0, static_cast<std::uint16_t>(256 + i)});
+  }
+  out.emplace_back("axis_name_flood",
+                   t::SfntBuilder()
+                       .table("fvar", t::fvar_table(axes))
+                       .table("maxp", t::maxp_table(1))
+                       .table("name", t::name_flood({.records = 1200, .text_bytes = 8192, .name_ids = ids}))
+                       .build());
+  out.emplace_back("distinct_name_flood",
+                   t::SfntBuilder()
+                       .table("maxp", t::maxp_table(1))
+                       .table("name", t::name_flood({.records = 1200, .text_bytes = 8192, .distinct = 1200}))
+                       .build());
   return out;
 }
 
