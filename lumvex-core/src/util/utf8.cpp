@@ -4,27 +4,58 @@ namespace lumvex::utf8 {
 
 namespace {
 
-// Decodes `units` code units at `p` into `out`; false at the first unpaired
-// surrogate unless `lossy`, which replaces it.
+// Writes the UTF-8 form of a scalar value at `w`; answers the end.
+char* encode(char* w, char32_t cp) {
+  if (cp < 0x80) {
+    *w++ = static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    *w++ = static_cast<char>(0xC0 | (cp >> 6));
+    *w++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    *w++ = static_cast<char>(0xE0 | (cp >> 12));
+    *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *w++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    *w++ = static_cast<char>(0xF0 | (cp >> 18));
+    *w++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *w++ = static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return w;
+}
+
+// Decodes `units` code units at `p` onto `out`; false at the first unpaired
+// surrogate unless `lossy`, which replaces it. Writes into room for the
+// longest result (three bytes a unit) and trims it after, rather than
+// appending byte by byte: the scan decodes every face's names.
 bool decode_utf16be(const std::uint8_t* p, std::size_t units, bool lossy, std::string& out) {
   const auto unit = [p](std::size_t i) { return static_cast<char32_t>((p[2 * i] << 8) | p[2 * i + 1]); };
-  for (std::size_t i = 0; i < units; ++i) {
-    char32_t u = unit(i);
-    if (u >= 0xD800 && u <= 0xDFFF) {
-      if (u <= 0xDBFF && i + 1 < units) {
-        const char32_t lo = unit(i + 1);
-        if (lo >= 0xDC00 && lo <= 0xDFFF) {
-          append(out, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
-          ++i;
-          continue;
+  bool ok = true;
+  const std::size_t start = out.size();
+  out.resize_and_overwrite(start + 3 * units, [&](char* buf, std::size_t) {
+    char* w = buf + start;
+    for (std::size_t i = 0; i < units; ++i) {
+      char32_t u = unit(i);
+      if (u >= 0xD800 && u <= 0xDFFF) {
+        if (u <= 0xDBFF && i + 1 < units) {
+          const char32_t lo = unit(i + 1);
+          if (lo >= 0xDC00 && lo <= 0xDFFF) {
+            w = encode(w, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
+            ++i;
+            continue;
+          }
         }
+        if (!lossy) {
+          ok = false;
+          break;
+        }
+        u = 0xFFFD;
       }
-      if (!lossy) return false;
-      u = 0xFFFD;
+      w = encode(w, u);
     }
-    append(out, u);
-  }
-  return true;
+    return static_cast<std::size_t>(w - buf);
+  });
+  return ok;
 }
 
 }  // namespace
@@ -32,14 +63,12 @@ bool decode_utf16be(const std::uint8_t* p, std::size_t units, bool lossy, std::s
 std::optional<std::string> from_utf16be(std::span<const std::uint8_t> bytes) {
   if (bytes.size() % 2 != 0) return std::nullopt;
   std::string out;
-  out.reserve(bytes.size());
   if (!decode_utf16be(bytes.data(), bytes.size() / 2, false, out)) return std::nullopt;
   return out;
 }
 
 std::string from_utf16be_lossy(std::span<const std::uint8_t> bytes) {
   std::string out;
-  out.reserve(bytes.size());
   decode_utf16be(bytes.data(), bytes.size() / 2, true, out);
   return out;
 }
@@ -85,6 +114,11 @@ Step decode(std::string_view bytes, std::size_t pos) {
 
 bool is_valid(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
+    // ASCII, which paths and names mostly are, needs no decoding.
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     const Step s = decode(bytes, i);
     if (!s.ok) return false;
     i += s.length;

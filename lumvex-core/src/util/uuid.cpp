@@ -1,6 +1,5 @@
 #include "lumvex-core/util/uuid.h"
 
-#include <openssl/evp.h>
 #include <uuid/uuid.h>
 
 #include <cstring>
@@ -22,18 +21,14 @@ int hex_value(char c) {
 }  // namespace
 
 Uuid Uuid::v5_url(std::string_view name) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int digest_len = 0;
-  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-  EVP_DigestInit_ex(ctx, EVP_sha1(), nullptr);
-  EVP_DigestUpdate(ctx, kUrlNamespace.data(), kUrlNamespace.size());
-  EVP_DigestUpdate(ctx, name.data(), name.size());
-  EVP_DigestFinal_ex(ctx, digest, &digest_len);
-  EVP_MD_CTX_free(ctx);
+  // libuuid's own SHA-1: no provider lookup or library start-up per digest,
+  // which a scan's workers would otherwise queue on for every face.
+  uuid_t ns;
+  std::memcpy(ns, kUrlNamespace.data(), kUrlNamespace.size());
+  uuid_t raw;
+  uuid_generate_sha1(raw, ns, name.data(), name.size());
   Uuid u;
-  std::memcpy(u.bytes.data(), digest, 16);
-  u.bytes[6] = static_cast<std::uint8_t>((u.bytes[6] & 0x0F) | 0x50);
-  u.bytes[8] = static_cast<std::uint8_t>((u.bytes[8] & 0x3F) | 0x80);
+  std::memcpy(u.bytes.data(), raw, 16);
   return u;
 }
 

@@ -65,9 +65,11 @@ std::vector<FontFolder> default_font_directories(const FontDirSources& sources) 
 namespace {
 
 // An entry worth a look: a folder (or a link to one), or a regular file (or
-// a link to one) with a font's name, stamped while its folder was open.
+// a link to one) with a font's name, stamped while its folder was open. Its
+// name lies in the folder's one string of names.
 struct Entry {
-  std::string name;
+  std::uint32_t name_at = 0;
+  std::uint32_t name_size = 0;
   bool is_folder = false;
   FileStamp stamp;
 };
@@ -76,47 +78,55 @@ struct Entry {
 // read completely before anything below it is opened.
 struct Frame {
   std::string path;
+  std::string names;
   std::vector<Entry> entries;
   std::size_t next = 0;
 };
-
-std::string join(std::string_view folder, std::string_view name) {
-  std::string out;
-  out.reserve(folder.size() + 1 + name.size());
-  out.append(folder);
-  if (out.empty() || out.back() != '/') out += '/';
-  out.append(name);
-  return out;
-}
 
 struct CloseDir {
   void operator()(DIR* d) const { ::closedir(d); }
 };
 
-std::optional<std::string> canonical(const std::string& path) {
-  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
-  if (!resolved) return std::nullopt;
-  return std::string(resolved.get());
+// Whether an absolute path is in the form paths::normalize gives (no
+// repeated separators, no "." components, no trailing separator), so that it
+// can be looked up as it stands.
+bool is_normal_absolute(std::string_view p) {
+  if (p.empty() || p.front() != '/') return false;
+  if (p.size() == 1) return true;
+  if (p.back() == '/' || p.ends_with("/.")) return false;
+  return p.find("//") == std::string_view::npos && p.find("/./") == std::string_view::npos;
+}
+
+bool is_new_folder(const struct stat& st, VisitedFolders& visited) {
+  return visited.ids.insert({static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)}).second;
 }
 
 // The folder's entries when it is walked now; nothing when it cannot be
-// resolved or listed, or was walked before. Hidden entries, names that are
-// not UTF-8 (such a path cannot be stored or shown, nor anything below it),
-// and everything that is neither a folder nor a regular font file are left
-// out here. Links are followed with one stat relative to the open folder,
-// which also gives a file's stamp: a plain folder costs no stat, a file one.
-std::optional<Frame> open_folder(std::string path, VisitedFolders& visited) {
-  auto real = canonical(path);
-  if (!real || !visited.insert(std::move(*real)).second) return std::nullopt;
+// listed, or was walked before (by identity or by path). Hidden entries,
+// names that are not UTF-8 (such a path cannot be stored or shown, nor
+// anything below it), and everything that is neither a folder nor a regular
+// font file are left out here. Links are followed with one stat relative to
+// the open folder, which also gives a file's stamp: a plain folder costs one
+// stat of the open folder, a file one stat.
+std::optional<Frame> open_folder(const std::string& path, VisitedFolders& visited) {
+  if (visited.paths.contains(path)) return std::nullopt;
   std::unique_ptr<DIR, CloseDir> dir(::opendir(path.c_str()));
   if (!dir) return std::nullopt;
   const int fd = ::dirfd(dir.get());
-  Frame frame{std::move(path), {}, 0};
+  struct stat self {};
+  if (fd < 0 || ::fstat(fd, &self) != 0 || !is_new_folder(self, visited)) return std::nullopt;
+  visited.paths.insert(path);
+  Frame frame{path, {}, {}, 0};
+  auto add = [&](std::string_view name, bool is_folder, FileStamp stamp) {
+    frame.entries.push_back(Entry{static_cast<std::uint32_t>(frame.names.size()),
+                                  static_cast<std::uint32_t>(name.size()), is_folder, stamp});
+    frame.names.append(name);
+  };
   while (const dirent* e = ::readdir(dir.get())) {
     const std::string_view name(e->d_name);
     if (name.empty() || name.front() == '.' || !utf8::is_valid(name)) continue;
     switch (e->d_type) {
-      case DT_DIR: frame.entries.push_back(Entry{std::string(name), true, {}}); continue;
+      case DT_DIR: add(name, true, {}); continue;
       case DT_REG:
         if (!models::is_font_file_name(name)) continue;
         break;
@@ -125,19 +135,21 @@ std::optional<Frame> open_folder(std::string path, VisitedFolders& visited) {
       default: continue;  // sockets, FIFOs, devices: opening a FIFO would block
     }
     struct stat st {};
-    if (fd < 0 || ::fstatat(fd, e->d_name, &st, 0) != 0) continue;  // gone, or a broken link
+    if (::fstatat(fd, e->d_name, &st, 0) != 0) continue;  // gone, or a broken link
     if (S_ISDIR(st.st_mode)) {
-      frame.entries.push_back(Entry{std::string(name), true, {}});
+      add(name, true, {});
     } else if (S_ISREG(st.st_mode) && models::is_font_file_name(name)) {
-      frame.entries.push_back(Entry{std::string(name), false, FileStamp::from_stat(st)});
+      add(name, false, FileStamp::from_stat(st));
     }
   }
   return frame;
 }
 
-// The walk itself; `found` receives the path and stamp of every new candidate.
+// The walk itself; `found` receives the path (valid only during the call)
+// and stamp of every file. No path comes twice: every folder path is walked
+// at most once, and a folder lists each name once.
 template <class Found>
-void walk_folder(const std::string& folder, VisitedFolders& visited, SeenFiles& seen, Found&& found) {
+void walk_folder(const std::string& folder, VisitedFolders& visited, Found&& found) {
   // A NUL byte would make every system call below see a shorter path.
   if (folder.empty() || paths::has_nul(folder) || !utf8::is_valid(folder)) return;
 
@@ -145,20 +157,23 @@ void walk_folder(const std::string& folder, VisitedFolders& visited, SeenFiles& 
   if (auto first = open_folder(paths::normalize(std::string_view(folder)), visited)) {
     stack.push_back(std::move(*first));
   }
+  std::string path;
   while (!stack.empty()) {
     Frame& top = stack.back();
     if (top.next == top.entries.size()) {
       stack.pop_back();
       continue;
     }
-    const Entry& entry = top.entries[top.next++];
-    std::string path = join(top.path, entry.name);
+    const Entry entry = top.entries[top.next++];
+    path.assign(top.path);
+    if (path.empty() || path.back() != '/') path += '/';
+    path.append(top.names, entry.name_at, entry.name_size);
     if (entry.is_folder) {
       // `top` may move when the stack grows.
-      if (auto sub = open_folder(std::move(path), visited)) stack.push_back(std::move(*sub));
+      if (auto sub = open_folder(path, visited)) stack.push_back(std::move(*sub));
       continue;
     }
-    if (seen.insert(path).second) found(std::move(path), entry.stamp);
+    found(std::string_view(path), entry.stamp);
   }
 }
 
@@ -166,8 +181,8 @@ void walk_folder(const std::string& folder, VisitedFolders& visited, SeenFiles& 
 
 void walk(const fs::path& folder, FontSource source, VisitedFolders& visited, SeenFiles& seen,
           std::vector<Candidate>& candidates) {
-  walk_folder(folder.native(), visited, seen, [&](std::string&& path, const FileStamp&) {
-    candidates.push_back(Candidate{fs::path(std::move(path)), source});
+  walk_folder(folder.native(), visited, [&](std::string_view path, const FileStamp&) {
+    if (seen.insert(std::string(path)).second) candidates.push_back(Candidate{fs::path(path), source});
   });
 }
 
@@ -202,7 +217,6 @@ namespace detail {
 
 std::vector<FoundFile> discover(const ScanPlan& plan) {
   VisitedFolders visited;
-  SeenFiles seen;
   std::vector<FoundFile> found;
 
   // An excluded folder counts as walked already, wherever a root reaches it.
@@ -210,26 +224,47 @@ std::vector<FoundFile> discover(const ScanPlan& plan) {
   for (const fs::path& dir : plan.excluded_dirs) {
     if (dir.empty() || paths::has_nul(dir.native())) continue;
     excluded.push_back(paths::normalize(std::string_view(dir.native())));
-    if (auto real = canonical(dir.native())) visited.insert(std::move(*real));
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) is_new_folder(st, visited);
   }
 
   for (const FontFolder& root : plan.roots) {
-    walk_folder(root.path.native(), visited, seen, [&](std::string&& path, const FileStamp& stamp) {
-      found.push_back(FoundFile{std::move(path), root.source, stamp});
+    walk_folder(root.path.native(), visited, [&](std::string_view path, const FileStamp& stamp) {
+      found.push_back(FoundFile{std::string(path), root.source, stamp});
     });
   }
 
-  for (const fs::path& file : plan.extra_files) {
-    std::string path = paths::normalize(std::string_view(file.native()));
-    if (path.empty() || paths::has_nul(path) || !utf8::is_valid(path) || !models::is_supported_font_file(path))
-      continue;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (std::ranges::any_of(excluded, [&](const std::string& dir) { return SourceTagger::under(path, dir); })) {
-      continue;
-    }
-    if (seen.insert(path).second)
+  if (!plan.extra_files.empty()) {
+    // The walks list no path twice; an extra file may repeat one of them (the
+    // font manager's list names most files the folders hold) or an earlier
+    // extra file, and is looked up before anything else is done with it.
+    // The walked paths, sorted, answer most lookups without a set to build
+    // (the paths stay where they are: `found` has room for every extra
+    // file); extra files added are kept apart.
+    found.reserve(found.size() + plan.extra_files.size());
+    std::vector<std::string_view> walked;
+    walked.reserve(found.size());
+    for (const FoundFile& f : found) walked.push_back(f.path);
+    std::ranges::sort(walked);
+    std::unordered_set<std::string_view> added;
+    auto seen = [&](std::string_view p) { return std::ranges::binary_search(walked, p) || added.contains(p); };
+    for (const fs::path& file : plan.extra_files) {
+      const std::string_view raw = file.native();
+      // Most are listed already, and in normal form: passed over at once.
+      if (is_normal_absolute(raw) && seen(raw)) continue;
+      std::string path = paths::normalize(file);
+      if (path.empty() || paths::has_nul(path) || !utf8::is_valid(path) ||
+          !models::is_font_file_name(paths::last_component(path)))
+        continue;
+      if (seen(path)) continue;
+      if (std::ranges::any_of(excluded, [&](const std::string& dir) { return SourceTagger::under(path, dir); })) {
+        continue;
+      }
+      struct stat st {};
+      if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
       found.push_back(FoundFile{std::move(path), FontSource::Local, FileStamp::from_stat(st)});
+      added.insert(found.back().path);
+    }
   }
 
   const SourceTagger tag(plan.google_dirs, plan.system.fonts_dir);

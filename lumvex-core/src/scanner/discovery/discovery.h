@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -27,9 +28,24 @@ struct Candidate {
   bool operator==(const Candidate&) const = default;
 };
 
-// Canonical paths of the folders walked so far; each real folder is walked
-// once per discovery, which also ends loops of symbolic links.
-using VisitedFolders = std::unordered_set<std::string>;
+// The folders walked so far in one discovery. Each real folder, told by its
+// device and inode, is walked once, which also ends loops of symbolic links;
+// and no folder path is walked twice (even when the folder behind it is
+// replaced meanwhile), so that no file path is ever listed twice.
+struct VisitedFolders {
+  struct Id {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const Id&) const = default;
+  };
+  struct IdHash {
+    std::size_t operator()(const Id& id) const noexcept {
+      return std::hash<std::uint64_t>()(id.inode * 0x9E3779B97F4A7C15ull ^ id.device);
+    }
+  };
+  std::unordered_set<Id, IdHash> ids;
+  std::unordered_set<std::string> paths;
+};
 // Paths of the files listed so far (exact text).
 using SeenFiles = std::unordered_set<std::string>;
 

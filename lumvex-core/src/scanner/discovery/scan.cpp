@@ -35,15 +35,16 @@ Result<ScanOutput> scan_with(const ScanPlan& plan, Cache&& previous, const ScanO
     const FileStamp& stamp = c.stamp;
     const auto it = previous.find(std::string_view(c.path));
     if (it != previous.end()) {
-      const ScannedFile& cached = it->second;
+      auto& cached = it->second;
       const bool same_source = cached.fonts.empty() || cached.fonts.front().source == c.source;
       if (cached.stamp == stamp && same_source) {
         if constexpr (std::is_const_v<std::remove_reference_t<Cache>>) {
           out.scanned_files.push_back(cached);
         } else {
-          // Taken out of the map rather than moved in place, so that the
-          // map never holds a moved-from entry.
-          out.scanned_files.push_back(std::move(previous.extract(it).mapped()));
+          // Moved where it stands: discovery lists no path twice, so the
+          // entry is not met again, and the cache handed over is the scan's
+          // to leave behind.
+          out.scanned_files.push_back(std::move(cached));
         }
         continue;
       }

@@ -20,16 +20,17 @@ class ByteSource {
   virtual ~ByteSource() = default;
 
   virtual std::uint64_t size() const = 0;
-  // Fills `out` with the `length` bytes at `offset`. False when the range does
-  // not lie within the source or cannot be read; `out` is then unspecified.
-  virtual bool read(std::uint64_t offset, std::uint64_t length, std::vector<std::uint8_t>& out) = 0;
+  // Fills `out` (room for `length` bytes) with the `length` bytes at
+  // `offset`. False when the range does not lie within the source or cannot
+  // be read; `out` is then unspecified.
+  virtual bool read(std::uint64_t offset, std::uint64_t length, std::uint8_t* out) = 0;
 };
 
 class MemorySource final : public ByteSource {
  public:
   explicit MemorySource(Bytes data) : data_(data) {}
   std::uint64_t size() const override { return data_.size(); }
-  bool read(std::uint64_t offset, std::uint64_t length, std::vector<std::uint8_t>& out) override;
+  bool read(std::uint64_t offset, std::uint64_t length, std::uint8_t* out) override;
 
  private:
   Bytes data_;
@@ -41,7 +42,7 @@ class FileSource final : public ByteSource {
  public:
   FileSource(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
   std::uint64_t size() const override { return size_; }
-  bool read(std::uint64_t offset, std::uint64_t length, std::vector<std::uint8_t>& out) override;
+  bool read(std::uint64_t offset, std::uint64_t length, std::uint8_t* out) override;
 
  private:
   int fd_;
@@ -61,7 +62,8 @@ struct Range {
 // block held is counted against the file's memory allowance.
 class BlockReader {
  public:
-  using Block = std::shared_ptr<const std::vector<std::uint8_t>>;
+  // Bytes read in one call (not zeroed first: the read fills them).
+  using Block = std::shared_ptr<const std::uint8_t[]>;
 
   // Read at once when the reader starts.
   static constexpr std::uint64_t kHeadBytes = std::uint64_t{16} << 10;
@@ -105,6 +107,7 @@ class BlockReader {
  private:
   struct Held {
     std::uint64_t offset = 0;
+    std::uint64_t size = 0;
     Block bytes;
   };
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <memory>
+#include <new>
 
 namespace lumvex::scanner::sfnt {
 
@@ -16,7 +18,14 @@ class CodeSet {
  public:
   static constexpr std::uint32_t kLimit = 0x110000;
 
-  CodeSet() : words_(kLimit / 64, 0) {}
+  // The words come from calloc: a fresh block of this size is mapped zero
+  // pages, so only the words a listing touches are ever paid for (a face
+  // lists a few hundred codes of the 1.1 million).
+  CodeSet() : words_(static_cast<std::uint64_t*>(std::calloc(kWords, sizeof(std::uint64_t)))) {
+    if (!words_) throw std::bad_alloc();
+  }
+  CodeSet(CodeSet&&) noexcept = default;
+  CodeSet& operator=(CodeSet&&) noexcept = default;
 
   void add(std::uint64_t c) {
     if (c >= kLimit) {
@@ -44,8 +53,7 @@ class CodeSet {
       return;
     }
     words_[first] |= head;
-    std::fill(words_.begin() + static_cast<std::ptrdiff_t>(first + 1),
-              words_.begin() + static_cast<std::ptrdiff_t>(last), ~std::uint64_t{0});
+    std::fill(words_.get() + first + 1, words_.get() + last, ~std::uint64_t{0});
     words_[last] |= tail;
   }
 
@@ -61,15 +69,13 @@ class CodeSet {
 
   bool has_beyond() const { return beyond_; }
   bool empty() const {
-    return !beyond_ && (lo_ > hi_ || std::all_of(words_.begin() + static_cast<std::ptrdiff_t>(lo_),
-                                                 words_.begin() + static_cast<std::ptrdiff_t>(hi_ + 1),
+    return !beyond_ && (lo_ > hi_ || std::all_of(words_.get() + lo_, words_.get() + hi_ + 1,
                                                  [](std::uint64_t w) { return w == 0; }));
   }
 
   void clear() {
     if (lo_ <= hi_) {
-      std::fill(words_.begin() + static_cast<std::ptrdiff_t>(lo_),
-                words_.begin() + static_cast<std::ptrdiff_t>(hi_ + 1), 0);
+      std::fill(words_.get() + lo_, words_.get() + hi_ + 1, 0);
     }
     lo_ = kWords;
     hi_ = 0;
@@ -97,7 +103,10 @@ class CodeSet {
     hi_ = std::max<std::size_t>(hi_, last);
   }
 
-  std::vector<std::uint64_t> words_;
+  struct Free {
+    void operator()(std::uint64_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<std::uint64_t[], Free> words_;
   std::size_t lo_ = kWords;  // touched words: [lo_, hi_], empty while lo_ > hi_
   std::size_t hi_ = 0;
   bool beyond_ = false;

@@ -32,21 +32,25 @@ void ScanMemory::take(const FileAllowance* reader, std::uint64_t bytes) {
 }
 
 void ScanMemory::give(std::uint64_t bytes) {
+  bool wake = false;
   {
     const std::lock_guard hold(lock_);
     in_use_ -= std::min(bytes, in_use_);
+    wake = waiting_ > 0;
   }
-  changed_.notify_all();
+  if (wake) changed_.notify_all();
 }
 
 void ScanMemory::end(const FileAllowance* reader, std::uint64_t held) {
+  bool wake = false;
   {
     const std::lock_guard hold(lock_);
     in_use_ -= std::min(held, in_use_);
     --readers_;
     if (overdraft_ == reader) overdraft_ = nullptr;
+    wake = waiting_ > 0;
   }
-  changed_.notify_all();
+  if (wake) changed_.notify_all();
 }
 
 FileAllowance::FileAllowance(std::uint64_t work, std::uint64_t memory_limit, ScanMemory* pool)
@@ -55,7 +59,7 @@ FileAllowance::FileAllowance(std::uint64_t work, std::uint64_t memory_limit, Sca
 }
 
 FileAllowance::~FileAllowance() {
-  if (pool_ != nullptr) pool_->end(this, held_);
+  if (pool_ != nullptr) pool_->end(this, taken_);
 }
 
 bool FileAllowance::spend(std::uint64_t cost) {
@@ -72,16 +76,26 @@ bool FileAllowance::hold(std::uint64_t bytes) {
     memory_out_ = true;
     return false;
   }
-  if (pool_ != nullptr) pool_->take(this, bytes);
+  if (pool_ != nullptr && held_ + bytes > taken_) {
+    // At least what is missing, in steps, but never past the file's limit.
+    const std::uint64_t missing = held_ + bytes - taken_;
+    const std::uint64_t step = std::min(std::max(missing, kPoolStep), limit_ - taken_);
+    pool_->take(this, step);
+    taken_ += step;
+  }
   held_ += bytes;
   peak_ = std::max(peak_, held_);
   return true;
 }
 
 void FileAllowance::release(std::uint64_t bytes) {
-  bytes = std::min(bytes, held_);
-  held_ -= bytes;
-  if (pool_ != nullptr && bytes > 0) pool_->give(bytes);
+  held_ -= std::min(bytes, held_);
+  // Gives back what is beyond one step of spare memory.
+  if (pool_ != nullptr && taken_ > held_ + kPoolStep) {
+    const std::uint64_t spare = taken_ - held_ - kPoolStep;
+    pool_->give(spare);
+    taken_ -= spare;
+  }
 }
 
 }  // namespace lumvex::scanner

@@ -14,8 +14,9 @@ class FileAllowance;
 // memory back, so a folder of hostile files cannot exhaust memory while every
 // file still reads as it would alone. When every reader is waiting, one of
 // them goes on regardless until its file is done, so readers never wait on
-// each other for ever; the total held stays below the capacity plus one
-// file's limit.
+// each other for ever; the total taken stays below the capacity plus one
+// file's limit (readers take memory in steps of up to 1 MiB, kept while they
+// read).
 class ScanMemory {
  public:
   explicit ScanMemory(std::uint64_t capacity) : capacity_(capacity) {}
@@ -76,9 +77,14 @@ class FileAllowance {
   std::uint64_t memory_limit() const { return limit_; }
 
  private:
+  // Memory is taken from the pool in steps of this much and kept while it
+  // lasts, so that most blocks cost no turn at the pool's lock.
+  static constexpr std::uint64_t kPoolStep = std::uint64_t{1} << 20;
+
   std::uint64_t work_;
   const std::uint64_t limit_;
   ScanMemory* pool_;
+  std::uint64_t taken_ = 0;  // from the pool, held or not
   std::uint64_t held_ = 0;
   std::uint64_t peak_ = 0;
   bool memory_out_ = false;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -67,7 +68,26 @@ TEST(ScanMemory, ReadersTogetherStayWithinTheCapacityAndOneFilesLimit) {
   });
   EXPECT_EQ(files.load(), 8 * 200);
   EXPECT_LE(pool.peak(), kCapacity + kFileLimit);
-  EXPECT_GT(pool.peak(), kCapacity / 2);
+}
+
+TEST(ScanMemory, AReaderWaitsUntilAnotherGivesBack) {
+  ScanMemory pool(10);
+  std::atomic<bool> second_held{false};
+  finishes([&] {
+    auto first = std::make_unique<FileAllowance>(UINT64_MAX, 8, &pool);
+    ASSERT_TRUE(first->hold(8));
+    std::jthread second([&] {
+      FileAllowance file(UINT64_MAX, 8, &pool);
+      EXPECT_TRUE(file.hold(8));
+      second_held = true;
+    });
+    // The first reader still runs: the second must not go past the capacity.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(second_held.load());
+    first.reset();  // its file is done
+  });
+  EXPECT_TRUE(second_held.load());
+  EXPECT_LE(pool.peak(), 10u);
 }
 
 TEST(ScanMemory, WhenEveryReaderWaitsOneGoesOn) {

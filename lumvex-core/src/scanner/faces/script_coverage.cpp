@@ -1,6 +1,7 @@
 #include "lumvex-core/scanner/faces/script_coverage.h"
 
 #include <algorithm>
+#include <array>
 
 #include "lumvex-core/scanner/faces/code_set.h"
 #include "lumvex-core/util/unicode_text.h"
@@ -145,9 +146,26 @@ std::optional<std::string> from_character_map(const ParsedFace& face, std::uint6
   work -= allowed - budget;
   if (!listed) return std::nullopt;
 
-  for (const CharPredicate pred :
-       {is_alphabetic_above_basic, is_alphabetic_char, is_not_ascii_punct_or_digit, is_any_char}) {
-    if (auto s = first_mapped_chars(codes, pred)) return s;
+  // The predicates in the order they are tried, all in one walk over the
+  // codes (the same answer as first_mapped_chars with each in turn, with
+  // each code's properties looked up once): the first predicate that any
+  // code satisfies decides, with its first one or two codes.
+  std::array<std::string, 4> picks;
+  std::array<int, 4> taken{};
+  codes.for_each([&](char32_t c) {
+    if ((c >= 0xD800 && c <= 0xDFFF) || is_invisible_or_mark(c)) return true;
+    const bool alphabetic = text::is_alphabetic(c);
+    const std::array<bool, 4> satisfied{c >= 0x0370 && alphabetic, alphabetic, is_not_ascii_punct_or_digit(c), true};
+    for (std::size_t k = 0; k < picks.size(); ++k) {
+      if (satisfied[k] && taken[k] < 2) {
+        append_char(picks[k], c);
+        ++taken[k];
+      }
+    }
+    return taken[0] < 2;  // nothing after can change the answer
+  });
+  for (std::size_t k = 0; k < picks.size(); ++k) {
+    if (taken[k] > 0) return std::move(picks[k]);
   }
   return std::nullopt;
 }
