@@ -8,9 +8,12 @@
 // each pass then reads `--reads` files (default: at least 2,000, cycling
 // through the list when the folder holds fewer) with parse_font_file on N
 // threads (default: every processor), as a scan does. The best pass is
-// reported, with the peak resident memory of the whole run (getrusage).
+// reported, with the peak resident memory of the whole run (getrusage), and
+// one pass's read calls and bytes per file and the most any one file held.
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +26,7 @@
 #include <vector>
 
 #include "lumvex-core/scanner/faces/face_reader.h"
+#include "lumvex-core/scanner/faces/face_reader_internal.h"
 #include "platform/linux/freetype_faces.h"
 
 namespace {
@@ -58,6 +62,33 @@ Pass run_pass(const std::vector<fs::path>& files, std::size_t reads, unsigned th
   workers.clear();
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   return Pass{took.count(), faces.load(), failures.load()};
+}
+
+// What reading each file once costs: read calls, bytes read, memory held.
+void print_costs(const std::vector<fs::path>& files) {
+  namespace sc = lumvex::scanner;
+  std::uint64_t reads = 0, bytes = 0, most_held = 0;
+  fs::path most_held_by;
+  for (const fs::path& path : files) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    std::error_code ec;
+    sc::sfnt::FileSource source(fd, fs::file_size(path, ec));
+    sc::FileAllowance allowance(sc::detail::work_budget(source.size()), sc::detail::kFileMemoryLimit);
+    sc::detail::ReadStats stats;
+    (void)sc::detail::read_faces_from(source, path, FontSource::Local, source.size(), allowance, &stats);
+    ::close(fd);
+    reads += stats.reads;
+    bytes += stats.bytes_read;
+    if (allowance.peak_held() > most_held) {
+      most_held = allowance.peak_held();
+      most_held_by = path;
+    }
+  }
+  const double n = static_cast<double>(files.size());
+  std::printf("per file: %.2f reads, %.1f KiB read; most held by one file %.1f KiB (%s)\n",
+              static_cast<double>(reads) / n, static_cast<double>(bytes) / 1024.0 / n,
+              static_cast<double>(most_held) / 1024.0, most_held_by.filename().c_str());
 }
 
 }  // namespace
@@ -107,5 +138,6 @@ int main(int argc, char** argv) {
               best.failures);
   std::printf("%.0f faces/s, %.0f files/s, peak memory %.1f MiB\n", static_cast<double>(best.faces) / best.seconds,
               static_cast<double>(reads) / best.seconds, static_cast<double>(usage.ru_maxrss) / 1024.0);
+  print_costs(files);
   return 0;
 }
