@@ -88,7 +88,7 @@ std::vector<std::pair<std::string, t::Bytes>> seeds() {
   out.emplace_back("distinct_name_flood",
                    t::SfntBuilder()
                        .table("maxp", t::maxp_table(1))
-                       .table("name", t::name_flood({.records = 1200, .text_bytes = 8192, .distinct = 1200}))
+                       .table("name", t::name_flood({.records = 400, .text_bytes = 2048, .distinct = 400}))
                        .build());
   return out;
 }
