@@ -101,7 +101,7 @@ class ReadFontFace : public ::testing::Test {
           for (const auto& p : {single, pair}) {
             scanner::ScannedFile f;
             f.path = p;
-            f.fonts = scanner::parse_font_file(p, models::FontSource::Local).value();
+            f.fonts = scanner::parse_font_file(p, models::FontSource::Local, scanner::FaceSystem{}).value();
             f.stamp = *scanner::FileStamp::of(p);
             files.push_back(std::move(f));
           }
