@@ -382,9 +382,49 @@ def setup_failure(ctx):
     equal(xdotool(ctx.machine.env, "search", "--name", "^Lumvex$", check=False), "", "no window left")
 
 
+def fetch_call(driver, key, args=None):
+    """A call made as the packaged page makes it, without the test page's
+    helper: {"status", "type", "body"}."""
+    return driver.execute_async(
+        """
+        const [key, args, done] = arguments;
+        fetch('/ipc/' + encodeURIComponent(key), {method: 'POST', headers: {'Content-Type': 'application/json'},
+                                                   body: JSON.stringify(args)})
+          .then(async (r) => done({status: r.status, type: r.headers.get('Content-Type'), body: await r.text()}),
+                (e) => done({error: String(e)}));
+        """,
+        key, args if args is not None else {})
+
+
+@case
+def real_page(ctx):
+    """The program as shipped, with the page built from web/ in dist/."""
+    check(ctx.real_program, "--real-program is needed")
+    d = Driver(ctx.real_program, ctx.machine)
+    ctx.cleanup.append(d.close)
+    d.wait_for("return document.getElementById('root') && document.getElementById('root').childElementCount > 0",
+               timeout=30)
+    equal(d.execute("return [location.href, window.__LUMVEX_SHELL__.label, document.title]"),
+          ["lumvex://localhost/index.html", "main", "Lumvex"], "the packaged page")
+    equal(d.execute("return document.documentElement.classList.contains('is-desktop')"), True, "in the desktop shell")
+    snapshot = fetch_call(d, "rescan_library")
+    equal((snapshot["status"], snapshot["type"]), (200, "application/json"), "rescan over the page's origin")
+    faces = __import__("json").loads(snapshot["body"])["fonts"]
+    check(len(faces) >= 4, f"faces {len(faces)}")
+    missing = fetch_call(d, "no_such_command")
+    equal((missing["status"], missing["body"]), (400, "Command no_such_command not found"), "rejection")
+    for theme in ("light", "dark"):
+        fetch_call(d, "plugin:app|set_app_theme", {"theme": theme})
+        d.wait_for(f"return matchMedia('(prefers-color-scheme: dark)').matches === {str(theme == 'dark').lower()}")
+        time.sleep(0.8)
+        facts = picture_facts(d.screenshot(os.path.join(ctx.shots, f"real-page-{theme}.png")))
+        check(facts["colours"] >= 4, f"{theme} screenshot of the real page looks blank: {facts}")
+
+
 class Context:
-    def __init__(self, program, shots):
+    def __init__(self, program, shots, real_program=None):
         self.program = program
+        self.real_program = real_program
         self.shots = shots
         self.cleanup = []
         self.display = Display()
@@ -405,9 +445,10 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--case", required=True, choices=sorted(CASES))
     parser.add_argument("--shots", default=os.getcwd())
+    parser.add_argument("--real-program", help="the program as shipped, for the real page's case")
     a = parser.parse_args()
     os.makedirs(a.shots, exist_ok=True)
-    ctx = Context(os.path.abspath(a.program), a.shots)
+    ctx = Context(os.path.abspath(a.program), a.shots, a.real_program and os.path.abspath(a.real_program))
     try:
         CASES[a.case](ctx)
     except Failure as e:
