@@ -129,6 +129,53 @@ def bridge(ctx):
           os.path.join(folder, "library.sqlite"), "joined path")
 
 
+def install_recorder(machine):
+    """A stand-in for the desktop's browser and file manager: the default
+    handler of https: addresses and folders, which writes each address it is
+    given to a file. Answers that file's path."""
+    record = os.path.join(machine.root, "opened.txt")
+    script = os.path.join(machine.root, "record.sh")
+    with open(script, "w", encoding="utf-8") as f:
+        f.write(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{record}"\n')
+    os.chmod(script, 0o755)
+    apps = os.path.join(machine.data, "applications")
+    os.makedirs(apps, exist_ok=True)
+    with open(os.path.join(apps, "lumvex-test-recorder.desktop"), "w", encoding="utf-8") as f:
+        f.write("[Desktop Entry]\nType=Application\nName=Recorder\nNoDisplay=true\n"
+                f"Exec={script} %u\nMimeType=x-scheme-handler/https;inode/directory;\n")
+    with open(os.path.join(machine.config, "mimeapps.list"), "w", encoding="utf-8") as f:
+        f.write("[Default Applications]\nx-scheme-handler/https=lumvex-test-recorder.desktop\n"
+                "inode/directory=lumvex-test-recorder.desktop\n")
+    return record
+
+
+def recorded(record, count, timeout=15):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if os.path.exists(record):
+            with open(record, encoding="utf-8") as f:
+                lines = f.read().splitlines()
+            if len(lines) >= count:
+                return lines
+        time.sleep(0.1)
+    raise Failure(f"the default handler was not started {count} time(s)")
+
+
+@case
+def opener(ctx):
+    record = install_recorder(ctx.machine)
+    d = start(ctx)
+    url = "https://fonts.google.com/specimen/Inter"
+    ok(d.invoke("plugin:opener|open_url", {"url": url}), "open_url")
+    equal(recorded(record, 1), [url], "the page opened in the default handler")
+    rejected(d.invoke("plugin:opener|open_url", {"url": url, "with": "firefox"}),
+             "Not allowed to open url " + url, "an application named")
+    # No file manager answers on this bus: the containing folder is opened.
+    face = os.path.join(ctx.machine.fonts, "DejaVuSans.ttf")
+    ok(d.invoke("plugin:opener|reveal_item_in_dir", {"paths": [face]}), "reveal")
+    equal(recorded(record, 2)[1], ctx.machine.fonts, "the folder shown")
+
+
 @case
 def windows_and_events(ctx):
     d = start(ctx)
