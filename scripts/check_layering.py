@@ -87,7 +87,8 @@ ALLOWED = {
     "vaq-app/main": ["vaq-app", "app", "vaq-engine", "shell", "platform/linux", "platform/linux/shell"],
     # Benchmarks measure every layer through its own interface.
     "bench": CORE + ["platform/linux", "shell", "app", "vaq-engine", "vaq-app"],
-    "fuzz": CORE + ["vaq-engine", "shell"],
+    # The readers of outside input, the command arguments among them.
+    "fuzz": CORE + ["vaq-engine", "app", "shell"],
 }
 
 # Tests and test support may also use the test support of what they may
