@@ -1020,7 +1020,7 @@ export function MainWindow() {
         <SmartCollectionSheet
           initial={smartDraft}
           fonts={snapshot.fonts}
-          onSave={(name, matchAll, rules) => void saveSmartCollection(name, matchAll, rules)}
+          onSave={(name, matchAll, rules) => saveSmartCollection(name, matchAll, rules)}
           onCancel={() => setSmartDraft(null)}
         />
       ) : null}
