@@ -89,7 +89,7 @@ class Runtime {
   template <class T, class Work, class Then>
   TaskId blocking(Work work, Then then) {
     auto slot = std::make_shared<std::optional<T>>();
-    return spawn_blocking([slot, w = std::move(work)]() mutable { slot->emplace(w()); },
+    return spawn_blocking([slot, w = std::move(work)]() mutable { *slot = w(); },
                           [slot, t = std::move(then)](std::optional<TaskFailure> failure) mutable {
                             if (failure) {
                               t(TaskOutcome<T>(std::unexpected(std::move(*failure))));

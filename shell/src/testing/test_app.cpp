@@ -84,6 +84,11 @@ std::vector<ReplyDefect> TestReply::defects() const {
   return state_->defects;
 }
 
+void deliver(AppHandle& app, const Builder::InvokeHandler& handler, CommandRequest request) {
+  if (handler && handler(app, request)) return;
+  request.reply.send(Answer::failure(command_not_found(request.name)));
+}
+
 CommandRequest request(std::string name, std::string json_args, const TestReply& reply, std::string window) {
   return CommandRequest{std::move(name), JsonArgs{std::move(json_args)}, std::move(window), reply.reply()};
 }

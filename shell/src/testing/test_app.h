@@ -84,6 +84,10 @@ class TestReply {
   std::shared_ptr<State> state_;
 };
 
+// What the shell does with a page call: hands it to `handler` and, when the
+// handler does not take it, answers "Command <name> not found".
+void deliver(AppHandle& app, const Builder::InvokeHandler& handler, CommandRequest request);
+
 // A request for `name` with a JSON object text (or bytes) answered into `reply`.
 CommandRequest request(std::string name, std::string json_args, const TestReply& reply,
                        std::string window = "main");
