@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/commands/testing/command_rig.h"
+#include "app/commands/testing/steered_reader.h"
 #include "lumvex-core/models/font.h"
 
 namespace lumvex::commands {
@@ -21,64 +22,9 @@ using testing::CommandRig;
 using testing::field;
 using testing::parse_answer;
 using testing::RigOptions;
+using testing::SteeredReader;
+using testing::eventually;
 namespace lt = library::testing;
-
-template <class Pred>
-bool eventually(Pred pred, std::chrono::milliseconds timeout = 10s) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < end) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(2ms);
-  }
-  return pred();
-}
-
-// A face reader for scans that the test steers: it can hold every read at a
-// gate, fail by throwing, and counts the files it reads.
-struct SteeredReader {
-  struct State {
-    std::mutex m;
-    std::condition_variable cv;
-    bool gated = false;
-    bool open = false;
-    int entered = 0;
-    std::atomic<bool> explode{false};
-    std::atomic<int> reads{0};
-  };
-  std::shared_ptr<State> s = std::make_shared<State>();
-
-  scanner::ScanOptions options() const {
-    scanner::ScanOptions o;
-    o.processors = 2;
-    o.parse = [st = s](const std::filesystem::path& path, models::FontSource source) -> Result<std::vector<models::Font>> {
-      st->reads++;
-      {
-        std::unique_lock lk(st->m);
-        st->entered++;
-        st->cv.notify_all();
-        if (st->gated) st->cv.wait_for(lk, 20s, [&] { return st->open; });
-      }
-      if (st->explode) throw std::runtime_error("reader exploded");
-      lt::FaceOptions fo;
-      fo.source = source;
-      return std::vector{lt::make_face(path, 0, path.stem().string(), fo)};
-    };
-    return o;
-  }
-  void gate() {
-    std::lock_guard lk(s->m);
-    s->gated = true;
-  }
-  bool wait_entered(int n = 1) {
-    std::unique_lock lk(s->m);
-    return s->cv.wait_for(lk, 10s, [&] { return s->entered >= n; });
-  }
-  void release() {
-    std::lock_guard lk(s->m);
-    s->open = true;
-    s->cv.notify_all();
-  }
-};
 
 std::vector<std::string> families_of(const shell::Answer& snapshot) {
   std::vector<std::string> out;
@@ -236,7 +182,7 @@ TEST(LibraryCommands, PoisonedLibraryFailsEveryLibraryCommandWhileEarlierFailure
 }
 
 TEST(Dispatch, ASlowBodyNeverDelaysTheDispatchOfAnotherCommand) {
-  CommandRig rig(RigOptions{.files = {}, .runtime = {.workers = 2, .blocking_cap = 8}, .scan = {}, .handler = {}});
+  CommandRig rig(RigOptions{.files = {}, .runtime = {.workers = 2, .blocking_cap = 8}, .scan = {}, .google_fonts = {}, .handler = {}});
   std::vector<shell::testing::TestReply> replies;
   {
     // Every library command now waits for this hold; both workers end up

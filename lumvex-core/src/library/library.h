@@ -172,7 +172,8 @@ class Library {
   Result<void> add_watched_folder(const std::filesystem::path& folder);
   // Forgets a watched folder, ends its access and drops its cached files,
   // except those another watched folder or a standard font folder still
-  // covers.
+  // covers; the dropped files outside the Google Fonts folders are
+  // unregistered.
   Result<void> remove_watched_folder(const std::filesystem::path& folder);
 
   // --- Google Fonts families (google_families.cpp) -----------------------

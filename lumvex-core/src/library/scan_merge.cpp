@@ -156,7 +156,16 @@ Result<void> Library::remove_watched_folder(const std::filesystem::path& folder)
     }
     if (auto stored = db_.replace_file_cache(rows); !stored) return stored;
   }
-  for (const std::string& key : dropped) file_cache_.erase(key);
+  // A dropped file that was switched on through the library stays offered to
+  // every application, and the next scan would find it again among the
+  // available files: take its registrations back. Files of Google Fonts
+  // folders belong to their installation, which stays.
+  std::vector<std::filesystem::path> installations = sibling_google_dirs_;
+  installations.push_back(google_fonts_dir());
+  for (const std::string& key : dropped) {
+    if (!under_any(key, installations)) (void)activator_->unregister(file_cache_.at(key).path);
+    file_cache_.erase(key);
+  }
   return rebuild_fonts();
 }
 

@@ -292,6 +292,40 @@ TEST(RemoveWatchedFolder, KeepsFilesAnotherRootStillCovers) {
   }
 }
 
+// A dropped file that the library had switched on must stop being offered,
+// or the next scan brings it back as an available file. Files kept by
+// another root and the files of a Google Fonts installation stay registered.
+TEST(RemoveWatchedFolder, UnregistersTheFilesItDrops) {
+  LibraryRig rig;
+  const auto a = rig.home / "A";
+  const auto b = rig.home / "A/B";
+  const auto family = rig.data_dir / "Google Fonts/Fam";
+  for (const auto& dir : {a, b, family}) testing::make_dir(dir);
+  const auto dropped = a / "a.ttf";
+  const auto kept = b / "b.ttf";
+  const auto installed = family / "f.ttf";
+  for (const auto& file : {dropped, kept, installed}) rig.activator.add_available(file);
+  auto lib = rig.open({make_file(dropped, {"Dropped"}), make_file(kept, {"Kept"}), make_file(installed, {"Fam"})},
+                      {a, b, family});
+  ASSERT_TRUE(lib.has_value()) << lib.error().display();
+
+  ASSERT_TRUE(lib->remove_watched_folder(a).has_value());
+  ASSERT_TRUE(lib->remove_watched_folder(family).has_value());
+
+  using activation::testing::ActivatorOp;
+  std::vector<std::filesystem::path> unregistered;
+  for (const auto& call : rig.activator.calls_of(ActivatorOp::Unregister)) unregistered.push_back(call.path);
+  EXPECT_EQ(unregistered, std::vector<std::filesystem::path>{dropped});
+  EXPECT_FALSE(rig.activator.is_available(dropped));
+  EXPECT_TRUE(rig.activator.is_available(kept));
+  EXPECT_TRUE(rig.activator.is_available(installed));
+
+  // The next plan no longer lists the dropped file among the available ones.
+  auto plan = lib->scan_plan();
+  ASSERT_TRUE(plan.has_value());
+  EXPECT_EQ(std::ranges::find(plan->extra_files, dropped), plan->extra_files.end());
+}
+
 TEST(AddWatchedFolder, RecordsExistingFoldersOnly) {
   LibraryRig rig;
   auto lib = rig.open();

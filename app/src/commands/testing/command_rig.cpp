@@ -23,7 +23,7 @@ CommandRig::CommandRig(RigOptions options) : handler_(std::move(options.handler)
   auto opened = lib_.open(files);
   if (!opened) throw std::runtime_error("library did not open: " + opened.error().display());
   app_ = std::make_unique<shell::testing::TestAppHandle>(options.runtime);
-  state_ = std::make_shared<AppState>(std::move(*opened), google_fonts::ServiceSettings{}, std::move(options.scan));
+  state_ = std::make_shared<AppState>(std::move(*opened), std::move(options.google_fonts), std::move(options.scan));
   app_->manage(state_);
 }
 

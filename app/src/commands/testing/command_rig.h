@@ -25,6 +25,9 @@ struct RigOptions {
   std::function<std::vector<scanner::ScannedFile>(const library::testing::LibraryRig&)> files;
   shell::Runtime::Options runtime{.workers = 4, .blocking_cap = 64};
   scanner::ScanOptions scan;
+  // Where the Google Fonts commands reach the service (a TestServer's
+  // settings).
+  google_fonts::ServiceSettings google_fonts;
   // The dispatcher the calls go through; unset: the base table.
   shell::Builder::InvokeHandler handler;
 };
