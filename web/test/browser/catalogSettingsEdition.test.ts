@@ -113,6 +113,8 @@ describe.skipIf(unavailable !== null)("catalogue, sheet, settings and edition vi
     const seeded: Record<string, string> = { "lumvex:rescanOnLaunch": "false" };
     for (const [key, value] of Object.entries(storage)) seeded[`lumvex:${key}`] = JSON.stringify(value);
     const opened = await openPage(browser, rig, { window, context, storage: seeded });
+    // The settings window's own size.
+    if (window === "settings") await opened.page.setViewportSize({ width: 640, height: 560 });
     return { ...opened, stand };
   }
 
@@ -127,7 +129,9 @@ describe.skipIf(unavailable !== null)("catalogue, sheet, settings and edition vi
 
   async function shot(page: Page, name: string) {
     const path = screenshotPath(name);
-    if (path) await page.screenshot({ path });
+    if (!path) return;
+    await page.waitForTimeout(400); // entrance animations and fades end first
+    await page.screenshot({ path });
   }
 
   /** Delays the page's calls of one command until `release` is called. */
@@ -415,7 +419,7 @@ describe.skipIf(unavailable !== null)("catalogue, sheet, settings and edition vi
       ["Rig Watched", "Regular"],
     ]);
     // The main window took the same snapshot: the folder is in its sidebar and its fonts are listed.
-    await expect.poll(() => main.page.getByRole("button", { name: "Client Fonts" }).count()).toBe(1);
+    await expect.poll(() => main.page.getByRole("button", { name: "Client Fonts", exact: true }).count()).toBe(1);
     await expect.poll(() => main.page.locator('[data-family-key="rig watched"]').count()).toBe(1);
     await shot(settings.page, "settings-watched-light");
 
@@ -432,6 +436,32 @@ describe.skipIf(unavailable !== null)("catalogue, sheet, settings and edition vi
     expect(await rows.count()).toBe(0);
     expect((await library()).fonts.filter((f) => f.path.startsWith(folder + "/"))).toEqual([]);
     await expect.poll(() => main.page.locator('[data-family-key="rig watched"]').count()).toBe(0);
+  });
+
+  it("watches a folder from the main window's sidebar, once only, and stops watching from its menu", async () => {
+    const folder = join(rig.backend.root, "watched", "Sidebar Fonts");
+    mkdirSync(folder, { recursive: true });
+    writeFileSync(join(folder, "RigSide-Regular.ttf"), renamedFont(dv("DejaVuSans-ExtraLight.ttf"), "Rig Side", "Light"));
+    const { page, stand, ipcCalls } = await open("main", { section: { kind: "all" } });
+    await expect.poll(() => page.locator("[data-family-key]").count()).toBeGreaterThan(0);
+    stand.openAnswer = folder;
+    await page.getByRole("button", { name: "Add Folder…" }).click();
+    await expect.poll(() => toast(page, "Watching “Sidebar Fonts”. New fonts start inactive until you activate them.").count()).toBe(1);
+    // The folder's section lists its font, inactive.
+    await expect.poll(() => page.locator("[data-family-key]").evaluateAll((els) => els.map((e) => e.getAttribute("data-family-key")))).toEqual([
+      "rig side",
+    ]);
+    expect((await library()).fonts.filter((f) => f.path.startsWith(folder + "/")).map((f) => f.is_active)).toEqual([false]);
+
+    await page.getByRole("button", { name: "Add Folder…" }).click();
+    await expect.poll(() => toast(page, "“Sidebar Fonts” is already watched.").count()).toBe(1);
+    expect(ipcCalls.filter((k) => k === "vaq_add_watched_folder")).toHaveLength(1);
+    expect(await page.getByRole("button", { name: "Sidebar Fonts", exact: true }).count()).toBe(1);
+
+    stand.menuChoice = "Stop Watching";
+    await page.getByRole("button", { name: "Sidebar Fonts", exact: true }).click({ button: "right" });
+    await expect.poll(() => page.getByRole("button", { name: "Sidebar Fonts", exact: true }).count()).toBe(0);
+    expect((await library()).watched_folders).toEqual([]);
   });
 
   // --- Web export -------------------------------------------------------------------
