@@ -608,10 +608,31 @@ describe.skipIf(unavailable !== null)("catalogue, sheet, settings and edition vi
     expect(await page.locator(".ed-preview").count()).toBe(0);
   });
 
-  it("smart rules in the dark appearance, with no collection chosen yet adopting the first", async () => {
+  it("smart rules in the dark appearance: a chosen collection deleted meanwhile gives way to the first one", async () => {
+    for (const c of (await library()).collections) await rig.call("delete_collection", { id: c.id });
     const { page } = await open("main", { section: { kind: "ext", id: "vaq-smart-rules" } }, undefined, "dark");
-    const collections = (await library()).collections;
-    await expect.poll(() => page.getByRole("combobox", { name: "Collection", exact: true }).inputValue()).toBe(collections[0]!.id);
-    await shot(page, "smart-rules-dark");
+    await expect.poll(() => page.getByText("Create a collection first.").count()).toBe(1);
+    expect(await page.getByRole("button", { name: "Preview", exact: true }).isDisabled()).toBe(true);
+    await page.close();
+
+    const first = (await rig.call("create_collection", { name: "First", fontIds: [] })).json as Collection;
+    const second = (await rig.call("create_collection", { name: "Second", fontIds: [] })).json as Collection;
+    const again = await open("main", { section: { kind: "ext", id: "vaq-smart-rules" } }, undefined, "dark");
+    const menu = again.page.getByRole("combobox", { name: "Collection", exact: true });
+    await menu.selectOption({ value: second.id });
+    await again.page.getByRole("button", { name: "Preview", exact: true }).click();
+    await expect.poll(() => again.page.locator(".ed-preview").count()).toBe(1);
+    // "Second" is deleted from the sidebar while the view stays open.
+    again.stand.messageAnswer = true;
+    again.stand.menuChoice = "Delete Collection…";
+    await again.page.getByRole("button", { name: "Second", exact: true }).click({ button: "right" });
+    await expect.poll(() => again.page.getByRole("button", { name: "Second", exact: true }).count()).toBe(0);
+    // The menu shows the collection in effect, and the old preview is gone with its rule.
+    expect(await menu.inputValue()).toBe(first.id);
+    expect(await again.page.locator(".ed-preview").count()).toBe(0);
+    expect(await again.page.getByRole("button", { name: "Apply", exact: true }).isDisabled()).toBe(true);
+    await shot(again.page, "smart-rules-dark");
   });
+
+
 });
