@@ -1,4 +1,4 @@
-// bench-deps: lumvex_vaq_app
+// bench-deps: lumvex_vaq_app lumvex_platform_system
 //
 // The command layer end to end: requests go through the combined dispatcher
 // and the task runtime to a 10,000-face library in a temporary folder, and
@@ -24,8 +24,9 @@
 #include <vector>
 
 #include "app/commands/app_state.h"
-#include "bench_faces.h"
+#include "bench/bench_faces.h"
 #include "lumvex-core/scanner/faces/face_reader.h"
+#include "platform/linux/system/system.h"
 #include "shell/runtime/runtime.h"
 #include "shell/shell.h"
 #include "vaq-app/lib/vaq_handler.h"
@@ -144,7 +145,7 @@ int main(int argc, char** argv) {
     const std::optional<fs::path> big = largest_font("/usr/share/fonts");
     std::optional<models::Font> big_face;
     if (big) {
-      auto read = scanner::parse_font_file(*big, models::FontSource::System);
+      auto read = scanner::parse_font_file(*big, models::FontSource::System, platform::face_system());
       if (read && !read->empty()) {
         big_face = read->front();
         list.push_back(scanner::ScannedFile{*big, std::move(*read), scanner::FileStamp::of(*big).value_or(scanner::FileStamp{})});

@@ -1,4 +1,4 @@
-// bench-deps: lumvex_scanner_faces
+// bench-deps: lumvex_scanner_faces lumvex_platform
 //
 // Reading every face of a folder of fonts: faces per second and peak memory.
 //
@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "lumvex-core/scanner/faces/face_reader.h"
+#include "platform/linux/freetype_faces.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ struct Pass {
 };
 
 Pass run_pass(const std::vector<fs::path>& files, std::size_t reads, unsigned threads) {
+  static const lumvex::scanner::FaceSystem system = lumvex::platform::face_system();
   std::atomic<std::size_t> next{0}, faces{0}, failures{0};
   const auto start = std::chrono::steady_clock::now();
   std::vector<std::jthread> workers;
@@ -43,8 +45,11 @@ Pass run_pass(const std::vector<fs::path>& files, std::size_t reads, unsigned th
     workers.emplace_back([&] {
       std::size_t my_faces = 0, my_failures = 0;
       for (std::size_t i = next++; i < reads; i = next++) {
-        const auto r = lumvex::scanner::parse_font_file(files[i % files.size()], FontSource::Local);
-        if (r) my_faces += r->size(); else ++my_failures;
+        const auto r = lumvex::scanner::parse_font_file(files[i % files.size()], FontSource::Local, system);
+        if (r)
+          my_faces += r->size();
+        else
+          ++my_failures;
       }
       faces += my_faces;
       failures += my_failures;
@@ -97,8 +102,7 @@ int main(int argc, char** argv) {
 
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("folder %s: %zu files, %zu reads per pass on %u threads\n", folder.c_str(), files.size(), reads,
-              threads);
+  std::printf("folder %s: %zu files, %zu reads per pass on %u threads\n", folder.c_str(), files.size(), reads, threads);
   std::printf("best of %d passes: %.4f s, %zu faces (%zu files failed)\n", passes, best.seconds, best.faces,
               best.failures);
   std::printf("%.0f faces/s, %.0f files/s, peak memory %.1f MiB\n", static_cast<double>(best.faces) / best.seconds,

@@ -1,4 +1,4 @@
-// bench-deps: lumvex_library
+// bench-deps: lumvex_library lumvex_activation_testing
 //
 // The library service over a large face list: opening (load the file cache
 // and rebuild the sorted face list), a rebuild alone, switching a block of
@@ -9,8 +9,6 @@
 // Defaults: 10000 files of 2 faces each, median of 5 runs. The store lives in
 // a fresh temporary folder that is removed at the end; the activator is an
 // in-memory one, so no system font setting is touched.
-#include <stdlib.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,13 +18,45 @@
 #include <string>
 #include <vector>
 
-#include "bench_faces.h"
+#include "lumvex-core/activation/testing/fake_activator.h"
 #include "lumvex-core/library/library.h"
+#include "lumvex-core/util/testing/temp_dir.h"
 
 namespace {
 
 using namespace lumvex;
 namespace fs = std::filesystem;
+
+// Family names in mixed case and scripts, so the sort key does real work.
+std::string family_name(std::size_t i) {
+  static const char* stems[] = {"Noto Sans", "noto serif",    "SOURCE Code", "\u039F\u0394\u039F\u03A3",
+                                "Inter",     "\u0130stanbul", "Roboto Mono", "arial"};
+  return std::string(stems[i % 8]) + " " + std::to_string(i / 8 % 500);
+}
+
+std::vector<scanner::ScannedFile> make_files(std::size_t files, std::uint32_t faces, const std::string& root) {
+  std::vector<scanner::ScannedFile> out;
+  out.reserve(files);
+  for (std::size_t i = 0; i < files; ++i) {
+    scanner::ScannedFile f;
+    f.path = root + "/d" + std::to_string(i % 97) + "/face-" + std::to_string(i) + ".otf";
+    f.stamp = scanner::FileStamp{static_cast<std::int64_t>(1'700'000'000'000'000'000 + i), 40'000 + i};
+    for (std::uint32_t k = 0; k < faces; ++k) {
+      models::Font font{};
+      font.id = models::face_id(f.path, k);
+      font.path = f.path;
+      font.face_index = k;
+      font.family = family_name(i);
+      font.style = k % 2 ? "Italic" : "Regular";
+      font.is_italic = k % 2 == 1;
+      font.weight = static_cast<std::uint16_t>(100 * (1 + (i + k) % 9));
+      font.full_name = font.family + " " + font.style;
+      f.fonts.push_back(std::move(font));
+    }
+    out.push_back(std::move(f));
+  }
+  return out;
+}
 
 double median_ms(int runs, const std::function<void()>& work) {
   std::vector<double> times;
@@ -52,10 +82,10 @@ int main(int argc, char** argv) {
     if (flag == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
   }
 
-  std::string tmpl = (fs::temp_directory_path() / "lumvex-library-bench-XXXXXX").string();
-  if (::mkdtemp(tmpl.data()) == nullptr) return 1;
-  const fs::path dir = tmpl;
-  const auto list = bench::make_files(files, faces, "/fonts");
+  const lumvex::testkit::TempDir tmp("lumvex-library-bench");
+  const fs::path& dir = tmp.path();
+  const auto list = make_files(files, faces, "/fonts");
+  // Every file is available; deactivate takes it out, activate puts it back.
   activation::PathSet available;
   for (const auto& f : list) available.insert(f.path);
 
@@ -69,8 +99,9 @@ int main(int argc, char** argv) {
   }
   const auto open = [&] {
     auto db = db::LibraryDb::open(dir / "library.sqlite");
-    return library::Library::with_parts(std::move(*db), std::make_unique<bench::MemoryActivator>(available), dir,
-                                        library::Environment{});
+    auto activator = std::make_unique<activation::testkit::FakeActivator>();
+    activator->set_available(available);
+    return library::Library::with_parts(std::move(*db), std::move(activator), dir, library::Environment{});
   };
   if (status == 0) {
     auto lib = open();
@@ -79,7 +110,8 @@ int main(int argc, char** argv) {
       status = 1;
     } else {
       std::vector<Uuid> block;
-      for (std::size_t i = 0; i < lib->fonts().size() && block.size() < 1000; i += 7) block.push_back(lib->fonts()[i].id);
+      for (std::size_t i = 0; i < lib->fonts().size() && block.size() < 1000; i += 7)
+        block.push_back(lib->fonts()[i].id);
 
       const double open_ms = median_ms(runs, [&] { (void)open(); });
       const double rebuild_ms = median_ms(runs, [&] { (void)lib->rebuild_fonts(); });
@@ -98,7 +130,5 @@ int main(int argc, char** argv) {
       std::printf("scan plan + apply_scan       %9.2f ms\n", merge_ms);
     }
   }
-  std::error_code ec;
-  fs::remove_all(dir, ec);
   return status;
 }

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,8 +14,10 @@
 #include <sstream>
 #include <system_error>
 
-#include "platform/linux/freetype_faces.h"
+#include "lumvex-core/util/fd.h"
+#include "lumvex-core/util/home.h"
 #include "lumvex-core/util/utf8.h"
+#include "platform/linux/freetype_faces.h"
 
 namespace lumvex::platform {
 
@@ -28,26 +29,6 @@ std::optional<std::string> env_var(const char* name) {
   const char* v = std::getenv(name);
   if (v == nullptr) return std::nullopt;
   return std::string(v);
-}
-
-// The home folder of the real user from the password database. The buffer
-// grows until the entry fits.
-std::optional<std::string> home_from_passwd() {
-  long hint = sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::size_t size = hint > 0 ? static_cast<std::size_t>(hint) : 4096;
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    std::vector<char> buf(size, '\0');
-    passwd entry{};
-    passwd* found = nullptr;
-    const int rc = getpwuid_r(getuid(), &entry, buf.data(), buf.size(), &found);
-    if (rc == ERANGE) {
-      size *= 2;
-      continue;
-    }
-    if (rc != 0 || found == nullptr || entry.pw_dir == nullptr || entry.pw_dir[0] == '\0') return std::nullopt;
-    return std::string(entry.pw_dir);
-  }
-  return std::nullopt;
 }
 
 std::optional<fs::path> usable_folder(const std::optional<std::string>& value) {
@@ -123,11 +104,16 @@ std::string xml_unescape(std::string_view s) {
     }
     const std::string_view name = s.substr(i + 1, semi - i - 1);
     bool done = true;
-    if (name == "amp") out += '&';
-    else if (name == "lt") out += '<';
-    else if (name == "gt") out += '>';
-    else if (name == "quot") out += '"';
-    else if (name == "apos") out += '\'';
+    if (name == "amp")
+      out += '&';
+    else if (name == "lt")
+      out += '<';
+    else if (name == "gt")
+      out += '>';
+    else if (name == "quot")
+      out += '"';
+    else if (name == "apos")
+      out += '\'';
     else if (name.size() > 1 && name[0] == '#') {
       const bool hex = name[1] == 'x' || name[1] == 'X';
       const std::string digits(name.substr(hex ? 2 : 1));
@@ -186,16 +172,15 @@ struct ConfigDeleter {
 
 }  // namespace
 
-Environment Environment::of_process() {
-  Environment env;
+XdgEnvironment XdgEnvironment::of_process() {
+  XdgEnvironment env;
   env.xdg_config_home = env_var("XDG_CONFIG_HOME");
   env.xdg_data_home = env_var("XDG_DATA_HOME");
-  env.home = env_var("HOME");
-  if (!env.home) env.home = home_from_passwd();
+  if (auto home = paths::user_home_dir()) env.home = home->native();
   return env;
 }
 
-std::optional<FontconfigLocations> default_fontconfig_locations(const Environment& env) {
+std::optional<FontconfigLocations> default_fontconfig_locations(const XdgEnvironment& env) {
   const auto config_home = xdg_folder(env.xdg_config_home, env.home, ".config");
   const auto data_home = xdg_folder(env.xdg_data_home, env.home, ".local/share");
   if (!config_home || !data_home) return std::nullopt;
@@ -203,6 +188,18 @@ std::optional<FontconfigLocations> default_fontconfig_locations(const Environmen
   loc.conf_file = *config_home / "fontconfig" / "conf.d" / std::string(kConfFileName);
   loc.link_dir = *data_home / "lumvex" / "linked-fonts";
   return loc;
+}
+
+std::vector<fs::path> fontconfig_font_dirs() {
+  std::vector<fs::path> out;
+  // Loading the configuration alone reads the configuration files, not the
+  // fonts, and leaves the process's current configuration alone.
+  std::unique_ptr<FcConfig, ConfigDeleter> config(FcInitLoadConfig());
+  if (!config) return out;
+  std::unique_ptr<FcStrList, decltype(&FcStrListDone)> dirs(FcConfigGetFontDirs(config.get()), &FcStrListDone);
+  if (!dirs) return out;
+  while (const FcChar8* dir = FcStrListNext(dirs.get())) out.emplace_back(reinterpret_cast<const char*>(dir));
+  return out;
 }
 
 bool glob_may_match(std::string_view glob, std::string_view text) {
@@ -314,7 +311,8 @@ std::vector<std::string> FontconfigLayer::rejected_globs() const {
 std::expected<void, std::string> FontconfigLayer::write_conf(const std::vector<std::string>& globs) const {
   if (locations_.conf_file.empty()) return std::unexpected(std::string("No fontconfig configuration folder is known"));
   const auto dir_text = xml_escape(locations_.link_dir.native());
-  if (!dir_text) return std::unexpected(std::string("The link folder's path cannot be written to fontconfig's configuration"));
+  if (!dir_text)
+    return std::unexpected(std::string("The link folder's path cannot be written to fontconfig's configuration"));
 
   std::string text =
       "<?xml version=\"1.0\"?>\n"
@@ -341,28 +339,16 @@ std::expected<void, std::string> FontconfigLayer::write_conf(const std::vector<s
 
   // A name fontconfig does not read (it reads names that begin with a digit).
   std::string tmpl = (folder / ("." + locations_.conf_file.filename().native() + ".XXXXXX")).native();
-  const int fd = mkstemp(tmpl.data());
-  if (fd < 0) return std::unexpected("Could not write fontconfig's configuration: " + errno_text(errno));
+  sys::UniqueFd fd(mkstemp(tmpl.data()));
+  if (!fd.valid()) return std::unexpected("Could not write fontconfig's configuration: " + errno_text(errno));
   auto fail_with = [&](int code) {
-    close(fd);
+    fd.reset();
     unlink(tmpl.c_str());
     return std::unexpected("Could not write fontconfig's configuration: " + errno_text(code));
   };
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = write(fd, text.data() + written, text.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail_with(errno);
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (fchmod(fd, 0644) != 0 || fsync(fd) != 0) return fail_with(errno);
-  if (close(fd) != 0) {
-    const int code = errno;
-    unlink(tmpl.c_str());
-    return std::unexpected("Could not write fontconfig's configuration: " + errno_text(code));
-  }
+  if (const int err = sys::write_all(fd.get(), text); err != 0) return fail_with(err);
+  if (fchmod(fd.get(), 0644) != 0 || fsync(fd.get()) != 0) return fail_with(errno);
+  if (const int err = fd.close(); err != 0) return fail_with(err);
   if (rename(tmpl.c_str(), locations_.conf_file.c_str()) != 0) {
     const int code = errno;
     unlink(tmpl.c_str());
@@ -439,7 +425,7 @@ std::size_t FontconfigLayer::remove_links(const fs::path& target) const {
   }
   std::size_t removed = 0;
   for (const auto& link : doomed) {
-    struct stat st{};
+    struct stat st {};
     // Checked again right before: only a symbolic link is ever removed.
     if (lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && unlink(link.c_str()) == 0) ++removed;
   }

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "lumvex-core/util/utf8.h"
+#include "platform/linux/system_paths.h"
 
 namespace lumvex::platform {
 
@@ -33,7 +34,7 @@ using FacePtr = std::unique_ptr<std::remove_pointer_t<FT_Face>, FaceDeleter>;
 constexpr FT_Long kMaxFailuresInARow = 16;
 
 bool names_regular_file(const std::filesystem::path& file) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -47,24 +48,6 @@ FacePtr open_face(FT_Library lib, const std::filesystem::path& file, FT_Long ind
   FT_Face face = nullptr;
   if (FT_New_Face(lib, file.c_str(), index, &face) != 0) return nullptr;
   return FacePtr(face);
-}
-
-std::string utf16be_to_utf8(const unsigned char* p, std::size_t len) {
-  std::string out;
-  const std::size_t units = len / 2;
-  for (std::size_t i = 0; i < units; ++i) {
-    const char32_t u = static_cast<char32_t>((p[2 * i] << 8) | p[2 * i + 1]);
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units) {
-      const char32_t v = static_cast<char32_t>((p[2 * i + 2] << 8) | p[2 * i + 3]);
-      if (v >= 0xDC00 && v <= 0xDFFF) {
-        utf8::append(out, 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00));
-        ++i;
-        continue;
-      }
-    }
-    utf8::append(out, (u >= 0xD800 && u <= 0xDFFF) ? U'\uFFFD' : u);
-  }
-  return out;
 }
 
 std::string mac_roman_to_utf8(const unsigned char* p, std::size_t len) {
@@ -81,9 +64,9 @@ std::string mac_roman_to_utf8(const unsigned char* p, std::size_t len) {
 
 // Lower is better; -1: not a name we can decode.
 int rank(const FT_SfntName& n) {
-  const bool win_unicode = n.platform_id == TT_PLATFORM_MICROSOFT &&
-                           (n.encoding_id == TT_MS_ID_UNICODE_CS || n.encoding_id == TT_MS_ID_UCS_4 ||
-                            n.encoding_id == TT_MS_ID_SYMBOL_CS);
+  const bool win_unicode =
+      n.platform_id == TT_PLATFORM_MICROSOFT &&
+      (n.encoding_id == TT_MS_ID_UNICODE_CS || n.encoding_id == TT_MS_ID_UCS_4 || n.encoding_id == TT_MS_ID_SYMBOL_CS);
   if (win_unicode && n.language_id == TT_MS_LANGID_ENGLISH_UNITED_STATES) return 0;
   if (win_unicode) return 1;
   if (n.platform_id == TT_PLATFORM_APPLE_UNICODE) return 2;
@@ -103,7 +86,8 @@ std::optional<std::string> sfnt_name(FT_Face face, FT_UShort name_id) {
     if (FT_Get_Sfnt_Name(face, i, &n) != 0 || n.name_id != name_id || n.string == nullptr) continue;
     const int r = rank(n);
     if (r < 0 || r >= best_rank) continue;
-    std::string text = r == 3 ? mac_roman_to_utf8(n.string, n.string_len) : utf16be_to_utf8(n.string, n.string_len);
+    std::string text =
+        r == 3 ? mac_roman_to_utf8(n.string, n.string_len) : utf8::from_utf16be_lossy({n.string, n.string_len});
     if (text.empty()) continue;
     best_rank = r;
     best = std::move(text);
@@ -173,6 +157,24 @@ bool freetype_can_read(const std::filesystem::path& file) {
   LibraryPtr lib = new_library();
   if (!lib) return false;
   return open_face(lib.get(), file, 0) != nullptr;
+}
+
+std::vector<scanner::DescribedFace> describe_with_freetype(const std::filesystem::path& file) {
+  std::vector<scanner::DescribedFace> out;
+  for (FaceNames& names : read_face_names(file)) {
+    if (!names.family) continue;  // a face without a family name is not described
+    scanner::DescribedFace face;
+    face.family = std::move(*names.family);
+    face.style = names.style ? std::move(*names.style) : std::string("Regular");
+    face.postscript_name = std::move(names.postscript_name);
+    face.display_name = std::move(names.full_name);
+    out.push_back(std::move(face));
+  }
+  return out;
+}
+
+scanner::FaceSystem face_system() {
+  return scanner::FaceSystem{std::filesystem::path(kSystemFontsDir), &describe_with_freetype};
 }
 
 }  // namespace lumvex::platform

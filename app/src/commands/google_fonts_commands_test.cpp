@@ -12,7 +12,7 @@
 #include "lumvex-core/activation/testing/fake_activator.h"
 #include "lumvex-core/google_fonts/client.h"
 #include "lumvex-core/google_fonts/download.h"
-#include "lumvex-core/google_fonts/testing/temp_dir.h"
+#include "lumvex-core/util/testing/temp_dir.h"
 #include "lumvex-core/google_fonts/testing/test_server.h"
 #include "lumvex-core/scanner/faces/testing/font_builder.h"
 
@@ -21,14 +21,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using activation::testing::ActivatorOp;
-using google_fonts::testing::Reply;
-using google_fonts::testing::TestServer;
-using testing::CommandRig;
-using testing::field;
-using testing::parse_answer;
-using testing::RigOptions;
-namespace lt = library::testing;
+using activation::testkit::ActivatorOp;
+using google_fonts::testkit::Reply;
+using google_fonts::testkit::TestServer;
+using testkit::CommandRig;
+using testkit::field;
+using testkit::parse_answer;
+using testkit::RigOptions;
+namespace lt = library::testkit;
 
 std::string catalog_of(std::initializer_list<std::string_view> families) {
   std::string doc = ")]}'\n{\"familyMetadataList\":[";
@@ -159,8 +159,8 @@ TEST(GetGoogleFonts, ListStaleFlagAndMemoryCopyForEveryKindOfCall) {
 
     const fs::path cache = rig.lib().data_dir / google_fonts::kCacheFileName;
     if (c.file != CacheFile::None) {
-      lumvex::testing::write_file(cache, catalog_of({"File"}));
-      google_fonts::testing::set_mtime(cache, c.file == CacheFile::Fresh ? -60 : -2 * 86'400);
+      lumvex::testkit::write_file(cache, catalog_of({"File"}));
+      lumvex::testkit::set_mtime_from_now(cache, c.file == CacheFile::Fresh ? -60 : -2 * 86'400);
     }
     const auto now = CatalogClock::now();
     const auto taken_at = c.memory == Memory::DayOld ? now - 25h : now - 1min;
@@ -289,10 +289,10 @@ struct FamilyService {
       if (i) list += ',';
       const std::string url = "/files/" + std::to_string(i);
       list += "{\"filename\":\"" + name + "\",\"url\":\"" + server.url(url) + "\"}";
-      scanner::testing::BasicFace face;
+      scanner::testkit::BasicFace face;
       face.family = family;
       face.style = style;
-      const scanner::testing::Bytes bytes = scanner::testing::basic_font(face);
+      const scanner::testkit::Bytes bytes = scanner::testkit::basic_font(face);
       server.on(url, Reply::of(std::string(bytes.begin(), bytes.end())));
     }
     server.on(std::string(google_fonts::kDownloadListPath), Reply::of(list + "]}}"));

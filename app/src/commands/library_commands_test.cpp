@@ -18,13 +18,13 @@ namespace lumvex::commands {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::CommandRig;
-using testing::field;
-using testing::parse_answer;
-using testing::RigOptions;
-using testing::SteeredReader;
-using testing::eventually;
-namespace lt = library::testing;
+using testkit::CommandRig;
+using testkit::field;
+using testkit::parse_answer;
+using testkit::RigOptions;
+using testkit::SteeredReader;
+using testkit::eventually;
+namespace lt = library::testkit;
 
 std::vector<std::string> families_of(const shell::Answer& snapshot) {
   std::vector<std::string> out;
@@ -47,7 +47,7 @@ TEST(LibraryCommands, SnapshotAndSummaryOfTheLibrary) {
   }
   EXPECT_EQ(field(summary, "estimated_memory_saved_mb").as_double(), 0.0);
 
-  CommandRig rig(testing::with_files([](const lt::LibraryRig& r) {
+  CommandRig rig(testkit::with_files([](const lt::LibraryRig& r) {
     return std::vector{lt::make_file(r.user_fonts / "b.ttf", {"Beta"}), lt::make_file(r.user_fonts / "a.ttc", {"Alpha", "Alpha"})};
   }));
   const shell::Answer snapshot = rig.call("load_library");
@@ -64,9 +64,9 @@ TEST(LibraryCommands, SecondRescanDuringTheFirstAnswersTheCurrentSnapshotAtOnce)
   SteeredReader reader;
   reader.gate();
   CommandRig rig(with_reader(reader));
-  lumvex::testing::write_file(rig.lib().user_fonts / "First.ttf", "not read by the real reader");
+  lumvex::testkit::write_file(rig.lib().user_fonts / "First.ttf", "not read by the real reader");
 
-  shell::testing::TestReply first = rig.send("rescan_library");
+  shell::testkit::TestReply first = rig.send("rescan_library");
   ASSERT_TRUE(reader.wait_entered());
   EXPECT_TRUE(rig.state().scan_in_progress.load());
 
@@ -89,7 +89,7 @@ TEST(LibraryCommands, SecondRescanDuringTheFirstAnswersTheCurrentSnapshotAtOnce)
   EXPECT_EQ(reader.s->reads.load(), 1);
 
   // A third rescan scans again: the new file is read, the old one reused.
-  lumvex::testing::write_file(rig.lib().user_fonts / "Second.ttf", "x");
+  lumvex::testkit::write_file(rig.lib().user_fonts / "Second.ttf", "x");
   const shell::Answer third = rig.call("rescan_library");
   EXPECT_EQ(families_of(third), (std::vector<std::string>{"First", "Second"}));
   EXPECT_EQ(reader.s->reads.load(), 2);
@@ -100,7 +100,7 @@ TEST(LibraryCommands, ScanFailingAsAWholeAnswersThePanicTextAndChangesNothing) {
   reader.s->explode = true;
   CommandRig rig(with_reader(reader));
   const auto file = rig.lib().user_fonts / "Broken.ttf";
-  lumvex::testing::write_file(file, "x");
+  lumvex::testkit::write_file(file, "x");
 
   const shell::Answer failed = rig.call("rescan_library");
   ASSERT_EQ(failed.kind, shell::Answer::Kind::Failure);
@@ -120,11 +120,11 @@ TEST(LibraryCommands, BlockingWorkNotStartedAtShutdownAnswersCancelled) {
   SteeredReader reader;
   reader.gate();
   CommandRig rig(with_reader(reader, {.workers = 2, .blocking_cap = 1}));
-  lumvex::testing::write_file(rig.lib().user_fonts / "Slow.ttf", "x");
+  lumvex::testkit::write_file(rig.lib().user_fonts / "Slow.ttf", "x");
 
-  shell::testing::TestReply scan = rig.send("rescan_library");
+  shell::testkit::TestReply scan = rig.send("rescan_library");
   ASSERT_TRUE(reader.wait_entered());
-  shell::testing::TestReply face = rig.send("read_font_face", R"({"fontId":"8c3a2c55-8f5f-4b6e-9a43-1f1f3a5b6c7d"})");
+  shell::testkit::TestReply face = rig.send("read_font_face", R"({"fontId":"8c3a2c55-8f5f-4b6e-9a43-1f1f3a5b6c7d"})");
   ASSERT_TRUE(eventually([&] { return rig.app().runtime().stats().blocking_queued == 1; }));
 
   std::thread stopper([&] { rig.app().runtime().shutdown(); });
@@ -139,7 +139,7 @@ TEST(LibraryCommands, BlockingWorkNotStartedAtShutdownAnswersCancelled) {
 }
 
 TEST(LibraryCommands, PoisonedLibraryFailsEveryLibraryCommandWhileEarlierFailuresKeepTheirTexts) {
-  CommandRig rig(testing::with_files(
+  CommandRig rig(testkit::with_files(
       [](const lt::LibraryRig& r) { return std::vector{lt::make_file(r.user_fonts / "a.ttf", {"Alpha"})}; }));
   const std::string face = models::face_id(rig.lib().user_fonts / "a.ttf", 0).to_string();
   const std::string id = Uuid::v4().to_string();
@@ -174,7 +174,7 @@ TEST(LibraryCommands, PoisonedLibraryFailsEveryLibraryCommandWhileEarlierFailure
     }
   }
   EXPECT_FALSE(rig.state().scan_in_progress.load());
-  EXPECT_TRUE(rig.activator().calls_of(activation::testing::ActivatorOp::Deactivate).empty());
+  EXPECT_TRUE(rig.activator().calls_of(activation::testkit::ActivatorOp::Deactivate).empty());
   EXPECT_EQ(rig.call("Load_Library").text, "Command Load_Library not found");
   EXPECT_EQ(rig.call("set_fonts_active", "{}").text,
             "invalid args `fontIds` for command `set_fonts_active`: command set_fonts_active missing required key fontIds");
@@ -183,7 +183,7 @@ TEST(LibraryCommands, PoisonedLibraryFailsEveryLibraryCommandWhileEarlierFailure
 
 TEST(Dispatch, ASlowBodyNeverDelaysTheDispatchOfAnotherCommand) {
   CommandRig rig(RigOptions{.files = {}, .runtime = {.workers = 2, .blocking_cap = 8}, .scan = {}, .google_fonts = {}, .handler = {}});
-  std::vector<shell::testing::TestReply> replies;
+  std::vector<shell::testkit::TestReply> replies;
   {
     // Every library command now waits for this hold; both workers end up
     // waiting inside their bodies.

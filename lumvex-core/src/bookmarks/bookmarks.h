@@ -21,6 +21,8 @@
 #include <span>
 #include <vector>
 
+#include "lumvex-core/util/fd.h"
+
 namespace lumvex::bookmarks {
 
 using Bookmark = std::vector<std::uint8_t>;
@@ -41,21 +43,20 @@ class ScopedAccess {
   // Takes over an open handle of a folder; its access stops with this object.
   static ScopedAccess adopt(int fd) noexcept { return ScopedAccess(fd); }
 
-  bool held() const noexcept { return fd_ >= 0; }
+  bool held() const noexcept { return fd_.valid(); }
   // The folder's open handle; -1 when nothing is held.
-  int handle() const noexcept { return fd_; }
+  int handle() const noexcept { return fd_.get(); }
 
  private:
   explicit ScopedAccess(int fd) noexcept : fd_(fd) {}
-  void stop() noexcept;
 
-  int fd_ = -1;
+  sys::UniqueFd fd_;
 };
 
 struct ResolvedBookmark {
   std::filesystem::path path;  // the folder now (differs when it was renamed)
   ScopedAccess access;
-  bool stale = false;          // make a new bookmark from `path` and store it
+  bool stale = false;  // make a new bookmark from `path` and store it
 };
 
 // The bookmark of an existing folder (symbolic links followed); absent when

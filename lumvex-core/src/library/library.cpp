@@ -5,11 +5,12 @@
 #include <unordered_set>
 
 #include "lumvex-core/library/sort_key.h"
-#include "platform/linux/fontconfig_layer.h"
 #include "lumvex-core/util/json.h"
 #include "lumvex-core/util/paths.h"
 
 namespace lumvex::library {
+
+using scanner::FileCache;
 
 namespace {
 
@@ -37,22 +38,6 @@ BookmarkService BookmarkService::system() {
   return s;
 }
 
-Environment Environment::system() {
-  Environment env;
-  env.home = scanner::user_home_dir();
-  const platform::Environment process = platform::Environment::of_process();
-  if (process.xdg_data_home && !process.xdg_data_home->empty() && process.xdg_data_home->front() == '/') {
-    env.xdg_data_home = std::filesystem::path(*process.xdg_data_home);
-  }
-  if (const auto locations = platform::default_fontconfig_locations(process)) {
-    env.excluded_dirs.push_back(locations->link_dir);
-  }
-  env.default_dirs = scanner::default_font_directories(
-      scanner::FontDirSources{env.home, scanner::fontconfig_font_dirs(), env.excluded_dirs});
-  env.bookmarks = BookmarkService::system();
-  return env;
-}
-
 std::vector<std::filesystem::path> sibling_data_dirs(const Environment& env) {
   if (!env.home) return {};
   const std::filesystem::path data_home = env.xdg_data_home ? *env.xdg_data_home : *env.home / ".local/share";
@@ -71,9 +56,8 @@ std::vector<std::filesystem::path> sibling_google_dirs(const Environment& env, c
 // ---------------------------------------------------------------------------
 // Opening.
 
-Library::Library(db::LibraryDb db, std::unique_ptr<activation::FontActivator> activator,
-                 std::filesystem::path data_dir, Environment env, FileCache cache,
-                 std::vector<std::filesystem::path> siblings)
+Library::Library(db::LibraryDb db, std::unique_ptr<activation::FontActivator> activator, std::filesystem::path data_dir,
+                 Environment env, FileCache cache, std::vector<std::filesystem::path> siblings)
     : db_(std::move(db)),
       activator_(std::move(activator)),
       data_dir_(std::move(data_dir)),
@@ -84,13 +68,6 @@ Library::Library(db::LibraryDb db, std::unique_ptr<activation::FontActivator> ac
 Library::Library(Library&&) noexcept = default;
 Library& Library::operator=(Library&&) noexcept = default;
 Library::~Library() = default;
-
-Result<Library> Library::open(const std::filesystem::path& data_dir) {
-  auto db = db::LibraryDb::open(data_dir / "library.sqlite");
-  if (!db) return fail(std::move(db.error()));
-  return with_parts(std::move(*db), std::make_unique<activation::CoreTextActivator>(), data_dir,
-                    Environment::system());
-}
 
 Result<Library> Library::with_parts(db::LibraryDb db, std::unique_ptr<activation::FontActivator> activator,
                                     std::filesystem::path data_dir, Environment env) {

@@ -163,7 +163,7 @@ shell::Answer run_command(shell::AppHandle& app, std::string name, shell::Payloa
   std::future<shell::Answer> answer = promise->get_future();
   shell::CommandRequest request{std::move(name), std::move(body), std::move(window),
                                 shell::Reply([promise](shell::Answer a) { promise->set_value(std::move(a)); }, nullptr)};
-  shell::testing::deliver(app, lumvex_vaq_app_lib::invoke_handler, std::move(request));
+  shell::testkit::deliver(app, lumvex_vaq_app_lib::invoke_handler, std::move(request));
   return answer.get();
 }
 
@@ -190,9 +190,9 @@ int main(int argc, char** argv) {
   }
 
   EventHub hub;
-  shell::testing::TestAppHandle app;
+  shell::testkit::TestAppHandle app;
   app.set_windows({"main", "settings"});
-  app.on_emit([&hub](const shell::testing::EmittedEvent& e) { hub.publish(event_message(e.event, e.payload, e.target)); });
+  app.on_emit([&hub](const shell::testkit::EmittedEvent& e) { hub.publish(event_message(e.event, e.payload, e.target)); });
   // The Google Fonts service as the program itself finds it: the real one,
   // or the tests' local HTTPS service named by the environment.
   app.manage(std::make_shared<lumvex::commands::AppState>(std::move(*library),

@@ -20,25 +20,55 @@
 #include <vector>
 
 #include "lumvex-core/util/testing/temp_dir.h"
-#include "platform/linux/testing/fontconfig_sandbox.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using lumvex::testing::TempDir;
+using lumvex::testkit::TempDir;
 using nlohmann::json;
 
 std::string g_server;  // the executable, from the command line
 
+// A private fontconfig configuration, as the page's rig writes it: one font
+// folder, its own cache, and the program's conf.d folder (where switching a
+// file off writes its entry). Written here rather than taken from the
+// platform's test support, which the application layers do not see.
+struct PrivateFontconfig {
+  TempDir dir{"lumvex-bridge-fc"};
+  fs::path root() const { return dir.path(); }
+  fs::path fonts_dir() const { return root() / "fonts"; }
+  fs::path config_file() const { return root() / "fonts.conf"; }
+  fs::path conf_d() const { return root() / "config/fontconfig/conf.d"; }
+
+  PrivateFontconfig() {
+    fs::create_directories(fonts_dir());
+    lumvex::testkit::write_file(config_file(),
+                                "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+                                "<fontconfig>\n  <dir>" + fonts_dir().string() + "</dir>\n  <cachedir>" +
+                                    (root() / "cache").string() + "</cachedir>\n  <include ignore_missing=\"yes\">" +
+                                    conf_d().string() + "</include>\n</fontconfig>\n");
+  }
+  // Every conf file the program wrote, one after the other.
+  std::string conf_text() const {
+    std::string out;
+    std::error_code ec;
+    for (fs::directory_iterator it(conf_d(), ec), end; !ec && it != end; it.increment(ec)) {
+      out += lumvex::testkit::read_file(it->path());
+    }
+    return out;
+  }
+};
+
 class BridgeServer : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    sandbox_ = new lumvex::platform::testing::FontconfigSandbox();
+    sandbox_ = new PrivateFontconfig();
     tmp_ = new TempDir("lumvex-bridge");
-    font_ = sandbox_->copy_font(sandbox_->fonts_dir(), "Sans.ttf", "DejaVuSans.ttf");
+    font_ = sandbox_->fonts_dir() / "Sans.ttf";
+    fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", font_);
     fs::create_directories(tmp_->path() / "dist/assets");
-    lumvex::testing::write_file(tmp_->path() / "dist/index.html", "<!doctype html><title>rig</title>");
-    lumvex::testing::write_file(tmp_->path() / "dist/assets/app.js", "export const x = 1;\n");
+    lumvex::testkit::write_file(tmp_->path() / "dist/index.html", "<!doctype html><title>rig</title>");
+    lumvex::testkit::write_file(tmp_->path() / "dist/assets/app.js", "export const x = 1;\n");
 
     int out[2];
     ASSERT_EQ(pipe(out), 0);
@@ -47,7 +77,7 @@ class BridgeServer : public ::testing::Test {
         "XDG_DATA_HOME=" + (sandbox_->root() / "data").string(),
         "XDG_CONFIG_HOME=" + (sandbox_->root() / "config").string(),
         "XDG_CACHE_HOME=" + (tmp_->path() / "cache").string(),
-        "FONTCONFIG_FILE=" + sandbox_->locations().config_file->string(),
+        "FONTCONFIG_FILE=" + sandbox_->config_file().string(),
     };
     const std::string dist = (tmp_->path() / "dist").string();
     const std::string data = (tmp_->path() / "data").string();
@@ -109,7 +139,7 @@ class BridgeServer : public ::testing::Test {
     return snapshot["fonts"].empty() ? std::string() : snapshot["fonts"][0]["id"].get<std::string>();
   }
 
-  static inline lumvex::platform::testing::FontconfigSandbox* sandbox_ = nullptr;
+  static inline PrivateFontconfig* sandbox_ = nullptr;
   static inline TempDir* tmp_ = nullptr;
   static inline fs::path font_;
   static inline pid_t pid_ = -1;
@@ -162,7 +192,7 @@ TEST_F(BridgeServer, CommandsAnswerJsonFailureTextsAndFaceBytes) {
   ASSERT_TRUE(bytes);
   EXPECT_EQ(bytes->status, 200);
   EXPECT_EQ(bytes->get_header_value("Content-Type"), "application/octet-stream");
-  EXPECT_EQ(bytes->body, lumvex::testing::read_file(font_));
+  EXPECT_EQ(bytes->body, lumvex::testkit::read_file(font_));
 
   auto as_bytes = client().Post("/ipc/read_font_face", std::string("\x01\x02", 2), "application/octet-stream");
   ASSERT_TRUE(as_bytes);

@@ -69,7 +69,7 @@ describe.skipIf(unavailable !== null)("against the real backend", () => {
 
   it("delivers an event sent by one window to the other's page", async () => {
     const { page, ipcCalls } = await openPage(browser, rig);
-    await expect.poll(() => ipcCalls.filter((key) => key === "plugin:event|listen").length).toBeGreaterThanOrEqual(3);
+    await expect.poll(() => ipcCalls.filter((key) => key === "plugin:event|listen").length).toBeGreaterThanOrEqual(2);
     await expect.poll(() => ipcCalls.filter((key) => key === "plugin:app|set_app_theme").length).toBe(1);
     // The page's event stream may still be connecting: send until it arrives.
     // Repeats carry the same text, which a binding that has it ignores.

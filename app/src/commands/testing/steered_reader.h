@@ -17,7 +17,7 @@
 #include "lumvex-core/library/testing/library_rig.h"
 #include "lumvex-core/scanner/discovery/scan.h"
 
-namespace lumvex::commands::testing {
+namespace lumvex::commands::testkit {
 
 // Polls `pred` until it holds or the time is up; answers its last value.
 template <class Pred>
@@ -54,9 +54,9 @@ struct SteeredReader {
         if (st->gated) st->cv.wait_for(lk, std::chrono::seconds(20), [&] { return st->open; });
       }
       if (st->explode) throw std::runtime_error("reader exploded");
-      library::testing::FaceOptions fo;
+      library::testkit::FaceOptions fo;
       fo.source = source;
-      return std::vector{library::testing::make_face(path, 0, path.stem().string(), fo)};
+      return std::vector{library::testkit::make_face(path, 0, path.stem().string(), fo)};
     };
     return o;
   }
@@ -75,4 +75,4 @@ struct SteeredReader {
   }
 };
 
-}  // namespace lumvex::commands::testing
+}  // namespace lumvex::commands::testkit

@@ -6,40 +6,19 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "lumvex-core/error/core_error.h"
 #include "lumvex-core/models/font.h"
 #include "lumvex-core/scanner/discovery/discovery.h"
 #include "lumvex-core/scanner/discovery/scan_types.h"
+#include "lumvex-core/scanner/faces/face_reader.h"
 #include "lumvex-core/util/paths.h"
 
 namespace lumvex::scanner {
 
-// Hashes and compares paths by their exact text, also against a string_view
-// (the scan looks files up without building a path object).
-struct PathTextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
-  std::size_t operator()(const std::filesystem::path& p) const noexcept { return (*this)(std::string_view(p.native())); }
-};
-struct PathTextEqual {
-  using is_transparent = void;
-  static std::string_view text(std::string_view t) { return t; }
-  static std::string_view text(const std::filesystem::path& p) { return p.native(); }
-  template <class A, class B>
-  bool operator()(const A& a, const B& b) const noexcept {
-    return text(a) == text(b);
-  }
-};
-
-// The previous file cache a scan starts from, keyed by the exact path. The
-// scan lists every file in the normal form of paths::normalize, so a cache
-// made from an earlier scan's output finds all of them.
-using FileCache = std::unordered_map<std::filesystem::path, ScannedFile, PathTextHash, PathTextEqual>;
-
-// Reads every face of one file; by default scanner::parse_font_file.
+// Reads every face of one file; by default scanner::parse_font_file with the
+// plan's FaceSystem.
 using ParseFn = std::function<Result<std::vector<models::Font>>(const std::filesystem::path&, models::FontSource)>;
 
 // One file to read, with the stamp taken before reading it.
@@ -51,8 +30,8 @@ struct ParseJob {
 
 // What the scan takes from the machine; tests replace both.
 struct ScanOptions {
-  ParseFn parse;                          // empty: scanner::parse_font_file
-  std::optional<unsigned> processors;     // empty: the processors available to the process
+  ParseFn parse;                       // empty: scanner::parse_font_file
+  std::optional<unsigned> processors;  // empty: the processors available to the process
 };
 
 // The result of one scan: the files taken over from the previous cache, in
@@ -63,24 +42,28 @@ struct ScanOutput {
 
 // What one scan covers.
 struct ScanPlan {
-  std::vector<FontFolder> roots;                    // walked in this order
-  std::vector<std::filesystem::path> extra_files;   // single files, found as Local
-  std::vector<std::filesystem::path> google_dirs;   // files below these become GoogleFonts
+  std::vector<FontFolder> roots;                   // walked in this order
+  std::vector<std::filesystem::path> extra_files;  // single files, found as Local
+  std::vector<std::filesystem::path> google_dirs;  // files below these become GoogleFonts
   // Folders never walked, nor extra files below them taken (the activation
   // layer's own folder of links, whose files are found where they live).
   std::vector<std::filesystem::path> excluded_dirs;
+  // The operating system's part: files below `system.fonts_dir` become
+  // System, and the default reader is given it.
+  FaceSystem system;
 
   // Every font file of the plan once, with its final source, in the order
   // the roots and then the extra files found them.
   std::vector<Candidate> discover() const;
 
-  // Takes over each cached file whose stamp
-  // and source are unchanged, without opening it; reads the rest in
+  // Takes over each cached file (`previous` keyed by the path in the normal
+  // form of paths::normalize, as the scan lists every file) whose stamp and
+  // source are unchanged, without opening it; reads the rest in
   // parallel. Files without a stamp (gone, not a regular file) are left out.
   // Fails as a whole only when the parallel reading does. The first form
   // copies what it takes over; the second moves it out of the given cache.
-  Result<ScanOutput> scan(const FileCache& previous, const ScanOptions& options = {}) const;
-  Result<ScanOutput> scan(FileCache&& previous, const ScanOptions& options = {}) const;
+  [[nodiscard]] Result<ScanOutput> scan(const FileCache& previous, const ScanOptions& options = {}) const;
+  [[nodiscard]] Result<ScanOutput> scan(FileCache&& previous, const ScanOptions& options = {}) const;
 };
 
 namespace detail {
@@ -98,8 +81,11 @@ std::vector<FoundFile> discover(const ScanPlan& plan);
 // the number is unknown) and answers one ScannedFile per job, in the order
 // the workers finished them; a file the reader rejects gets no faces. When a
 // worker cannot be started or a read throws, every worker is still joined and
-// the whole call fails.
-Result<std::vector<ScannedFile>> parse_parallel(std::vector<ParseJob> jobs, const ScanOptions& options = {});
+// the whole call fails. Without `options.parse` each file is read with
+// parse_font_file and `system`.
+[[nodiscard]] Result<std::vector<ScannedFile>> parse_parallel(std::vector<ParseJob> jobs,
+                                                              const ScanOptions& options = {},
+                                                              const FaceSystem& system = {});
 
 // The number of worker threads for `jobs` files.
 unsigned worker_count(std::size_t jobs, std::optional<unsigned> processors);

@@ -2,10 +2,15 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "lumvex-core/models/font.h"
+
+struct stat;
 
 namespace lumvex::scanner {
 
@@ -17,6 +22,8 @@ struct FileStamp {
   // The stamp of the file (symbolic links followed), nothing when its
   // metadata cannot be read.
   static std::optional<FileStamp> of(const std::filesystem::path& path);
+  // The stamp of metadata already read.
+  static FileStamp from_stat(const struct stat& st);
 
   bool operator==(const FileStamp&) const = default;
 };
@@ -29,5 +36,12 @@ struct ScannedFile {
 
   bool operator==(const ScannedFile&) const = default;
 };
+
+// The file cache: every font file known, keyed by its path in normal form
+// (paths::normalize, so keys compare component by component), in key order.
+// The library keeps one (faces equal in every sort key are listed in this
+// order), the store loads and saves it, and a scan takes over the unchanged
+// files of one. Looked up by string_view as well.
+using FileCache = std::map<std::string, ScannedFile, std::less<>>;
 
 }  // namespace lumvex::scanner

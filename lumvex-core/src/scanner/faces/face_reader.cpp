@@ -9,9 +9,10 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "platform/linux/system_paths.h"
+#include "lumvex-core/scanner/faces/byte_cursor.h"
 #include "lumvex-core/scanner/faces/face_reader_internal.h"
 #include "lumvex-core/scanner/faces/script_coverage.h"
+#include "lumvex-core/util/fd.h"
 #include "lumvex-core/util/paths.h"
 #include "lumvex-core/util/utf8.h"
 
@@ -21,15 +22,7 @@ namespace {
 
 constexpr std::size_t kLicenseMaxChars = 400;
 
-// Takes `cost` off `work`; false, with `work` 0, when less than that is left.
-bool spend(std::uint64_t& work, std::uint64_t cost) {
-  if (cost > work) {
-    work = 0;
-    return false;
-  }
-  work -= cost;
-  return true;
-}
+using sfnt::spend;
 
 std::uint64_t text_cost(const std::optional<std::string>& s) { return s ? s->size() : 0; }
 
@@ -59,24 +52,10 @@ std::string tag_text(std::uint32_t tag) {
 
 float fixed_to_float(std::int32_t v) { return static_cast<float>(v / 65536.0); }
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
-models::Font base_font(const std::filesystem::path& path, std::uint32_t face_index,
-                       models::FontSource source, std::uint64_t file_size) {
+models::Font base_font(const std::filesystem::path& path, std::uint32_t face_index, models::FontSource source,
+                       std::uint64_t file_size) {
   models::Font f;
   f.id = models::face_id(path, face_index);
   f.path = path;
@@ -87,7 +66,6 @@ models::Font base_font(const std::filesystem::path& path, std::uint32_t face_ind
   f.scripts = {"latin"};
   f.sample_text = "Aa";
   f.is_active = true;
-  f.is_system_protected = paths::lies_under(std::string_view(path.native()), platform::kSystemFontsDir);
   f.source = source;
   f.file_size = file_size;
   return f;
@@ -95,10 +73,9 @@ models::Font base_font(const std::filesystem::path& path, std::uint32_t face_ind
 
 std::uint16_t weight_from_style(std::string_view style) {
   static constexpr std::pair<std::string_view, std::uint16_t> kWords[] = {
-      {"extralight", 200}, {"ultralight", 200}, {"semibold", 600}, {"demibold", 600},
-      {"extrabold", 800},  {"ultrabold", 800},  {"thin", 100},     {"hairline", 100},
-      {"light", 300},      {"medium", 500},     {"bold", 700},     {"black", 900},
-      {"heavy", 900},
+      {"extralight", 200}, {"ultralight", 200}, {"semibold", 600}, {"demibold", 600}, {"extrabold", 800},
+      {"ultrabold", 800},  {"thin", 100},       {"hairline", 100}, {"light", 300},    {"medium", 500},
+      {"bold", 700},       {"black", 900},      {"heavy", 900},
   };
   std::string s = ascii_lower(style);
   std::erase_if(s, [](char c) { return c == ' ' || c == '-'; });
@@ -106,6 +83,10 @@ std::uint16_t weight_from_style(std::string_view style) {
     if (s.find(word) != std::string::npos) return weight;
   }
   return 400;
+}
+
+bool in_system_fonts(const std::filesystem::path& path, const FaceSystem& system) {
+  return !system.fonts_dir.empty() && paths::lies_under(path, system.fonts_dir);
 }
 
 bool is_italic_style(std::string_view style) {
@@ -122,29 +103,28 @@ std::uint64_t work_budget(std::uint64_t file_size) {
   return kBase + kPerFileByte * file_size;
 }
 
-std::optional<models::Font> build_face(const ParsedFace& face, const std::filesystem::path& path,
-                                       std::uint32_t index, models::FontSource source,
-                                       std::uint64_t file_size, std::uint64_t& work) {
+std::optional<models::Font> build_face(const ParsedFace& face, const std::filesystem::path& path, std::uint32_t index,
+                                       models::FontSource source, std::uint64_t file_size, std::uint64_t& work) {
   models::Font f = base_font(path, index, source, file_size);
 
-  if (auto v = lookup_name(face, 16)) {
+  if (auto v = lookup_name(face, sfnt::name_id::kTypographicFamily)) {
     f.family = std::move(*v);
-  } else if (auto v1 = lookup_name(face, 1)) {
+  } else if (auto v1 = lookup_name(face, sfnt::name_id::kFamily)) {
     f.family = std::move(*v1);
   } else {
     f.family = utf8_stem(path).value_or("Unknown Family");
   }
-  if (auto v = lookup_name(face, 17)) {
+  if (auto v = lookup_name(face, sfnt::name_id::kTypographicSubfamily)) {
     f.style = std::move(*v);
-  } else if (auto v2 = lookup_name(face, 2)) {
+  } else if (auto v2 = lookup_name(face, sfnt::name_id::kSubfamily)) {
     f.style = std::move(*v2);
   }
-  if (auto v = lookup_name(face, 4)) {
+  if (auto v = lookup_name(face, sfnt::name_id::kFullName)) {
     f.full_name = std::move(*v);
   } else {
     f.full_name = f.family + " " + f.style;
   }
-  if (auto v = lookup_name(face, 13)) {
+  if (auto v = lookup_name(face, sfnt::name_id::kLicense)) {
     // Already trimmed of white space by the lookup.
     if (utf8::count_chars(*v) > kLicenseMaxChars) {
       f.license = std::string(utf8::take_chars(*v, kLicenseMaxChars)) + "\u2026";
@@ -173,17 +153,17 @@ std::optional<models::Font> build_face(const ParsedFace& face, const std::filesy
   f.sample_text = sample_text(face, f.scripts, face.num_glyphs, work);
   if (work == 0) return std::nullopt;
 
-  f.postscript_name = lookup_name(face, 6);
-  f.version = lookup_name(face, 5);
-  f.designer = lookup_name(face, 9);
+  f.postscript_name = lookup_name(face, sfnt::name_id::kPostScriptName);
+  f.version = lookup_name(face, sfnt::name_id::kVersion);
+  f.designer = lookup_name(face, sfnt::name_id::kDesigner);
 
   const bool post_italic = face.post && face.post->italic_angle_fixed != 0;
   if (face.os2) {
     const sfnt::Os2Info& os2 = *face.os2;
     f.weight = os2.weight_class;
     f.width = os2.width_class >= 1 && os2.width_class <= 9 ? os2.width_class : 5;
-    f.is_italic = (os2.fs_selection & 0x0001) != 0 || post_italic ||
-                  (os2.version >= 4 && (os2.fs_selection & 0x0200) != 0);
+    f.is_italic = (os2.fs_selection & sfnt::kFsSelectionItalic) != 0 || post_italic ||
+                  (os2.version >= 4 && (os2.fs_selection & sfnt::kFsSelectionOblique) != 0);
   } else {
     f.is_italic = post_italic;
   }
@@ -204,8 +184,7 @@ std::vector<models::Font> read_faces_from(sfnt::ByteSource& source, const std::f
 }
 
 std::vector<models::Font> read_faces_from(sfnt::ByteSource& source, const std::filesystem::path& path,
-                                          models::FontSource font_source, std::uint64_t file_size,
-                                          std::uint64_t work) {
+                                          models::FontSource font_source, std::uint64_t file_size, std::uint64_t work) {
   // Each table directory is read once. Later faces that point at it copy
   // the first one's record (renumbered), and cost the same work.
   struct Seen {
@@ -248,30 +227,33 @@ std::vector<models::Font> read_faces_from(sfnt::ByteSource& source, const std::f
   return faces;
 }
 
-Result<std::vector<models::Font>> parse_font_file_with(const std::filesystem::path& path,
-                                                       models::FontSource source,
-                                                       const DescribeFn& describe) {
+}  // namespace detail
+
+namespace {
+
+Result<std::vector<models::Font>> read_file_faces(const std::filesystem::path& path, models::FontSource source,
+                                                  const DescribeFn& describe) {
   std::uint64_t file_size = 0;
   std::vector<models::Font> faces;
   {
     // Non-blocking, so that opening a FIFO or a device named like a font
     // never waits; anything but a regular file is refused before reading.
-    const Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (fd.get() < 0) return fail(CoreError::io_errno(path, errno));
+    const sys::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!fd.valid()) return fail(CoreError::io_errno(path, errno));
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return fail(CoreError::io_errno(path, errno));
     if (S_ISDIR(st.st_mode)) return fail(CoreError::io_errno(path, EISDIR));
     if (!S_ISREG(st.st_mode)) return fail(CoreError::io(path, IoError::other("not a regular file")));
     file_size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
     sfnt::FileSource data(fd.get(), file_size);
-    faces = read_faces_from(data, path, source, file_size);
+    faces = detail::read_faces_from(data, path, source, file_size);
   }
   if (!faces.empty()) return faces;
 
   if (describe) {
-    const std::vector<activation::DescribedFace> described = describe(path);
+    const std::vector<DescribedFace> described = describe(path);
     for (std::size_t k = 0; k < described.size(); ++k) {
-      const activation::DescribedFace& d = described[k];
+      const DescribedFace& d = described[k];
       models::Font f = base_font(path, static_cast<std::uint32_t>(k), source, file_size);
       f.family = d.family;
       f.style = d.style;
@@ -295,7 +277,16 @@ Result<std::vector<models::Font>> parse_font_file_with(const std::filesystem::pa
   return fail(CoreError::font_parse(path, "Unsupported or corrupt font file"));
 }
 
-}  // namespace detail
+}  // namespace
+
+Result<std::vector<models::Font>> parse_font_file(const std::filesystem::path& path, models::FontSource source,
+                                                  const FaceSystem& system) {
+  auto faces = read_file_faces(path, source, system.describe);
+  if (faces && in_system_fonts(path, system)) {
+    for (models::Font& f : *faces) f.is_system_protected = true;
+  }
+  return faces;
+}
 
 std::vector<models::Font> read_faces(std::span<const std::uint8_t> data, const std::filesystem::path& path,
                                      models::FontSource source, std::uint64_t file_size) {

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/linux/system_paths.h"
 #include "lumvex-core/scanner/faces/face_reader_internal.h"
 #include "lumvex-core/scanner/faces/testing/font_builder.h"
 
@@ -14,8 +13,7 @@
 namespace lumvex::scanner {
 namespace {
 
-namespace t = testing;
-using activation::DescribedFace;
+namespace t = testkit;
 using models::Font;
 using models::FontSource;
 
@@ -23,7 +21,7 @@ using models::FontSource;
 struct FakeDescribe {
   std::vector<DescribedFace> answer;
   int calls = 0;
-  detail::DescribeFn fn() {
+  DescribeFn fn() {
     return [this](const std::filesystem::path&) {
       ++calls;
       return answer;
@@ -32,7 +30,7 @@ struct FakeDescribe {
 };
 
 Result<std::vector<Font>> parse(const std::filesystem::path& p, FakeDescribe& d) {
-  return detail::parse_font_file_with(p, FontSource::Local, d.fn());
+  return parse_font_file(p, FontSource::Local, FaceSystem{{}, d.fn()});
 }
 
 // Face 0 of bytes, which must read.
@@ -67,21 +65,49 @@ TEST(BaseFont, StartsFromTheDefaults) {
   EXPECT_EQ(f.file_size, 1234u);
 }
 
-TEST(BaseFont, ProtectsWholeComponentsOfTheSystemFolder) {
-  const std::string sys(platform::kSystemFontsDir);
-  EXPECT_TRUE(base_font(sys + "/truetype/x.ttf", 0, FontSource::System, 0).is_system_protected);
-  EXPECT_TRUE(base_font(sys + "//truetype/x.ttf", 0, FontSource::System, 0).is_system_protected);
-  EXPECT_FALSE(base_font(sys + "2/x.ttf", 0, FontSource::Local, 0).is_system_protected);
-  EXPECT_FALSE(base_font("/home" + sys + "/x.ttf", 0, FontSource::Local, 0).is_system_protected);
+TEST(SystemFonts, ProtectsWholeComponentsOfTheSystemFolder) {
+  // A temporary tree stands in for the system font folder.
+  lumvex::testkit::TempDir tmp;
+  const std::string sys = (tmp.path() / "usr/share/fonts").native();
+  const FaceSystem system{sys, {}};
+  const t::Bytes font = t::basic_font();
+  auto is_protected = [&](const std::string& path) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    lumvex::testkit::write_file(path, std::string_view(reinterpret_cast<const char*>(font.data()), font.size()));
+    const auto faces = parse_font_file(path, FontSource::System, system);
+    EXPECT_TRUE(faces.has_value() && faces->size() == 1) << path;
+    return faces && !faces->empty() && (*faces)[0].is_system_protected;
+  };
+  EXPECT_TRUE(is_protected(sys + "/truetype/x.ttf"));
+  EXPECT_TRUE(is_protected(sys + "//truetype/y.ttf"));
+  EXPECT_FALSE(is_protected(sys + "2/x.ttf"));
+  EXPECT_FALSE(is_protected((tmp.path() / "home").native() + sys + "/x.ttf"));
+  // Without a system folder nothing is protected.
+  EXPECT_FALSE(in_system_fonts(sys + "/truetype/x.ttf", FaceSystem{}));
+  EXPECT_TRUE(in_system_fonts(sys + "/truetype/x.ttf", system));
 }
 
 TEST(StyleWords, WeightFromStyle) {
   const std::pair<const char*, int> cases[] = {
-      {"Extra Light", 200}, {"Extra-Light", 200}, {"UltraLight", 200}, {"SemiBold Italic", 600},
-      {"Demi Bold", 600},   {"ExtraBold", 800},   {"Ultra-Bold", 800}, {"Thin", 100},
-      {"Hairline", 100},    {"Light", 300},       {"Medium", 500},     {"BOLD", 700},
-      {"Black", 900},       {"Heavy Oblique", 900}, {"Book", 400},     {"Regular", 400},
-      {"", 400},            {"Bold Light", 300},  {"Condensed Black Oblique", 900},
+      {"Extra Light", 200},
+      {"Extra-Light", 200},
+      {"UltraLight", 200},
+      {"SemiBold Italic", 600},
+      {"Demi Bold", 600},
+      {"ExtraBold", 800},
+      {"Ultra-Bold", 800},
+      {"Thin", 100},
+      {"Hairline", 100},
+      {"Light", 300},
+      {"Medium", 500},
+      {"BOLD", 700},
+      {"Black", 900},
+      {"Heavy Oblique", 900},
+      {"Book", 400},
+      {"Regular", 400},
+      {"", 400},
+      {"Bold Light", 300},
+      {"Condensed Black Oblique", 900},
   };
   for (const auto& [style, weight] : cases) EXPECT_EQ(weight_from_style(style), weight) << style;
 }
@@ -121,16 +147,16 @@ TEST(FaceNames, TrimmingAndFallbacks) {
   EXPECT_EQ(face_of(with_names({t::win_name(1, std::string("\0\0 Foo\u3000\0", 10))})).family, "Foo");
   EXPECT_EQ(face_of(with_names({t::win_name(16, "   "), t::win_name(1, "Family One")})).family, "Family One");
   EXPECT_EQ(face_of(with_names({t::win_name(16, std::string("\0\0", 2)), t::win_name(16, "Later", 0x0407),
-                                 t::win_name(1, "One")}))
+                                t::win_name(1, "One")}))
                 .family,
             "One");
   EXPECT_EQ(face_of(with_names({t::win_name(16, " "), t::win_name(1, "\n")})).family, "Stem Name");
   const std::string bad_stem = std::string("/fonts/Bad\xFF") + ".ttf";
   EXPECT_EQ(face_of(with_names({}), bad_stem).family, "Unknown Family");
 
-  const Font f = face_of(with_names({t::win_name(1, "Inter"), t::win_name(2, "Regular"), t::win_name(17, "Italic"),
-                                     t::win_name(6, "Inter-Italic"), t::win_name(5, "Version 4.0"),
-                                     t::win_name(9, "Rasmus")}));
+  const Font f =
+      face_of(with_names({t::win_name(1, "Inter"), t::win_name(2, "Regular"), t::win_name(17, "Italic"),
+                          t::win_name(6, "Inter-Italic"), t::win_name(5, "Version 4.0"), t::win_name(9, "Rasmus")}));
   EXPECT_EQ(f.style, "Italic");
   EXPECT_EQ(f.full_name, "Inter Italic");
   EXPECT_EQ(f.postscript_name, "Inter-Italic");
@@ -179,22 +205,22 @@ TEST_P(FaceMetrics, WeightWidthItalicAndPitch) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FaceMetrics,
-    ::testing::Values(
-        MetricsCase{"plain", t::os2_table(4, 700, 3, 0x40), t::post_table(0, 0), 700, 3, false, false},
-        MetricsCase{"width_zero", t::os2_table(4, 400, 0, 0), {}, 400, 5, false, false},
-        MetricsCase{"width_twelve", t::os2_table(4, 400, 12, 0), {}, 400, 5, false, false},
-        MetricsCase{"weight_950_kept", t::os2_table(4, 950, 9, 0), {}, 950, 9, false, false},
-        MetricsCase{"weight_zero_kept", t::os2_table(4, 0, 1, 0), {}, 0, 1, false, false},
-        MetricsCase{"italic_bit", t::os2_table(1, 400, 5, 0x01), {}, 400, 5, true, false},
-        MetricsCase{"oblique_v3", t::os2_table(3, 400, 5, 0x200), {}, 400, 5, false, false},
-        MetricsCase{"oblique_v4", t::os2_table(4, 400, 5, 0x200), {}, 400, 5, true, false},
-        MetricsCase{"angle_with_os2", t::os2_table(2, 300, 5, 0), t::post_table(-9.5, 0), 300, 5, true, false},
-        MetricsCase{"angle_without_os2", {}, t::post_table(-12, 0), 400, 5, true, false},
-        MetricsCase{"no_tables", {}, {}, 400, 5, false, false},
-        MetricsCase{"fixed_pitch", {}, t::post_table(0, 1), 400, 5, false, true},
-        // Tables too short for their fields count as absent.
-        MetricsCase{"short_os2", t::Bytes(63, 1), {}, 400, 5, false, false},
-        MetricsCase{"short_post", {}, t::Bytes(15, 1), 400, 5, false, false}),
+    ::testing::Values(MetricsCase{"plain", t::os2_table(4, 700, 3, 0x40), t::post_table(0, 0), 700, 3, false, false},
+                      MetricsCase{"width_zero", t::os2_table(4, 400, 0, 0), {}, 400, 5, false, false},
+                      MetricsCase{"width_twelve", t::os2_table(4, 400, 12, 0), {}, 400, 5, false, false},
+                      MetricsCase{"weight_950_kept", t::os2_table(4, 950, 9, 0), {}, 950, 9, false, false},
+                      MetricsCase{"weight_zero_kept", t::os2_table(4, 0, 1, 0), {}, 0, 1, false, false},
+                      MetricsCase{"italic_bit", t::os2_table(1, 400, 5, 0x01), {}, 400, 5, true, false},
+                      MetricsCase{"oblique_v3", t::os2_table(3, 400, 5, 0x200), {}, 400, 5, false, false},
+                      MetricsCase{"oblique_v4", t::os2_table(4, 400, 5, 0x200), {}, 400, 5, true, false},
+                      MetricsCase{"angle_with_os2", t::os2_table(2, 300, 5, 0), t::post_table(-9.5, 0), 300, 5, true,
+                                  false},
+                      MetricsCase{"angle_without_os2", {}, t::post_table(-12, 0), 400, 5, true, false},
+                      MetricsCase{"no_tables", {}, {}, 400, 5, false, false},
+                      MetricsCase{"fixed_pitch", {}, t::post_table(0, 1), 400, 5, false, true},
+                      // Tables too short for their fields count as absent.
+                      MetricsCase{"short_os2", t::Bytes(63, 1), {}, 400, 5, false, false},
+                      MetricsCase{"short_post", {}, t::Bytes(15, 1), 400, 5, false, false}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(FaceAxes, FromFvarInOrderSkippingHiddenAxes) {
@@ -255,7 +281,8 @@ TEST(FaceData, VersionsDirectoriesAndRequiredTables) {
     EXPECT_TRUE(read_faces(f, "/x.otf", FontSource::Local, 0).empty());
   }
   // 'maxp' is required; the other tables are not.
-  EXPECT_TRUE(read_faces(t::SfntBuilder().table("name", t::name_table({})).build(), "/x", FontSource::Local, 0).empty());
+  EXPECT_TRUE(
+      read_faces(t::SfntBuilder().table("name", t::name_table({})).build(), "/x", FontSource::Local, 0).empty());
   EXPECT_TRUE(read_faces(t::SfntBuilder().table("maxp", t::Bytes(5, 0)).build(), "/x", FontSource::Local, 0).empty());
   // A table outside the data counts as absent.
   t::Bytes out = with_names({t::win_name(1, "Named")});
@@ -316,20 +343,20 @@ TEST(Collections, HostileCountsAndTableSizesStayBounded) {
 
   // A table claiming more than 64 MiB counts as absent, even when the file
   // (here sparse) is that long.
-  t::TempDir dir;
+  lumvex::testkit::TempDir dir;
   t::Bytes font = with_names({t::win_name(1, "Named")});
   const std::size_t rec = *t::table_record_at(font, "name");
   t::patch_u32(font, rec + 12, (64u << 20) + 1);
   const auto path = dir.write("Huge Name.ttf", font);
   std::filesystem::resize_file(path, 80u << 20);
   FakeDescribe none;
-  auto read = detail::parse_font_file_with(path, FontSource::Local, none.fn());
+  auto read = parse_font_file(path, FontSource::Local, FaceSystem{{}, none.fn()});
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ((*read)[0].family, "Huge Name");
   t::patch_u32(font, rec + 12, 64u << 20);
   dir.write("Huge Name.ttf", font);
   std::filesystem::resize_file(path, 80u << 20);
-  read = detail::parse_font_file_with(path, FontSource::Local, none.fn());
+  read = parse_font_file(path, FontSource::Local, FaceSystem{{}, none.fn()});
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ((*read)[0].family, "Named");
 }
@@ -422,14 +449,14 @@ TEST(FaceAxes, ManyAxesNamingOneLongTextAreRefused) {
 
 class FileReading : public ::testing::Test {
  protected:
-  t::TempDir dir;
+  lumvex::testkit::TempDir dir;
   FakeDescribe describe;
 };
 
 TEST_F(FileReading, ReadsAFileWithItsSizeAndSource) {
   const t::Bytes bytes = t::basic_font({.family = "Filed", .style = "Bold", .weight = 700});
   const auto path = dir.write("f.ttf", bytes);
-  auto faces = detail::parse_font_file_with(path, FontSource::GoogleFonts, describe.fn());
+  auto faces = parse_font_file(path, FontSource::GoogleFonts, FaceSystem{{}, describe.fn()});
   ASSERT_TRUE(faces.has_value()) << faces.error().display();
   ASSERT_EQ(faces->size(), 1u);
   const Font& f = (*faces)[0];
@@ -532,7 +559,7 @@ const std::filesystem::path kDejaVu = "/usr/share/fonts/truetype/dejavu";
 
 TEST(RealFonts, DejaVuSans) {
   if (!std::filesystem::exists(kDejaVu / "DejaVuSans.ttf")) GTEST_SKIP() << "fonts-dejavu-core missing";
-  auto faces = parse_font_file(kDejaVu / "DejaVuSans.ttf", FontSource::System);
+  auto faces = parse_font_file(kDejaVu / "DejaVuSans.ttf", FontSource::System, FaceSystem{"/usr/share/fonts", {}});
   ASSERT_TRUE(faces.has_value()) << faces.error().display();
   ASSERT_EQ(faces->size(), 1u);
   const Font& f = (*faces)[0];
@@ -556,9 +583,9 @@ TEST(RealFonts, DejaVuSans) {
 }
 
 TEST(RealFonts, JunkThatTheSystemCannotDescribeEitherFails) {
-  t::TempDir dir;
+  lumvex::testkit::TempDir dir;
   const auto path = dir.write("junk.ttf", t::Bytes(300, 0x5A));
-  auto r = parse_font_file(path, FontSource::Local);
+  auto r = parse_font_file(path, FontSource::Local, FaceSystem{});
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), CoreError::font_parse(path, "Unsupported or corrupt font file"));
 }
@@ -566,7 +593,7 @@ TEST(RealFonts, JunkThatTheSystemCannotDescribeEitherFails) {
 TEST(RealFonts, DejaVuSansMonoOblique) {
   const auto path = kDejaVu / "DejaVuSansMono-Oblique.ttf";
   if (!std::filesystem::exists(path)) GTEST_SKIP() << "fonts-dejavu-core missing";
-  auto faces = detail::parse_font_file_with(path, FontSource::System, {});
+  auto faces = parse_font_file(path, FontSource::System, FaceSystem{});
   ASSERT_TRUE(faces.has_value()) << faces.error().display();
   ASSERT_EQ(faces->size(), 1u);
   EXPECT_EQ((*faces)[0].family, "DejaVu Sans Mono");

@@ -3,14 +3,12 @@
 #include <algorithm>
 
 #include "lumvex-core/scanner/faces/byte_cursor.h"
-#include "lumvex-core/scanner/faces/unicode_text.h"
+#include "lumvex-core/util/unicode_text.h"
 #include "lumvex-core/util/utf8.h"
 
 namespace lumvex::scanner::sfnt {
 
 namespace {
-
-constexpr std::uint16_t kUsEnglish = 0x0409;
 
 bool has_unicode_text(const NameTable::Record& r) {
   return r.platform_id == 0 || (r.platform_id == 3 && (r.encoding_id == 0 || r.encoding_id == 1));
@@ -38,42 +36,28 @@ NameTable::NameTable(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes))
   }
   by_name_id_.resize(n);
   for (std::size_t i = 0; i < n; ++i) by_name_id_[i] = static_cast<std::uint32_t>(i);
-  std::stable_sort(by_name_id_.begin(), by_name_id_.end(), [this](std::uint32_t a, std::uint32_t b) {
-    return records_[a].name_id < records_[b].name_id;
-  });
+  std::stable_sort(by_name_id_.begin(), by_name_id_.end(),
+                   [this](std::uint32_t a, std::uint32_t b) { return records_[a].name_id < records_[b].name_id; });
 }
 
 std::optional<std::string> NameTable::text(const Record& r) const {
   if (!has_unicode_text(r)) return std::nullopt;
   Bytes s;
   if (!slice(Bytes(bytes_), r.offset, r.length, s) || s.size() % 2 != 0) return std::nullopt;
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); i += 2) {
-    char32_t u = u16_at(s.data() + i);
-    if (u >= 0xDC00 && u <= 0xDFFF) return std::nullopt;  // lone low surrogate
-    if (u >= 0xD800 && u <= 0xDBFF) {
-      if (i + 4 > s.size()) return std::nullopt;
-      const char32_t lo = u16_at(s.data() + i + 2);
-      if (lo < 0xDC00 || lo > 0xDFFF) return std::nullopt;
-      u = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00);
-      i += 2;
-    }
-    utf8::append(out, u);
-  }
-  return out;
+  return utf8::from_utf16be(s);
 }
 
 std::optional<std::string> NameTable::lookup(std::uint16_t name_id) const {
   const auto first = std::partition_point(by_name_id_.begin(), by_name_id_.end(),
                                           [&](std::uint32_t i) { return records_[i].name_id < name_id; });
-  const auto last = std::partition_point(first, by_name_id_.end(),
-                                         [&](std::uint32_t i) { return records_[i].name_id == name_id; });
+  const auto last =
+      std::partition_point(first, by_name_id_.end(), [&](std::uint32_t i) { return records_[i].name_id == name_id; });
   const std::pair range{first, last};
   std::optional<std::string> found;
   for (auto it = range.first; it != range.second && !found; ++it) {
     const Record& r = records_[*it];
-    if (r.platform_id == 3 && (r.encoding_id == 0 || r.encoding_id == 1) && r.language_id == kUsEnglish) {
+    if (r.platform_id == 3 && (r.encoding_id == 0 || r.encoding_id == 1) &&
+        r.language_id == language_id::kEnglishUnitedStates) {
       found = text(r);
     }
   }
@@ -85,9 +69,8 @@ std::optional<std::string> NameTable::lookup(std::uint16_t name_id) const {
 }
 
 bool NameTable::has_windows_language(std::uint16_t language_id) const {
-  return std::any_of(records_.begin(), records_.end(), [&](const Record& r) {
-    return r.platform_id == 3 && r.language_id == language_id;
-  });
+  return std::any_of(records_.begin(), records_.end(),
+                     [&](const Record& r) { return r.platform_id == 3 && r.language_id == language_id; });
 }
 
 }  // namespace lumvex::scanner::sfnt
