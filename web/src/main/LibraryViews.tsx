@@ -119,7 +119,7 @@ const FamilyStrip = memo(function FamilyStrip({
   return (
     <div
       ref={ref}
-      className="row cv-auto mw-strip"
+      className="cv-auto mw-strip"
       role="option"
       aria-selected={selected}
       data-selected={selected}
