@@ -1,4 +1,4 @@
-// bench-deps: lumvex_scanner_faces
+// bench-deps: lumvex_scanner_faces lumvex_platform_system
 //
 // Reading every face of a folder of fonts: faces per second and peak memory.
 //
@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "lumvex-core/scanner/faces/face_reader.h"
+#include "platform/linux/system/system.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ struct Pass {
 };
 
 Pass run_pass(const std::vector<fs::path>& files, std::size_t reads, unsigned threads) {
+  static const lumvex::scanner::FaceSystem system = lumvex::platform::face_system();
   std::atomic<std::size_t> next{0}, faces{0}, failures{0};
   const auto start = std::chrono::steady_clock::now();
   std::vector<std::jthread> workers;
@@ -43,7 +45,7 @@ Pass run_pass(const std::vector<fs::path>& files, std::size_t reads, unsigned th
     workers.emplace_back([&] {
       std::size_t my_faces = 0, my_failures = 0;
       for (std::size_t i = next++; i < reads; i = next++) {
-        const auto r = lumvex::scanner::parse_font_file(files[i % files.size()], FontSource::Local);
+        const auto r = lumvex::scanner::parse_font_file(files[i % files.size()], FontSource::Local, system);
         if (r) my_faces += r->size(); else ++my_failures;
       }
       faces += my_faces;

@@ -1,4 +1,4 @@
-// bench-deps: lumvex_library
+// bench-deps: lumvex_library lumvex_activation_testing
 //
 // The library service over a large face list: opening (load the file cache
 // and rebuild the sorted face list), a rebuild alone, switching a block of
@@ -9,8 +9,6 @@
 // Defaults: 10000 files of 2 faces each, median of 5 runs. The store lives in
 // a fresh temporary folder that is removed at the end; the activator is an
 // in-memory one, so no system font setting is touched.
-#include <stdlib.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,31 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "lumvex-core/activation/testing/fake_activator.h"
 #include "lumvex-core/library/library.h"
+#include "lumvex-core/util/testing/temp_dir.h"
 
 namespace {
 
 using namespace lumvex;
 namespace fs = std::filesystem;
-
-// Every file is available; deactivate takes it out, activate puts it back.
-class MemoryActivator final : public activation::FontActivator {
- public:
-  explicit MemoryActivator(activation::PathSet available) : available_(std::move(available)) {}
-  Result<void> activate(const fs::path& path, bool) override {
-    available_.insert(path);
-    return {};
-  }
-  Result<void> deactivate(const fs::path& path) override {
-    available_.erase(path);
-    return {};
-  }
-  Result<void> unregister(const fs::path& path) override { return deactivate(path); }
-  std::optional<activation::PathSet> available_font_paths() override { return available_; }
-
- private:
-  activation::PathSet available_;
-};
 
 // Family names in mixed case and scripts, so the sort key does real work.
 std::string family_name(std::size_t i) {
@@ -101,10 +82,10 @@ int main(int argc, char** argv) {
     if (flag == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
   }
 
-  std::string tmpl = (fs::temp_directory_path() / "lumvex-library-bench-XXXXXX").string();
-  if (::mkdtemp(tmpl.data()) == nullptr) return 1;
-  const fs::path dir = tmpl;
+  const lumvex::testing::TempDir tmp("lumvex-library-bench");
+  const fs::path& dir = tmp.path();
   const auto list = make_files(files, faces, "/fonts");
+  // Every file is available; deactivate takes it out, activate puts it back.
   activation::PathSet available;
   for (const auto& f : list) available.insert(f.path);
 
@@ -118,8 +99,9 @@ int main(int argc, char** argv) {
   }
   const auto open = [&] {
     auto db = db::LibraryDb::open(dir / "library.sqlite");
-    return library::Library::with_parts(std::move(*db), std::make_unique<MemoryActivator>(available), dir,
-                                        library::Environment{});
+    auto activator = std::make_unique<activation::testing::FakeActivator>();
+    activator->set_available(available);
+    return library::Library::with_parts(std::move(*db), std::move(activator), dir, library::Environment{});
   };
   if (status == 0) {
     auto lib = open();
@@ -147,7 +129,5 @@ int main(int argc, char** argv) {
       std::printf("scan plan + apply_scan       %9.2f ms\n", merge_ms);
     }
   }
-  std::error_code ec;
-  fs::remove_all(dir, ec);
   return status;
 }

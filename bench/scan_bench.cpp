@@ -1,4 +1,4 @@
-// bench-deps: lumvex_scanner
+// bench-deps: lumvex_scanner lumvex_platform_system
 //
 // Cold scan (empty cache) and warm rescan (nothing changed) of font folders.
 //
@@ -20,6 +20,7 @@
 
 #include "lumvex-core/scanner/discovery/discovery.h"
 #include "lumvex-core/scanner/discovery/scan.h"
+#include "platform/linux/system/system.h"
 
 namespace {
 
@@ -96,7 +97,8 @@ int main(int argc, char** argv) {
       plan.roots.push_back(FontFolder{fs::path(arg), lumvex::models::FontSource::Local});
     }
   }
-  if (plan.roots.empty()) plan.roots = default_font_directories();
+  if (plan.roots.empty()) plan.roots = lumvex::platform::standard_font_folders();
+  plan.system = lumvex::platform::face_system();
   for (const FontFolder& f : plan.roots) std::printf("root %s\n", f.path.c_str());
 
   auto scan_or_die = [](lumvex::Result<ScanOutput> r) {

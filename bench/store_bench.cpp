@@ -1,4 +1,4 @@
-// bench-deps: lumvex_db
+// bench-deps: lumvex_db lumvex_base_testing
 //
 // The library store's file cache: replacing it whole (one transaction, as a
 // rescan does), loading it (as the library does at start) and adding a small
@@ -8,8 +8,6 @@
 //
 // Defaults: 5000 files of 3 faces each, median of 5 runs. The database lives
 // in a fresh temporary folder that is removed at the end.
-#include <stdlib.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +17,7 @@
 #include <vector>
 
 #include "lumvex-core/db/library_db.h"
+#include "lumvex-core/util/testing/temp_dir.h"
 
 namespace {
 
@@ -87,9 +86,8 @@ int main(int argc, char** argv) {
     else die("unknown option " + flag);
   }
 
-  std::string tmpl = (fs::temp_directory_path() / "lumvex-store-bench-XXXXXX").string();
-  if (mkdtemp(tmpl.data()) == nullptr) die("mkdtemp failed");
-  const fs::path dir = tmpl;
+  const lumvex::testing::TempDir tmp("lumvex-store-bench");
+  const fs::path& dir = tmp.path();
   {
     auto db = db::LibraryDb::open(dir / "library.sqlite");
     if (!db) die(db.error().display());
@@ -115,7 +113,5 @@ int main(int argc, char** argv) {
     std::printf("load_file_cache     %9.1f ms\n", load);
     std::printf("upsert_files (50)   %9.1f ms\n", upsert);
   }
-  std::error_code ec;
-  fs::remove_all(dir, ec);
   return 0;
 }

@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of the byte-level font readers and the strict
-# JSON reader with clang and runs each for a short fixed time from seeds
-# written by fuzz_seeds (fonts) or below (JSON). Fails on
-# any crash, hang, leak or sanitizer report.
+# Builds the libFuzzer targets of the byte-level font readers, the strict
+# JSON reader and the deactivation-rule reader with clang and runs each for a
+# short fixed time from seeds written by fuzz_seeds (fonts) or below (JSON).
+# Fails on any crash, hang, leak or sanitizer report.
 #   LUMVEX_FUZZ_SECONDS  time per target (default 25)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-fuzz"
 seconds="${LUMVEX_FUZZ_SECONDS:-25}"
 jobs="$(nproc 2>/dev/null || echo 4)"
-targets=(face_reader_fuzz face_extract_fuzz json_reader_fuzz)
+targets=(face_reader_fuzz face_extract_fuzz json_reader_fuzz rule_reader_fuzz command_args_fuzz)
 
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -26,10 +26,16 @@ mkdir -p "$work/seeds/json"
 printf '%s' '[{"id":"95d56e4a-2908-534c-800d-e7fedd29ecc5","path":"/a.ttf","face_index":1,"family":"F","style":"S","full_name":"F S","postscript_name":null,"version":"1","designer":null,"weight":400,"width":5,"is_italic":false,"is_monospaced":true,"glyph_count":3,"is_variable":true,"axes":[{"tag":"wght","name":"Weight","min_value":100,"default_value":400.5,"max_value":9e2}],"scripts":["latin"],"sample_text":"Aa","is_active":true,"is_system_protected":false,"license":"\u00e9","source":"google_fonts","file_size":12}]' >"$work/seeds/json/face"
 printf '%s' '[{"field":"family","op":"contains","value":"In\"ter"},{"field":"weight","op":"greater_than","value":"400"}]' >"$work/seeds/json/rules"
 printf '%s' '{"a":[1,-2,3.5e-3,"\ud83d\ude00",true,false,null],"a":{}}' >"$work/seeds/json/doc"
+mkdir -p "$work/seeds/args"
+printf '%s' '{"fontIds":["95d56e4a-2908-534c-800d-e7fedd29ecc5"],"more":null,"active":true,"name":" A ","id":"95D56E4A2908534C800DE7FEDD29ECC5","rules":[{"field":"weight","op":"less_than","value":"500"}],"collection":{"id":"95d56e4a-2908-534c-800d-e7fedd29ecc5","name":"S","match_all":false,"rules":[]},"state":{}}' >"$work/seeds/args/all"
+mkdir -p "$work/seeds/rules"
+printf '%s' '{"kind":"keep_only_google_fonts"}' >"$work/seeds/rules/google"
+printf '%s' '{"kind":"keep_only_project","collection_id":"6f1c1e2a-9d7b-4c4e-8a51-3d2f0b9e7c11","days":1}' >"$work/seeds/rules/project"
+printf '%s' '{"days":4294967295,"kind":"unused_for_days","kind":"x"}' >"$work/seeds/rules/days"
 
 export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-declare -A seed_dir=([face_reader_fuzz]=faces [face_extract_fuzz]=extract [json_reader_fuzz]=json)
+declare -A seed_dir=([face_reader_fuzz]=faces [face_extract_fuzz]=extract [json_reader_fuzz]=json [rule_reader_fuzz]=rules [command_args_fuzz]=args)
 pids=()
 for target in "${targets[@]}"; do
   mkdir -p "$work/corpus-$target"

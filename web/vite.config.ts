@@ -21,7 +21,7 @@ export default defineConfig({
   },
   test: {
     // The DOM-free modules; the browser tests have their own configuration.
-    include: ["src/**/*.test.ts"],
+    include: ["src/**/*.test.{ts,tsx}"],
     environment: "node",
   },
 });

@@ -9,5 +9,7 @@ export default defineConfig({
     testTimeout: 60_000,
     hookTimeout: 60_000,
     pool: "forks",
+    // Pages load and answer slower while other files' browsers run beside them.
+    expect: { poll: { timeout: 15_000, interval: 50 } },
   },
 });

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,8 @@
 #include <system_error>
 
 #include "platform/linux/freetype_faces.h"
+#include "lumvex-core/util/fd.h"
+#include "lumvex-core/util/home.h"
 #include "lumvex-core/util/utf8.h"
 
 namespace lumvex::platform {
@@ -28,26 +29,6 @@ std::optional<std::string> env_var(const char* name) {
   const char* v = std::getenv(name);
   if (v == nullptr) return std::nullopt;
   return std::string(v);
-}
-
-// The home folder of the real user from the password database. The buffer
-// grows until the entry fits.
-std::optional<std::string> home_from_passwd() {
-  long hint = sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::size_t size = hint > 0 ? static_cast<std::size_t>(hint) : 4096;
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    std::vector<char> buf(size, '\0');
-    passwd entry{};
-    passwd* found = nullptr;
-    const int rc = getpwuid_r(getuid(), &entry, buf.data(), buf.size(), &found);
-    if (rc == ERANGE) {
-      size *= 2;
-      continue;
-    }
-    if (rc != 0 || found == nullptr || entry.pw_dir == nullptr || entry.pw_dir[0] == '\0') return std::nullopt;
-    return std::string(entry.pw_dir);
-  }
-  return std::nullopt;
 }
 
 std::optional<fs::path> usable_folder(const std::optional<std::string>& value) {
@@ -186,16 +167,15 @@ struct ConfigDeleter {
 
 }  // namespace
 
-Environment Environment::of_process() {
-  Environment env;
+XdgEnvironment XdgEnvironment::of_process() {
+  XdgEnvironment env;
   env.xdg_config_home = env_var("XDG_CONFIG_HOME");
   env.xdg_data_home = env_var("XDG_DATA_HOME");
-  env.home = env_var("HOME");
-  if (!env.home) env.home = home_from_passwd();
+  if (auto home = paths::user_home_dir()) env.home = home->native();
   return env;
 }
 
-std::optional<FontconfigLocations> default_fontconfig_locations(const Environment& env) {
+std::optional<FontconfigLocations> default_fontconfig_locations(const XdgEnvironment& env) {
   const auto config_home = xdg_folder(env.xdg_config_home, env.home, ".config");
   const auto data_home = xdg_folder(env.xdg_data_home, env.home, ".local/share");
   if (!config_home || !data_home) return std::nullopt;
@@ -203,6 +183,18 @@ std::optional<FontconfigLocations> default_fontconfig_locations(const Environmen
   loc.conf_file = *config_home / "fontconfig" / "conf.d" / std::string(kConfFileName);
   loc.link_dir = *data_home / "lumvex" / "linked-fonts";
   return loc;
+}
+
+std::vector<fs::path> fontconfig_font_dirs() {
+  std::vector<fs::path> out;
+  // Loading the configuration alone reads the configuration files, not the
+  // fonts, and leaves the process's current configuration alone.
+  std::unique_ptr<FcConfig, ConfigDeleter> config(FcInitLoadConfig());
+  if (!config) return out;
+  std::unique_ptr<FcStrList, decltype(&FcStrListDone)> dirs(FcConfigGetFontDirs(config.get()), &FcStrListDone);
+  if (!dirs) return out;
+  while (const FcChar8* dir = FcStrListNext(dirs.get())) out.emplace_back(reinterpret_cast<const char*>(dir));
+  return out;
 }
 
 bool glob_may_match(std::string_view glob, std::string_view text) {
@@ -341,28 +333,16 @@ std::expected<void, std::string> FontconfigLayer::write_conf(const std::vector<s
 
   // A name fontconfig does not read (it reads names that begin with a digit).
   std::string tmpl = (folder / ("." + locations_.conf_file.filename().native() + ".XXXXXX")).native();
-  const int fd = mkstemp(tmpl.data());
-  if (fd < 0) return std::unexpected("Could not write fontconfig's configuration: " + errno_text(errno));
+  sys::UniqueFd fd(mkstemp(tmpl.data()));
+  if (!fd.valid()) return std::unexpected("Could not write fontconfig's configuration: " + errno_text(errno));
   auto fail_with = [&](int code) {
-    close(fd);
+    fd.reset();
     unlink(tmpl.c_str());
     return std::unexpected("Could not write fontconfig's configuration: " + errno_text(code));
   };
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = write(fd, text.data() + written, text.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail_with(errno);
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (fchmod(fd, 0644) != 0 || fsync(fd) != 0) return fail_with(errno);
-  if (close(fd) != 0) {
-    const int code = errno;
-    unlink(tmpl.c_str());
-    return std::unexpected("Could not write fontconfig's configuration: " + errno_text(code));
-  }
+  if (const int err = sys::write_all(fd.get(), text); err != 0) return fail_with(err);
+  if (fchmod(fd.get(), 0644) != 0 || fsync(fd.get()) != 0) return fail_with(errno);
+  if (const int err = fd.close(); err != 0) return fail_with(err);
   if (rename(tmpl.c_str(), locations_.conf_file.c_str()) != 0) {
     const int code = errno;
     unlink(tmpl.c_str());

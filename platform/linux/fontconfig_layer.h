@@ -20,23 +20,23 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "lumvex-core/util/paths.h"
 
 namespace lumvex::platform {
 
-// The environment variables the default locations are computed from. Unset
-// variables are absent.
-struct Environment {
+// The XDG variables the default locations are computed from, and the home
+// folder. Unset variables are absent. (The library's machine facts are
+// library::Environment; this is only what fontconfig's rules read.)
+struct XdgEnvironment {
   std::optional<std::string> xdg_config_home;
   std::optional<std::string> xdg_data_home;
   std::optional<std::string> home;
 
-  // The running process's variables; when HOME is unset, the home folder of
-  // the real user from the password database.
-  static Environment of_process();
+  // The running process's variables, with the home folder of
+  // paths::user_home_dir() (HOME when absolute, else the password database).
+  static XdgEnvironment of_process();
 };
 
 // File name of the program-owned conf file. fontconfig reads the files of a
@@ -61,9 +61,13 @@ struct FontconfigLocations {
 // HOME/.config) and XDG_DATA_HOME (else HOME/.local/share); a variable that
 // is empty or not absolute counts as unset. Absent when neither the variable
 // nor an absolute HOME gives a folder.
-std::optional<FontconfigLocations> default_fontconfig_locations(const Environment& env);
+std::optional<FontconfigLocations> default_fontconfig_locations(const XdgEnvironment& env);
 
-using PathSet = std::unordered_set<std::filesystem::path, paths::Hash, paths::Equal>;
+// The folders fontconfig's default configuration names (without their
+// sub-folders), in its order; empty when the configuration cannot be loaded.
+std::vector<std::filesystem::path> fontconfig_font_dirs();
+
+using PathSet = paths::PathSet;
 
 // One pattern of fontconfig's font set.
 struct ListedFile {
@@ -108,14 +112,14 @@ class FontconfigLayer {
   // then rename) with the link folder's <dir> and one reject entry for each
   // glob, in the given order. Fails with a reason when a glob cannot be
   // written as XML or the file cannot be written.
-  std::expected<void, std::string> write_conf(const std::vector<std::string>& globs) const;
+  [[nodiscard]] std::expected<void, std::string> write_conf(const std::vector<std::string>& globs) const;
 
   // The link of the link folder that points to `target`, if there is one.
   std::optional<std::filesystem::path> link_to(const std::filesystem::path& target) const;
 
   // Makes (or keeps) a link in the link folder to `target` and makes sure the
   // conf file declares the folder. Fails with the system's reason.
-  std::expected<std::filesystem::path, std::string> add_link(const std::filesystem::path& target) const;
+  [[nodiscard]] std::expected<std::filesystem::path, std::string> add_link(const std::filesystem::path& target) const;
 
   // Removes every symbolic link of the link folder that points to `target`;
   // real files are never removed. Answers how many links went.

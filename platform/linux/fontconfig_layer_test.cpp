@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 TEST(FontconfigLocationsTest, DefaultsFollowTheXdgRules) {
   struct Case {
-    Environment env;
+    XdgEnvironment env;
     std::optional<std::pair<std::string, std::string>> expected;  // conf file, link folder
   };
   const std::optional<std::string> none;

@@ -49,24 +49,6 @@ FacePtr open_face(FT_Library lib, const std::filesystem::path& file, FT_Long ind
   return FacePtr(face);
 }
 
-std::string utf16be_to_utf8(const unsigned char* p, std::size_t len) {
-  std::string out;
-  const std::size_t units = len / 2;
-  for (std::size_t i = 0; i < units; ++i) {
-    const char32_t u = static_cast<char32_t>((p[2 * i] << 8) | p[2 * i + 1]);
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units) {
-      const char32_t v = static_cast<char32_t>((p[2 * i + 2] << 8) | p[2 * i + 3]);
-      if (v >= 0xDC00 && v <= 0xDFFF) {
-        utf8::append(out, 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00));
-        ++i;
-        continue;
-      }
-    }
-    utf8::append(out, (u >= 0xD800 && u <= 0xDFFF) ? U'\uFFFD' : u);
-  }
-  return out;
-}
-
 std::string mac_roman_to_utf8(const unsigned char* p, std::size_t len) {
   std::string out;
   if (len > static_cast<std::size_t>(INT32_MAX / 4)) return out;
@@ -103,7 +85,7 @@ std::optional<std::string> sfnt_name(FT_Face face, FT_UShort name_id) {
     if (FT_Get_Sfnt_Name(face, i, &n) != 0 || n.name_id != name_id || n.string == nullptr) continue;
     const int r = rank(n);
     if (r < 0 || r >= best_rank) continue;
-    std::string text = r == 3 ? mac_roman_to_utf8(n.string, n.string_len) : utf16be_to_utf8(n.string, n.string_len);
+    std::string text = r == 3 ? mac_roman_to_utf8(n.string, n.string_len) : utf8::from_utf16be_lossy({n.string, n.string_len});
     if (text.empty()) continue;
     best_rank = r;
     best = std::move(text);
@@ -173,6 +155,20 @@ bool freetype_can_read(const std::filesystem::path& file) {
   LibraryPtr lib = new_library();
   if (!lib) return false;
   return open_face(lib.get(), file, 0) != nullptr;
+}
+
+std::vector<scanner::DescribedFace> describe_with_freetype(const std::filesystem::path& file) {
+  std::vector<scanner::DescribedFace> out;
+  for (FaceNames& names : read_face_names(file)) {
+    if (!names.family) continue;  // a face without a family name is not described
+    scanner::DescribedFace face;
+    face.family = std::move(*names.family);
+    face.style = names.style ? std::move(*names.style) : std::string("Regular");
+    face.postscript_name = std::move(names.postscript_name);
+    face.display_name = std::move(names.full_name);
+    out.push_back(std::move(face));
+  }
+  return out;
 }
 
 }  // namespace lumvex::platform

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "lumvex-core/scanner/faces/face_reader.h"
+
 namespace lumvex::platform {
 
 // The names of one face, as UTF-8 text; a name the file does not carry is
@@ -29,5 +31,11 @@ std::vector<FaceNames> read_face_names(const std::filesystem::path& file);
 // Whether FreeType opens the first face of the file. Only regular files are
 // opened.
 bool freetype_can_read(const std::filesystem::path& file);
+
+// The face reader's description of a file that its own table reader cannot
+// read (scanner::FaceSystem::describe): the faces of read_face_names that
+// have a family name, their style "Regular" when they name none. Every
+// failure gives an empty list; safe to call from several threads at once.
+std::vector<scanner::DescribedFace> describe_with_freetype(const std::filesystem::path& file);
 
 }  // namespace lumvex::platform

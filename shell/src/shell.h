@@ -37,7 +37,12 @@ using Payload = std::variant<JsonArgs, Bytes>;
 
 // One answer: a JSON value as text, raw bytes, or a failure text.
 struct Answer {
+  // The enumerator Bytes names the same thing as the type Bytes; GCC's
+  // -Wshadow counts that as shadowing.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
   enum class Kind { Json, Bytes, Failure };
+#pragma GCC diagnostic pop
   Kind kind = Kind::Failure;
   std::string text;  // the JSON text or the failure text
   Bytes bytes;       // Kind::Bytes only

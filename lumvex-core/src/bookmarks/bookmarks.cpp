@@ -54,7 +54,7 @@ std::uint64_t get_le(std::span<const std::uint8_t> b, std::size_t at, int width)
 }
 
 bool usable_path(std::string_view p) {
-  return !p.empty() && p.front() == '/' && p.find('\0') == std::string_view::npos;
+  return !p.empty() && p.front() == '/' && !paths::has_nul(p);
 }
 
 std::optional<Parsed> parse(std::span<const std::uint8_t> b) {
@@ -84,26 +84,24 @@ std::optional<Identity> identity_of(int fd) {
 
 // A folder with the identity among the entries of `parent`: the bookmarked
 // folder renamed in place. Answers its name and an open handle.
-std::optional<std::pair<std::string, int>> find_in(const std::filesystem::path& parent, const Identity& wanted) {
-  const int dirfd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirfd < 0) return std::nullopt;
-  DIR* dir = ::fdopendir(dirfd);
-  if (dir == nullptr) {
-    ::close(dirfd);
-    return std::nullopt;
-  }
-  std::optional<std::pair<std::string, int>> found;
+std::optional<std::pair<std::string, sys::UniqueFd>> find_in(const std::filesystem::path& parent,
+                                                            const Identity& wanted) {
+  sys::UniqueFd parent_fd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!parent_fd.valid()) return std::nullopt;
+  DIR* dir = ::fdopendir(parent_fd.get());
+  if (dir == nullptr) return std::nullopt;
+  (void)parent_fd.release();  // closedir closes it
+  std::optional<std::pair<std::string, sys::UniqueFd>> found;
   while (const dirent* e = ::readdir(dir)) {
     const std::string_view name(e->d_name);
     if (name == "." || name == "..") continue;
     if (static_cast<std::uint64_t>(e->d_ino) != wanted.inode) continue;
-    const int fd = open_folder_at(::dirfd(dir), e->d_name);
-    if (fd < 0) continue;
-    if (identity_of(fd) == wanted) {
-      found.emplace(std::string(name), fd);
+    sys::UniqueFd fd(open_folder_at(::dirfd(dir), e->d_name));
+    if (!fd.valid()) continue;
+    if (identity_of(fd.get()) == wanted) {
+      found.emplace(std::string(name), std::move(fd));
       break;
     }
-    ::close(fd);
   }
   ::closedir(dir);
   return found;
@@ -111,30 +109,17 @@ std::optional<std::pair<std::string, int>> find_in(const std::filesystem::path& 
 
 }  // namespace
 
-ScopedAccess::ScopedAccess(ScopedAccess&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-ScopedAccess& ScopedAccess::operator=(ScopedAccess&& other) noexcept {
-  if (this != &other) {
-    stop();
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-ScopedAccess::~ScopedAccess() { stop(); }
-
-void ScopedAccess::stop() noexcept {
-  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-}
+ScopedAccess::ScopedAccess(ScopedAccess&& other) noexcept = default;
+ScopedAccess& ScopedAccess::operator=(ScopedAccess&& other) noexcept = default;
+ScopedAccess::~ScopedAccess() = default;
 
 std::optional<Bookmark> create(const std::filesystem::path& folder) {
   if (!usable_path(folder.native())) return std::nullopt;
   const std::string path = paths::normalize(std::string_view(folder.native()));
   if (path.size() > kMaxPathBytes) return std::nullopt;
-  const int fd = open_folder(path.c_str());
-  if (fd < 0) return std::nullopt;
-  const auto id = identity_of(fd);
-  ::close(fd);
+  const sys::UniqueFd fd(open_folder(path.c_str()));
+  if (!fd.valid()) return std::nullopt;
+  const auto id = identity_of(fd.get());
   if (!id) return std::nullopt;
 
   Bookmark out(kMagic.begin(), kMagic.end());
@@ -152,14 +137,11 @@ std::optional<ResolvedBookmark> resolve(std::span<const std::uint8_t> bytes) {
 
   // The recorded path first: the folder itself, or another one put in its
   // place (then the bookmark is stale and is made anew from this path).
-  const int fd = open_folder(parsed->path.c_str());
-  if (fd >= 0) {
-    const auto id = identity_of(fd);
-    if (!id) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    return ResolvedBookmark{parsed->path, ScopedAccess::adopt(fd), *id != parsed->identity};
+  sys::UniqueFd fd(open_folder(parsed->path.c_str()));
+  if (fd.valid()) {
+    const auto id = identity_of(fd.get());
+    if (!id) return std::nullopt;
+    return ResolvedBookmark{parsed->path, ScopedAccess::adopt(fd.release()), *id != parsed->identity};
   }
 
   // Nothing there: the folder may have been renamed within its parent. A
@@ -170,7 +152,7 @@ std::optional<ResolvedBookmark> resolve(std::span<const std::uint8_t> bytes) {
   if (parent.empty() || paths::equal(parent, recorded)) return std::nullopt;
   auto found = find_in(parent, parsed->identity);
   if (!found) return std::nullopt;
-  return ResolvedBookmark{parent / found->first, ScopedAccess::adopt(found->second), true};
+  return ResolvedBookmark{parent / found->first, ScopedAccess::adopt(found->second.release()), true};
 }
 
 }  // namespace lumvex::bookmarks

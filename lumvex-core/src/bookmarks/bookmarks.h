@@ -21,6 +21,8 @@
 #include <span>
 #include <vector>
 
+#include "lumvex-core/util/fd.h"
+
 namespace lumvex::bookmarks {
 
 using Bookmark = std::vector<std::uint8_t>;
@@ -41,15 +43,14 @@ class ScopedAccess {
   // Takes over an open handle of a folder; its access stops with this object.
   static ScopedAccess adopt(int fd) noexcept { return ScopedAccess(fd); }
 
-  bool held() const noexcept { return fd_ >= 0; }
+  bool held() const noexcept { return fd_.valid(); }
   // The folder's open handle; -1 when nothing is held.
-  int handle() const noexcept { return fd_; }
+  int handle() const noexcept { return fd_.get(); }
 
  private:
   explicit ScopedAccess(int fd) noexcept : fd_(fd) {}
-  void stop() noexcept;
 
-  int fd_ = -1;
+  sys::UniqueFd fd_;
 };
 
 struct ResolvedBookmark {

@@ -113,10 +113,7 @@ std::string stored_path_text(const std::filesystem::path& path) {
 Result<LibraryDb> LibraryDb::open(const std::filesystem::path& path) {
   // A NUL byte would cut the path short in every C call below, folder
   // creation included; such a path is refused before anything is touched.
-  if (const auto nul = path.native().find('\0'); nul != std::string::npos) {
-    return fail(CoreError::database(
-        DatabaseError{0, "nul byte found in provided data at position: " + std::to_string(nul)}));
-  }
+  if (auto ok = refuse_nul(path); !ok) return fail(std::move(ok.error()));
   const std::filesystem::path parent = path.parent_path();
   if (!parent.empty()) {
     std::error_code ec;

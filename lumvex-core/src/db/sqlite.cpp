@@ -26,11 +26,16 @@ const char* storage_class_name(int type) {
 
 // ---- Connection ----
 
-Result<Connection> Connection::open(const std::filesystem::path& path, int flags) {
-  const std::string& native = path.native();
-  if (const auto nul = native.find('\0'); nul != std::string::npos) {
+Result<void> refuse_nul(const std::filesystem::path& path) {
+  if (const auto nul = path.native().find('\0'); nul != std::string::npos) {
     return fail(store_error("nul byte found in provided data at position: " + std::to_string(nul)));
   }
+  return {};
+}
+
+Result<Connection> Connection::open(const std::filesystem::path& path, int flags) {
+  const std::string& native = path.native();
+  if (auto ok = refuse_nul(path); !ok) return fail(std::move(ok.error()));
   sqlite3* raw = nullptr;
   const int rc = sqlite3_open_v2(native.c_str(), &raw, flags, nullptr);
   Connection conn(raw);

@@ -123,4 +123,8 @@ class Transaction {
 // Ends an open transaction on the connection, ignoring any failure.
 void rollback_if_open(const Connection& conn);
 
+// Fails with "nul byte found in provided data at position: N" when the path
+// holds a NUL byte, which would cut it short in every C call.
+[[nodiscard]] Result<void> refuse_nul(const std::filesystem::path& path);
+
 }  // namespace lumvex::db

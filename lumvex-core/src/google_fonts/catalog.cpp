@@ -1,7 +1,5 @@
 #include "lumvex-core/google_fonts/catalog.h"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -11,6 +9,7 @@
 
 #include "lumvex-core/google_fonts/record_fields.h"
 #include "lumvex-core/util/json.h"
+#include "lumvex-core/util/unicode_text.h"
 #include "lumvex-core/util/utf8.h"
 
 namespace lumvex::google_fonts {
@@ -21,16 +20,6 @@ using json::Error;
 using json::Value;
 
 constexpr std::string_view kGuard = ")]}'";
-
-std::string_view drop_leading_space(std::string_view text) {
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const utf8::Step s = utf8::decode(text, pos);
-    if (!s.ok || !u_isUWhiteSpace(static_cast<UChar32>(s.code_point))) break;
-    pos += s.length;
-  }
-  return text.substr(pos);
-}
 
 using detail::FieldSpec;
 using detail::into;
@@ -172,9 +161,9 @@ std::optional<std::uint32_t> parse_u32(std::string_view s) {
 }  // namespace
 
 std::string_view strip_response_prefix(std::string_view text) {
-  text = drop_leading_space(text);
+  text = text::trim_leading_white_space(text);
   if (text.starts_with(kGuard)) text.remove_prefix(kGuard.size());
-  return drop_leading_space(text);
+  return text::trim_leading_white_space(text);
 }
 
 std::pair<std::uint32_t, bool> variant_sort_key(std::string_view key) {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <random>
 
+#include "lumvex-core/util/fd.h"
 #include "lumvex-core/util/utf8.h"
 
 namespace lumvex::google_fonts {
@@ -14,16 +15,6 @@ namespace lumvex::google_fonts {
 namespace {
 
 using Clock = std::chrono::system_clock;
-
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f) : fd(f) {}
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-};
 
 Clock::time_point to_time_point(const struct timespec& ts) {
   return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(ts.tv_sec) +
@@ -35,27 +26,12 @@ std::optional<std::string> read_capped(int fd, std::uint64_t limit) {
   std::string out;
   char buf[64 * 1024];
   for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
+    const ssize_t n = sys::retry([&] { return ::read(fd, buf, sizeof buf); });
+    if (n < 0) return std::nullopt;
     if (n == 0) return out;
     if (static_cast<std::uint64_t>(n) > limit - out.size()) return std::nullopt;
     out.append(buf, static_cast<std::size_t>(n));
   }
-}
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 std::string random_suffix() {
@@ -74,10 +50,10 @@ void write_cache_file(const std::filesystem::path& dir, const std::filesystem::p
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   const std::filesystem::path tmp = dir / ("." + std::string(kCacheFileName) + "." + random_suffix() + ".tmp");
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0) return;
-  const bool ok = write_all(fd, text) && ::fsync(fd) == 0;
-  const bool closed = ::close(fd) == 0;
+  sys::UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+  if (!fd.valid()) return;
+  const bool ok = sys::write_all(fd.get(), text) == 0 && ::fsync(fd.get()) == 0;
+  const bool closed = fd.close() == 0;
   if (!ok || !closed || ::rename(tmp.c_str(), target.c_str()) != 0) ::unlink(tmp.c_str());
 }
 
@@ -92,12 +68,12 @@ std::optional<CachedText> GoogleFontsClient::read_cache() const {
   const std::filesystem::path path = cache_file();
   // Non-blocking, so that a pipe or device under the cache file's name can
   // never stall the call; only a regular file is a copy.
-  Fd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (f.fd < 0) return std::nullopt;
+  sys::UniqueFd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!f.valid()) return std::nullopt;
   struct stat st{};
-  const bool have_stat = ::fstat(f.fd, &st) == 0;
+  const bool have_stat = ::fstat(f.get(), &st) == 0;
   if (have_stat && !S_ISREG(st.st_mode)) return std::nullopt;
-  auto text = read_capped(f.fd, kCatalogBodyLimit);
+  auto text = read_capped(f.get(), kCatalogBodyLimit);
   if (!text || !utf8::is_valid(*text)) return std::nullopt;
   std::optional<Clock::time_point> modified;
   if (have_stat) modified = to_time_point(st.st_mtim);

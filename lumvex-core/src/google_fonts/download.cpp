@@ -17,9 +17,11 @@
 #include "lumvex-core/google_fonts/catalog.h"
 #include "lumvex-core/google_fonts/client.h"
 #include "lumvex-core/google_fonts/record_fields.h"
-#include "lumvex-core/scanner/discovery/discovery.h"
+#include "lumvex-core/models/font_files.h"
+#include "lumvex-core/util/fd.h"
 #include "lumvex-core/util/json.h"
 #include "lumvex-core/util/paths.h"
+#include "lumvex-core/util/unicode_text.h"
 #include "lumvex-core/util/utf8.h"
 
 namespace lumvex::google_fonts {
@@ -164,20 +166,11 @@ void remove_tree(const fs::path& p) {
 
 // Creates or replaces the file; answers 0 or the errno of the failure.
 int write_file(const fs::path& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0) return errno;
-  int err = 0;
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-      break;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  if (::close(fd) != 0 && err == 0) err = errno;
-  return err;
+  sys::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
+  if (!fd.valid()) return errno;
+  const int err = sys::write_all(fd.get(), bytes);
+  const int closed = fd.close();
+  return err != 0 ? err : closed;
 }
 
 struct ChosenRef {
@@ -195,30 +188,14 @@ std::string family_dir_name(std::string_view family) {
     i += s.length;
   }
   // Of the kept characters only U+0020 is white space.
-  std::size_t begin = 0;
-  while (begin < kept.size() && kept[begin] == ' ') ++begin;
-  std::size_t end = kept.size();
-  while (end > begin && kept[end - 1] == ' ') --end;
-  std::string out = kept.substr(begin, end - begin);
-  return out.empty() ? "Untitled" : out;
+  const std::string_view trimmed = text::trim_white_space(kept);
+  return trimmed.empty() ? "Untitled" : std::string(trimmed);
 }
 
 std::optional<std::string> download_file_name(std::string_view list_filename) {
-  // Trailing separators and "." components are not part of the last
-  // component: "a.ttf/" and "a.ttf/." name a.ttf, as the font filter sees it.
-  std::string_view rest = list_filename;
-  for (;;) {
-    if (rest.ends_with('/')) {
-      rest.remove_suffix(1);
-    } else if (rest.ends_with("/.")) {
-      rest.remove_suffix(2);
-    } else {
-      break;
-    }
-  }
-  const std::size_t slash = rest.rfind('/');
-  const std::string_view last = slash == std::string_view::npos ? rest : rest.substr(slash + 1);
-  if (last.empty() || last == "." || last == ".." || last.find('\0') != std::string_view::npos) return std::nullopt;
+  // The last component as the font filter sees it: "a.ttf/" and "a.ttf/." name a.ttf.
+  const std::string_view last = paths::last_component(list_filename);
+  if (last.empty() || last == "." || last == ".." || paths::has_nul(last)) return std::nullopt;
   return std::string(last);
 }
 
@@ -238,7 +215,7 @@ Result<std::vector<fs::path>> GoogleFontsClient::download_family(std::string_vie
   std::vector<ChosenRef> in_subfolder;
   for (const RawFileRef& ref : manifest->file_refs) {
     auto name = download_file_name(ref.filename);
-    if (!name || !scanner::is_supported_font_file(fs::path(*name))) continue;
+    if (!name || !models::is_supported_font_file(fs::path(*name))) continue;
     auto& group = ref.filename.find('/') != std::string::npos ? in_subfolder : top_level;
     group.push_back(ChosenRef{std::move(*name), &ref});
   }

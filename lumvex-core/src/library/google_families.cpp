@@ -2,8 +2,6 @@
 // what an install adds to the library, and how an installed family goes again.
 
 #include <sys/stat.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 
 #include <set>
 #include <system_error>
@@ -12,7 +10,9 @@
 #include "lumvex-core/google_fonts/client.h"
 #include "lumvex-core/google_fonts/download.h"
 #include "lumvex-core/library/library.h"
+#include "lumvex-core/library/sort_key.h"
 #include "lumvex-core/library/text_rules.h"
+#include "lumvex-core/models/font_files.h"
 #include "lumvex-core/scanner/faces/face_reader.h"
 #include "lumvex-core/util/paths.h"
 
@@ -21,22 +21,6 @@ namespace lumvex::library {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Families match by their full Unicode lower-case forms, nothing else.
-std::string family_key(std::string_view family) {
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(family.data(), static_cast<int32_t>(family.size())));
-  u.toLower(icu::Locale::getRoot());
-  std::string out;
-  u.toUTF8String(out);
-  return out;
-}
-
-bool under_any(const fs::path& path, const std::vector<fs::path>& folders) {
-  for (const fs::path& folder : folders) {
-    if (paths::lies_under(path, folder)) return true;
-  }
-  return false;
-}
 
 // Unregisters every font file at the top of `dir` (a link to a folder is
 // listed through, by the link's own path); failures are ignored.
@@ -47,7 +31,7 @@ void unregister_top_level_fonts(activation::FontActivator& activator, const fs::
   for (const fs::directory_iterator end; it != end; it.increment(ec)) {
     if (ec) break;
     const fs::path& entry = it->path();
-    if (scanner::is_supported_font_file(entry)) (void)activator.unregister(entry);
+    if (models::is_supported_font_file(entry)) (void)activator.unregister(entry);
   }
 }
 
@@ -64,7 +48,7 @@ void Library::annotate_catalog(std::vector<google_fonts::GoogleFontEntry>& entri
   for (const models::Font& face : fonts_) {
     std::string key = family_key(face.family);
     if (face.source == models::FontSource::GoogleFonts) {
-      (under_any(face.path, sibling_google_dirs_) ? elsewhere : own).insert(key);
+      (paths::lies_under_any(face.path, sibling_google_dirs_) ? elsewhere : own).insert(key);
     }
     in_library.insert(std::move(key));
   }
@@ -95,7 +79,7 @@ Result<std::vector<std::string>> Library::finish_google_install(const std::vecto
     }
     const std::optional<scanner::FileStamp> stamp = scanner::FileStamp::of(path);
     if (!stamp) continue;
-    auto faces = scanner::parse_font_file(path, models::FontSource::GoogleFonts);
+    auto faces = scanner::parse_font_file(path, models::FontSource::GoogleFonts, env_.faces);
     scanned.push_back(scanner::ScannedFile{path, faces ? std::move(*faces) : std::vector<models::Font>{}, *stamp});
   }
   if (auto stored = put_files(std::move(scanned)); !stored) return fail(std::move(stored.error()));
@@ -133,7 +117,7 @@ Result<void> Library::uninstall_google_font(std::string_view family) {
   std::vector<Uuid> ids;
   for (const models::Font& face : fonts_) {
     if (face.source == models::FontSource::GoogleFonts && family_key(face.family) == key &&
-        under_any(face.path, sibling_google_dirs_)) {
+        paths::lies_under_any(face.path, sibling_google_dirs_)) {
       ids.push_back(face.id);
     }
   }

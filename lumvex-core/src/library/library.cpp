@@ -5,7 +5,6 @@
 #include <unordered_set>
 
 #include "lumvex-core/library/sort_key.h"
-#include "platform/linux/fontconfig_layer.h"
 #include "lumvex-core/util/json.h"
 #include "lumvex-core/util/paths.h"
 
@@ -35,22 +34,6 @@ BookmarkService BookmarkService::system() {
   s.create = [](const std::filesystem::path& folder) { return bookmarks::create(folder); };
   s.resolve = [](std::span<const std::uint8_t> bytes) { return bookmarks::resolve(bytes); };
   return s;
-}
-
-Environment Environment::system() {
-  Environment env;
-  env.home = scanner::user_home_dir();
-  const platform::Environment process = platform::Environment::of_process();
-  if (process.xdg_data_home && !process.xdg_data_home->empty() && process.xdg_data_home->front() == '/') {
-    env.xdg_data_home = std::filesystem::path(*process.xdg_data_home);
-  }
-  if (const auto locations = platform::default_fontconfig_locations(process)) {
-    env.excluded_dirs.push_back(locations->link_dir);
-  }
-  env.default_dirs = scanner::default_font_directories(
-      scanner::FontDirSources{env.home, scanner::fontconfig_font_dirs(), env.excluded_dirs});
-  env.bookmarks = BookmarkService::system();
-  return env;
 }
 
 std::vector<std::filesystem::path> sibling_data_dirs(const Environment& env) {
@@ -84,13 +67,6 @@ Library::Library(db::LibraryDb db, std::unique_ptr<activation::FontActivator> ac
 Library::Library(Library&&) noexcept = default;
 Library& Library::operator=(Library&&) noexcept = default;
 Library::~Library() = default;
-
-Result<Library> Library::open(const std::filesystem::path& data_dir) {
-  auto db = db::LibraryDb::open(data_dir / "library.sqlite");
-  if (!db) return fail(std::move(db.error()));
-  return with_parts(std::move(*db), std::make_unique<activation::CoreTextActivator>(), data_dir,
-                    Environment::system());
-}
 
 Result<Library> Library::with_parts(db::LibraryDb db, std::unique_ptr<activation::FontActivator> activator,
                                     std::filesystem::path data_dir, Environment env) {

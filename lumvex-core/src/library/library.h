@@ -21,6 +21,7 @@
 #include "lumvex-core/scanner/discovery/discovery.h"
 #include "lumvex-core/scanner/discovery/scan.h"
 #include "lumvex-core/scanner/discovery/scan_types.h"
+#include "lumvex-core/scanner/faces/face_reader.h"
 #include "lumvex-core/util/uuid.h"
 
 namespace lumvex::json {
@@ -65,6 +66,8 @@ struct BookmarkService {
 };
 
 // What the library takes from the machine besides its store and activator.
+// The real machine's comes from the platform code
+// (platform::library_environment(), platform/linux/system/system.h).
 struct Environment {
   std::optional<std::filesystem::path> home;  // the user's home folder, when known
   // $XDG_DATA_HOME when set to an absolute path; the home folder's
@@ -73,12 +76,10 @@ struct Environment {
   std::vector<scanner::FontFolder> default_dirs;  // the standard font folders, in scan order
   // Folders no scan walks (the activation layer's own folder of links).
   std::vector<std::filesystem::path> excluded_dirs;
+  // The face reader's part of the operating system: the system font folder
+  // and the description of files the reader cannot read.
+  scanner::FaceSystem faces;
   BookmarkService bookmarks;
-
-  // The running machine: the home folder, $XDG_DATA_HOME, fontconfig's font
-  // folders without the activation layer's link folder, and the real
-  // bookmarks.
-  static Environment system();
 };
 
 // The file cache: every font file the library knows, keyed by the file's
@@ -92,13 +93,15 @@ using FileCache = db::FileCache;
 class Library {
  public:
   // Opens the store "library.sqlite" in `data_dir` and the library over it,
-  // with the system's activator and environment.
-  static Result<Library> open(const std::filesystem::path& data_dir);
+  // with the real machine's activator and environment. Defined by the
+  // platform code the program links (platform/linux/system/), since only it
+  // knows the machine; tests assemble a library with `with_parts`.
+  [[nodiscard]] static Result<Library> open(const std::filesystem::path& data_dir);
 
   // Assembles the library from its parts: loads the file cache, computes the
   // sibling Google Fonts folders, resolves the watched folders' bookmarks
   // (storing fresh ones for stale bookmarks) and rebuilds the face list.
-  static Result<Library> with_parts(db::LibraryDb db, std::unique_ptr<activation::FontActivator> activator,
+  [[nodiscard]] static Result<Library> with_parts(db::LibraryDb db, std::unique_ptr<activation::FontActivator> activator,
                                     std::filesystem::path data_dir, Environment env);
 
   Library(Library&&) noexcept;

@@ -13,12 +13,6 @@ namespace {
 
 std::string key_of(const std::filesystem::path& path) { return paths::normalize(std::string_view(path.native())); }
 
-bool under_any(std::string_view path, const std::vector<std::filesystem::path>& folders) {
-  return std::ranges::any_of(folders, [&](const std::filesystem::path& folder) {
-    return paths::lies_under(path, std::string_view(folder.native()));
-  });
-}
-
 }  // namespace
 
 Result<scanner::ScanPlan> Library::scan_plan() {
@@ -37,11 +31,12 @@ Result<scanner::ScanPlan> Library::scan_plan() {
     }
   }
   for (const auto& [key, file] : file_cache_) {
-    if (under_any(key, sibling_google_dirs_)) plan.extra_files.push_back(file.path);
+    if (paths::lies_under_any(key, sibling_google_dirs_)) plan.extra_files.push_back(file.path);
   }
 
   plan.google_dirs.push_back(google_fonts_dir());
   plan.excluded_dirs = env_.excluded_dirs;
+  plan.system = env_.faces;
   for (const std::filesystem::path& dir : sibling_google_dirs_) plan.google_dirs.push_back(dir);
 
   // From here on, every change of the file cache is noted so that the merge
@@ -72,7 +67,7 @@ Result<void> Library::apply_scan(std::vector<scanner::ScannedFile> files) {
     for (const Removal& removal : changes_.removed) {
       std::erase_if(merged, [&](const auto& entry) {
         return paths::lies_under(std::string_view(entry.first), std::string_view(removal.folder.native())) &&
-               !under_any(entry.first, removal.covered_by);
+               !paths::lies_under_any(entry.first, removal.covered_by);
       });
     }
     // Files put into the cache meanwhile (an install) keep their entry, as it
@@ -96,8 +91,7 @@ Result<void> Library::apply_scan(std::vector<scanner::ScannedFile> files) {
 Result<void> Library::add_watched_folder(const std::filesystem::path& folder) {
   std::error_code ec;
   // A NUL byte would make the system see a shorter path than the one stored.
-  const bool nul = folder.native().find('\0') != std::string::npos;
-  if (nul || !folder.is_absolute() || !std::filesystem::is_directory(folder, ec)) {
+  if (paths::has_nul(folder.native()) || !folder.is_absolute() || !std::filesystem::is_directory(folder, ec)) {
     return fail(CoreError::invalid_input(utf8::lossy(folder.native()) + " is not a folder"));
   }
   const std::filesystem::path normal = paths::normalize(folder);
@@ -131,7 +125,7 @@ Result<void> Library::remove_watched_folder(const std::filesystem::path& folder)
   bool kept_some = false;
   for (const auto& [key, file] : file_cache_) {
     if (!paths::lies_under(std::string_view(key), std::string_view(normal.native()))) continue;
-    if (under_any(key, covering)) {
+    if (paths::lies_under_any(key, covering)) {
       kept_some = true;
     } else {
       dropped.push_back(key);

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "lumvex-core/models/font.h"
+#include "lumvex-core/models/font_files.h"
 #include "lumvex-core/models/records.h"
 #include "lumvex-core/util/json.h"
 
@@ -223,6 +227,27 @@ TEST(RulesJson, SmartCollectionArgument) {
   EXPECT_EQ(smart_collection_from_json(*missing).error().message, "missing field `match_all`");
   auto bad_id = json::parse(R"({"id":"nope","name":"N","match_all":true,"rules":[]})");
   EXPECT_TRUE(smart_collection_from_json(*bad_id).error().message.starts_with("UUID parsing failed: "));
+}
+
+TEST(SupportedFontFile, JudgesTheLastExtensionOfTheNameOnly) {
+  const std::map<std::string, bool> cases = {
+      {"Sample.ttf", true},       {"Sample.TTF", true},        {"Sample.WoFF2", true},
+      {"a.otf", true},            {"a.ttc", true},             {"a.OTC", true},
+      {"a.woff", true},           {"a.dfont", true},           {"/x/y/z.Otf", true},
+      {"..ttf", true},            {"dir.ttf/Sample.otf", true}, {"Sample.ttf.bak", false},
+      {"Sample", false},          {"Sample.pfb", false},       {".ttf", false},
+      {"/fonts/.otf", false},     {"a.", false},               {"a.tt", false},
+      {"a.ttff", false},          {"a.woff22", false},         {"dir.ttf/readme", false},
+      {"a.tt\xff", false},        {"a.\xef\xbc\xb4TF", false},   {"", false},
+      // The last component, whatever separators and "." follow it.
+      {"dir.ttf/", true},         {"/x/a.OTF//", true},        {"a.woff/.", true},
+      {"a.ttc/./", true},         {"a.ttf/..", false},         {"/", false},
+      {"/.", false},              {".", false},                {"..", false},
+      {"/x/.otf/", false},
+  };
+  for (const auto& [name, expected] : cases) {
+    EXPECT_EQ(is_supported_font_file(std::filesystem::path(name)), expected) << name;
+  }
 }
 
 }  // namespace

@@ -60,8 +60,29 @@ bool lies_under(const std::filesystem::path& path, const std::filesystem::path& 
   return true;
 }
 
+bool lies_under_any(const std::filesystem::path& path, const std::vector<std::filesystem::path>& folders) {
+  for (const std::filesystem::path& folder : folders) {
+    if (lies_under(path, folder)) return true;
+  }
+  return false;
+}
+
 std::size_t Hash::operator()(const std::filesystem::path& p) const noexcept {
   return std::hash<std::string>{}(normalize(p));
+}
+
+std::string_view last_component(std::string_view path) {
+  for (;;) {
+    if (path.ends_with('/')) {
+      path.remove_suffix(1);
+    } else if (path.ends_with("/.")) {
+      path.remove_suffix(2);
+    } else {
+      break;
+    }
+  }
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace lumvex::paths

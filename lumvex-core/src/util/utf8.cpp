@@ -2,6 +2,48 @@
 
 namespace lumvex::utf8 {
 
+namespace {
+
+// Decodes `units` code units at `p` into `out`; false at the first unpaired
+// surrogate unless `lossy`, which replaces it.
+bool decode_utf16be(const std::uint8_t* p, std::size_t units, bool lossy, std::string& out) {
+  const auto unit = [p](std::size_t i) { return static_cast<char32_t>((p[2 * i] << 8) | p[2 * i + 1]); };
+  for (std::size_t i = 0; i < units; ++i) {
+    char32_t u = unit(i);
+    if (u >= 0xD800 && u <= 0xDFFF) {
+      if (u <= 0xDBFF && i + 1 < units) {
+        const char32_t lo = unit(i + 1);
+        if (lo >= 0xDC00 && lo <= 0xDFFF) {
+          append(out, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
+          ++i;
+          continue;
+        }
+      }
+      if (!lossy) return false;
+      u = 0xFFFD;
+    }
+    append(out, u);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> from_utf16be(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() % 2 != 0) return std::nullopt;
+  std::string out;
+  out.reserve(bytes.size());
+  if (!decode_utf16be(bytes.data(), bytes.size() / 2, false, out)) return std::nullopt;
+  return out;
+}
+
+std::string from_utf16be_lossy(std::span<const std::uint8_t> bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  decode_utf16be(bytes.data(), bytes.size() / 2, true, out);
+  return out;
+}
+
 Step decode(std::string_view bytes, std::size_t pos) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
   const unsigned char b0 = byte(pos);

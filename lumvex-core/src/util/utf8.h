@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -32,5 +35,12 @@ std::size_t count_chars(std::string_view text);
 
 // The first `max_chars` scalar values of valid UTF-8 text.
 std::string_view take_chars(std::string_view text, std::size_t max_chars);
+
+// UTF-16 big-endian text (font naming records) as UTF-8. The strict form
+// answers nothing for an odd length or an unpaired surrogate; the lossy form
+// puts U+FFFD in place of each unpaired surrogate and ignores an odd last
+// byte.
+std::optional<std::string> from_utf16be(std::span<const std::uint8_t> bytes);
+std::string from_utf16be_lossy(std::span<const std::uint8_t> bytes);
 
 }  // namespace lumvex::utf8

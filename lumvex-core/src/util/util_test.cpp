@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lumvex-core/util/home.h"
 #include "lumvex-core/util/paths.h"
 #include "lumvex-core/util/utf8.h"
 #include "lumvex-core/util/uuid.h"
@@ -72,6 +77,58 @@ TEST(Paths, LiesUnderWholeComponents) {
   EXPECT_FALSE(paths::lies_under("/usr/share/fonts2/x.ttf", "/usr/share/fonts"));
   EXPECT_FALSE(paths::lies_under("/usr", "/usr/share"));
   EXPECT_TRUE(paths::lies_under("/x", "/"));
+}
+
+TEST(UserHomeDir, PrefersAnAbsoluteHomeVariableAndIgnoresEmptyOrRelativeValues) {
+  struct Case {
+    paths::HomeSources sources;
+    std::optional<std::string> expected;
+  };
+  // {user database, HOME}: HOME when absolute, then the user database.
+  const std::vector<Case> cases = {
+      {{"/home/ann", "/elsewhere"}, "/elsewhere"},
+      {{"/home/ann", ""}, "/home/ann"},
+      {{"/home/ann", "relative/home"}, "/home/ann"},
+      {{"/home/ann", std::nullopt}, "/home/ann"},
+      {{"", "/env/home"}, "/env/home"},
+      {{std::nullopt, "/env/home"}, "/env/home"},
+      {{"relative/home", "/env/home"}, "/env/home"},
+      {{"relative/home", std::nullopt}, std::nullopt},
+      {{std::nullopt, ""}, std::nullopt},
+      {{std::nullopt, "relative"}, std::nullopt},
+      {{"", ""}, std::nullopt},
+      {{std::nullopt, std::nullopt}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto home = paths::user_home_dir(c.sources);
+    ASSERT_EQ(home.has_value(), c.expected.has_value())
+        << c.sources.user_database.value_or("(none)") << " / " << c.sources.environment.value_or("(none)");
+    if (home) {
+      EXPECT_EQ(home->native(), *c.expected);
+    }
+  }
+}
+
+TEST(LastComponent, SkipsTrailingSeparatorsAndDotComponents) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"a/b.ttf", "b.ttf"}, {"a/b.ttf/", "b.ttf"}, {"a/b.ttf/.", "b.ttf"}, {"a/b.ttf/./", "b.ttf"},
+      {"b.ttf", "b.ttf"},   {"/", ""},             {"", ""},              {"/.", ""},
+      {"a/..", ".."},       {".", "."},            {"//", ""},
+  };
+  for (const auto& [path, last] : cases) EXPECT_EQ(paths::last_component(path), last) << path;
+}
+
+TEST(Utf16, StrictFailsOnUnpairedSurrogatesAndLossyReplacesThem) {
+  using B = std::vector<std::uint8_t>;
+  EXPECT_EQ(utf8::from_utf16be(B{0x00, 0x41, 0xD8, 0x3D, 0xDE, 0x00}), "A\U0001F600");
+  EXPECT_EQ(utf8::from_utf16be_lossy(B{0x00, 0x41, 0xD8, 0x3D, 0xDE, 0x00}), "A\U0001F600");
+  for (const B& bad : {B{0xDC, 0x00}, B{0xD8, 0x3D}, B{0xD8, 0x3D, 0x00, 0x41}, B{0x00, 0x41, 0x00}}) {
+    EXPECT_EQ(utf8::from_utf16be(bad), std::nullopt);
+  }
+  EXPECT_EQ(utf8::from_utf16be_lossy(B{0xDC, 0x00, 0x00, 0x41}), "\uFFFDA");
+  EXPECT_EQ(utf8::from_utf16be_lossy(B{0xD8, 0x3D, 0x00, 0x41}), "\uFFFDA");
+  EXPECT_EQ(utf8::from_utf16be_lossy(B{0x00, 0x41, 0xD8, 0x3D}), "A\uFFFD");
+  EXPECT_EQ(utf8::from_utf16be_lossy(B{0x00, 0x41, 0x00}), "A");
 }
 
 }  // namespace

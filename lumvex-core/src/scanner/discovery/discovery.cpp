@@ -1,19 +1,16 @@
 #include "lumvex-core/scanner/discovery/discovery.h"
 
 #include <dirent.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
 #include <vector>
 
-#include "platform/linux/fontconfig_layer.h"
-#include "platform/linux/system_paths.h"
+#include "lumvex-core/models/font_files.h"
 #include "lumvex-core/scanner/discovery/scan.h"
 #include "lumvex-core/util/paths.h"
 #include "lumvex-core/util/utf8.h"
@@ -23,35 +20,6 @@ namespace lumvex::scanner {
 namespace fs = std::filesystem;
 using models::FontSource;
 
-namespace {
-
-bool usable_home(const std::optional<std::string>& home) {
-  return home && !home->empty() && home->front() == '/';
-}
-
-}  // namespace
-
-std::optional<fs::path> user_home_dir(const HomeSources& sources) {
-  if (usable_home(sources.user_database)) return fs::path(*sources.user_database);
-  if (usable_home(sources.environment)) return fs::path(*sources.environment);
-  return std::nullopt;
-}
-
-HomeSources machine_home_sources() {
-  HomeSources out;
-  std::vector<char> buffer(4096, '\0');
-  passwd entry{};
-  passwd* found = nullptr;
-  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-      found->pw_dir != nullptr) {
-    out.user_database = std::string(found->pw_dir);
-  }
-  if (const char* home = std::getenv("HOME")) out.environment = std::string(home);
-  return out;
-}
-
-std::optional<fs::path> user_home_dir() { return user_home_dir(machine_home_sources()); }
-
 std::vector<FontFolder> default_font_directories(const FontDirSources& sources) {
   std::vector<fs::path> configured = sources.configured;
   if (configured.empty()) {
@@ -60,14 +28,14 @@ std::vector<FontFolder> default_font_directories(const FontDirSources& sources) 
       configured.push_back(*sources.home / ".fonts");
     }
     configured.emplace_back("/usr/local/share/fonts");
-    configured.emplace_back(platform::kSystemFontsDir);
+    if (!sources.system_dir.empty()) configured.push_back(sources.system_dir);
   }
 
-  const fs::path system_dir(platform::kSystemFontsDir);
+  const fs::path& system_dir = sources.system_dir;
   const fs::path local_dir("/usr/local/share/fonts");
   // 0: below the home folder, 1: /usr/local/share/fonts, 2: elsewhere, 3: system.
   auto group = [&](const fs::path& p) {
-    if (paths::lies_under(p, system_dir)) return 3;
+    if (!system_dir.empty() && paths::lies_under(p, system_dir)) return 3;
     if (sources.home && paths::lies_under(p, *sources.home)) return 0;
     if (paths::lies_under(p, local_dir)) return 1;
     return 2;
@@ -93,52 +61,6 @@ std::vector<FontFolder> default_font_directories(const FontDirSources& sources) 
   out.reserve(kept.size());
   for (auto& k : kept) out.push_back(std::move(k.second));
   return out;
-}
-
-std::vector<FontFolder> default_font_directories() {
-  FontDirSources sources{user_home_dir(), fontconfig_font_dirs(), {}};
-  if (const auto layer = platform::default_fontconfig_locations(platform::Environment::of_process())) {
-    sources.excluded.push_back(layer->link_dir);
-  }
-  return default_font_directories(sources);
-}
-
-namespace {
-
-bool supported_name(std::string_view name) {
-  const std::size_t dot = name.rfind('.');
-  // No dot, or a name that starts with its only dot: no extension.
-  if (dot == std::string_view::npos || dot == 0) return false;
-  const std::string_view ext = name.substr(dot + 1);
-  if (ext.empty() || ext.size() > 5 || !utf8::is_valid(ext)) return false;
-  std::array<char, 5> lower{};
-  for (std::size_t i = 0; i < ext.size(); ++i) {
-    const char c = ext[i];
-    lower[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  }
-  const std::string_view folded(lower.data(), ext.size());
-  static constexpr std::array<std::string_view, 7> kSupported = {"ttf", "otf", "ttc", "otc",
-                                                                 "woff", "woff2", "dfont"};
-  return std::ranges::find(kSupported, folded) != kSupported.end();
-}
-
-}  // namespace
-
-bool is_supported_font_file(const fs::path& path) {
-  std::string_view text(path.native());
-  // Trailing separators and "." components are not part of the last
-  // component: "a.ttf/" and "a.ttf/." name a.ttf.
-  for (;;) {
-    if (text.size() > 1 && text.ends_with('/')) {
-      text.remove_suffix(1);
-    } else if (text.ends_with("/.")) {
-      text.remove_suffix(2);
-    } else {
-      break;
-    }
-  }
-  const std::size_t slash = text.rfind('/');
-  return supported_name(slash == std::string_view::npos ? text : text.substr(slash + 1));
 }
 
 namespace {
@@ -168,8 +90,6 @@ std::string join(std::string_view folder, std::string_view name) {
   return out;
 }
 
-bool has_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
-
 struct CloseDir {
   void operator()(DIR* d) const { ::closedir(d); }
 };
@@ -178,12 +98,6 @@ std::optional<std::string> canonical(const std::string& path) {
   std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
   if (!resolved) return std::nullopt;
   return std::string(resolved.get());
-}
-
-FileStamp stamp_of(const struct stat& st) {
-  return FileStamp{modified_ns_from(static_cast<std::int64_t>(st.st_mtim.tv_sec),
-                                    static_cast<std::int64_t>(st.st_mtim.tv_nsec)),
-                   st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0};
 }
 
 // The folder's entries when it is walked now; nothing when it cannot be
@@ -207,7 +121,7 @@ std::optional<Frame> open_folder(std::string path, VisitedFolders& visited) {
         frame.entries.push_back(Entry{std::string(name), true, {}});
         continue;
       case DT_REG:
-        if (!supported_name(name)) continue;
+        if (!models::is_font_file_name(name)) continue;
         break;
       case DT_LNK:
       case DT_UNKNOWN:
@@ -219,8 +133,8 @@ std::optional<Frame> open_folder(std::string path, VisitedFolders& visited) {
     if (fd < 0 || ::fstatat(fd, e->d_name, &st, 0) != 0) continue;  // gone, or a broken link
     if (S_ISDIR(st.st_mode)) {
       frame.entries.push_back(Entry{std::string(name), true, {}});
-    } else if (S_ISREG(st.st_mode) && supported_name(name)) {
-      frame.entries.push_back(Entry{std::string(name), false, stamp_of(st)});
+    } else if (S_ISREG(st.st_mode) && models::is_font_file_name(name)) {
+      frame.entries.push_back(Entry{std::string(name), false, FileStamp::from_stat(st)});
     }
   }
   return frame;
@@ -230,7 +144,7 @@ std::optional<Frame> open_folder(std::string path, VisitedFolders& visited) {
 template <class Found>
 void walk_folder(const std::string& folder, VisitedFolders& visited, SeenFiles& seen, Found&& found) {
   // A NUL byte would make every system call below see a shorter path.
-  if (folder.empty() || has_nul(folder) || !utf8::is_valid(folder)) return;
+  if (folder.empty() || paths::has_nul(folder) || !utf8::is_valid(folder)) return;
 
   std::vector<Frame> stack;
   if (auto first = open_folder(paths::normalize(std::string_view(folder)), visited)) {
@@ -263,8 +177,8 @@ void walk(const fs::path& folder, FontSource source, VisitedFolders& visited, Se
               });
 }
 
-SourceTagger::SourceTagger(const std::vector<fs::path>& google_dirs)
-    : system_(paths::normalize(platform::kSystemFontsDir)) {
+SourceTagger::SourceTagger(const std::vector<fs::path>& google_dirs, const fs::path& system_dir)
+    : system_(system_dir.empty() ? std::string() : paths::normalize(system_dir)) {
   for (const fs::path& dir : google_dirs) {
     if (!dir.empty()) google_.push_back(paths::normalize(std::string_view(dir.native())));
   }
@@ -281,12 +195,13 @@ FontSource SourceTagger::operator()(std::string_view normalized_path, FontSource
   for (const std::string& dir : google_) {
     if (under(normalized_path, dir)) return FontSource::GoogleFonts;
   }
-  if (under(normalized_path, system_)) return FontSource::System;
+  if (!system_.empty() && under(normalized_path, system_)) return FontSource::System;
   return found;
 }
 
-FontSource final_source(const fs::path& path, FontSource found, const std::vector<fs::path>& google_dirs) {
-  return SourceTagger(google_dirs)(paths::normalize(std::string_view(path.native())), found);
+FontSource final_source(const fs::path& path, FontSource found, const std::vector<fs::path>& google_dirs,
+                        const fs::path& system_dir) {
+  return SourceTagger(google_dirs, system_dir)(paths::normalize(std::string_view(path.native())), found);
 }
 
 namespace detail {
@@ -299,7 +214,7 @@ std::vector<FoundFile> discover(const ScanPlan& plan) {
   // An excluded folder counts as walked already, wherever a root reaches it.
   std::vector<std::string> excluded;
   for (const fs::path& dir : plan.excluded_dirs) {
-    if (dir.empty() || has_nul(dir.native())) continue;
+    if (dir.empty() || paths::has_nul(dir.native())) continue;
     excluded.push_back(paths::normalize(std::string_view(dir.native())));
     if (auto real = canonical(dir.native())) visited.insert(std::move(*real));
   }
@@ -313,16 +228,16 @@ std::vector<FoundFile> discover(const ScanPlan& plan) {
 
   for (const fs::path& file : plan.extra_files) {
     std::string path = paths::normalize(std::string_view(file.native()));
-    if (path.empty() || has_nul(path) || !utf8::is_valid(path) || !is_supported_font_file(path)) continue;
+    if (path.empty() || paths::has_nul(path) || !utf8::is_valid(path) || !models::is_supported_font_file(path)) continue;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     if (std::ranges::any_of(excluded, [&](const std::string& dir) { return SourceTagger::under(path, dir); })) {
       continue;
     }
-    if (seen.insert(path).second) found.push_back(FoundFile{std::move(path), FontSource::Local, stamp_of(st)});
+    if (seen.insert(path).second) found.push_back(FoundFile{std::move(path), FontSource::Local, FileStamp::from_stat(st)});
   }
 
-  const SourceTagger tag(plan.google_dirs);
+  const SourceTagger tag(plan.google_dirs, plan.system.fonts_dir);
   for (FoundFile& f : found) f.source = tag(f.path, f.source);
   return found;
 }

@@ -33,58 +33,30 @@ using VisitedFolders = std::unordered_set<std::string>;
 // Paths of the files listed so far (exact text).
 using SeenFiles = std::unordered_set<std::string>;
 
-// ---- Home folder -----------------------------------------------------------
-
-// Where the home folder may come from.
-struct HomeSources {
-  std::optional<std::string> user_database;  // the user's entry, when there is one
-  std::optional<std::string> environment;    // HOME, when set
-};
-
-// The user database's home first, then HOME. A value that is empty or not
-// absolute counts as none: a relative home would make every scan depend on
-// the working folder.
-std::optional<std::filesystem::path> user_home_dir(const HomeSources& sources);
-
-// The machine's answers: getpwuid_r for the real user id, then HOME.
-HomeSources machine_home_sources();
-
-// user_home_dir(machine_home_sources()).
-std::optional<std::filesystem::path> user_home_dir();
-
 // ---- Standard font folders -------------------------------------------------
 
 struct FontDirSources {
   std::optional<std::filesystem::path> home;
   // The folders the font configuration names, in its order. When empty, the
   // usual folders are taken instead (~/.local/share/fonts, ~/.fonts,
-  // /usr/local/share/fonts, /usr/share/fonts).
+  // /usr/local/share/fonts, the system font folder).
   std::vector<std::filesystem::path> configured;
   // Folders that are never roots, nor is anything below them (the
   // activation layer's own folder of links).
   std::vector<std::filesystem::path> excluded;
+  // The system font folder (on Linux /usr/share/fonts); empty: none.
+  std::filesystem::path system_dir;
 };
 
 // The standard font folders: the user's folders (below the home folder)
 // first, then /usr/local/share/fonts, then any other configured folder, then
 // the folders of the system font folder. Everything is Local except what lies
 // in the system font folder, which is System. Relative, non-UTF-8, excluded
-// and repeated folders are left out.
+// and repeated folders are left out. (The machine's sources come from the
+// platform code: platform/linux/system/system.h.)
 std::vector<FontFolder> default_font_directories(const FontDirSources& sources);
 
-// The folders fontconfig's configuration names (without their sub-folders),
-// in its order; empty when the configuration cannot be loaded.
-std::vector<std::filesystem::path> fontconfig_font_dirs();
-
-// The machine's standard folders: user_home_dir() and fontconfig_font_dirs(),
-// without the fontconfig layer's folder of links.
-std::vector<FontFolder> default_font_directories();
-
 // ---- Names and the walk ----------------------------------------------------
-
-// Whether the last extension of the file name (ASCII letters folded) is one
-// of ttf, otf, ttc, otc, woff, woff2, dfont. Looks at the name only.
-bool is_supported_font_file(const std::filesystem::path& path);
 
 // Walks `folder` depth first and appends (path, source) for every regular
 // file with a supported name not yet in `seen`. Hidden entries (names starting
@@ -100,7 +72,8 @@ void walk(const std::filesystem::path& folder, models::FontSource source, Visite
 // form once, so that each file costs a few text comparisons.
 class SourceTagger {
  public:
-  explicit SourceTagger(const std::vector<std::filesystem::path>& google_dirs);
+  // `system_dir` empty: no folder makes files System.
+  SourceTagger(const std::vector<std::filesystem::path>& google_dirs, const std::filesystem::path& system_dir);
   // `normalized_path` in the form of paths::normalize.
   models::FontSource operator()(std::string_view normalized_path, models::FontSource found) const;
   // Whether `path` lies under `folder` (component-wise), both in normal form.
@@ -112,9 +85,10 @@ class SourceTagger {
 };
 
 // The source a candidate ends up with: GoogleFonts below one of the Google
-// Fonts folders (tried in order), else System below the system font folder,
-// else the source it was found with.
+// Fonts folders (tried in order), else System below the system font folder
+// (when there is one), else the source it was found with.
 models::FontSource final_source(const std::filesystem::path& path, models::FontSource found,
-                                const std::vector<std::filesystem::path>& google_dirs);
+                                const std::vector<std::filesystem::path>& google_dirs,
+                                const std::filesystem::path& system_dir);
 
 }  // namespace lumvex::scanner

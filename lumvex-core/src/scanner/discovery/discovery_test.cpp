@@ -17,52 +17,6 @@ namespace fs = std::filesystem;
 using models::FontSource;
 using testing::TempTree;
 
-TEST(SupportedFontFile, JudgesTheLastExtensionOfTheNameOnly) {
-  const std::map<std::string, bool> cases = {
-      {"Sample.ttf", true},       {"Sample.TTF", true},        {"Sample.WoFF2", true},
-      {"a.otf", true},            {"a.ttc", true},             {"a.OTC", true},
-      {"a.woff", true},           {"a.dfont", true},           {"/x/y/z.Otf", true},
-      {"..ttf", true},            {"dir.ttf/Sample.otf", true}, {"Sample.ttf.bak", false},
-      {"Sample", false},          {"Sample.pfb", false},       {".ttf", false},
-      {"/fonts/.otf", false},     {"a.", false},               {"a.tt", false},
-      {"a.ttff", false},          {"a.woff22", false},         {"dir.ttf/readme", false},
-      {"a.tt\xff", false},        {"a.\xef\xbc\xb4TF", false},   {"", false},
-      // The last component, whatever separators and "." follow it.
-      {"dir.ttf/", true},         {"/x/a.OTF//", true},        {"a.woff/.", true},
-      {"a.ttc/./", true},         {"a.ttf/..", false},         {"/", false},
-      {"/.", false},              {".", false},                {"..", false},
-      {"/x/.otf/", false},
-  };
-  for (const auto& [name, expected] : cases) {
-    EXPECT_EQ(is_supported_font_file(fs::path(name)), expected) << name;
-  }
-}
-
-TEST(UserHomeDir, PrefersTheUserDatabaseAndIgnoresEmptyOrRelativeValues) {
-  struct Case {
-    HomeSources sources;
-    std::optional<std::string> expected;
-  };
-  const std::vector<Case> cases = {
-      {{"/home/ann", "/elsewhere"}, "/home/ann"},
-      {{"", "/env/home"}, "/env/home"},
-      {{std::nullopt, "/env/home"}, "/env/home"},
-      {{"relative/home", "/env/home"}, "/env/home"},
-      {{std::nullopt, ""}, std::nullopt},
-      {{std::nullopt, "relative"}, std::nullopt},
-      {{"", ""}, std::nullopt},
-      {{std::nullopt, std::nullopt}, std::nullopt},
-  };
-  for (const Case& c : cases) {
-    const auto home = user_home_dir(c.sources);
-    ASSERT_EQ(home.has_value(), c.expected.has_value())
-        << c.sources.user_database.value_or("(none)") << " / " << c.sources.environment.value_or("(none)");
-    if (home) {
-      EXPECT_EQ(home->native(), *c.expected);
-    }
-  }
-}
-
 TEST(DefaultFontDirectories, OrdersUserFoldersFirstAndTagsTheSystemFolder) {
   FontDirSources sources;
   sources.home = fs::path("/home/ann");
@@ -79,6 +33,7 @@ TEST(DefaultFontDirectories, OrdersUserFoldersFirstAndTagsTheSystemFolder) {
       "/usr/share/fonts2",
   };
   sources.excluded = {"/home/ann/.local/share/lumvex/linked-fonts"};
+  sources.system_dir = "/usr/share/fonts";
 
   const std::vector<FontFolder> expected = {
       {"/home/ann/.local/share/fonts", FontSource::Local},
@@ -94,6 +49,7 @@ TEST(DefaultFontDirectories, OrdersUserFoldersFirstAndTagsTheSystemFolder) {
 TEST(DefaultFontDirectories, FallsBackToTheUsualFoldersAndLeavesUserFoldersOutWithoutAHome) {
   FontDirSources with_home;
   with_home.home = fs::path("/home/ann");
+  with_home.system_dir = "/usr/share/fonts";
   const std::vector<FontFolder> expected_with_home = {
       {"/home/ann/.local/share/fonts", FontSource::Local},
       {"/home/ann/.fonts", FontSource::Local},
@@ -106,12 +62,15 @@ TEST(DefaultFontDirectories, FallsBackToTheUsualFoldersAndLeavesUserFoldersOutWi
       {"/usr/local/share/fonts", FontSource::Local},
       {"/usr/share/fonts", FontSource::System},
   };
-  EXPECT_EQ(default_font_directories(FontDirSources{}), expected_without);
+  FontDirSources without_home;
+  without_home.system_dir = "/usr/share/fonts";
+  EXPECT_EQ(default_font_directories(without_home), expected_without);
 
   // A folder excluded by a parent is left out as well.
   FontDirSources excluded;
   excluded.configured = {"/srv/links/sub", "/usr/share/fonts"};
   excluded.excluded = {"/srv/links"};
+  excluded.system_dir = "/usr/share/fonts";
   EXPECT_EQ(default_font_directories(excluded),
             (std::vector<FontFolder>{{"/usr/share/fonts", FontSource::System}}));
 }
@@ -245,13 +204,17 @@ TEST(FinalSource, GoogleFoldersFirstThenTheSystemFolderComponentWise) {
       {"/home/ann/a.ttf", FontSource::System, FontSource::System},
       {"/home/ann/a.ttf", FontSource::Local, FontSource::Local},
   };
-  for (const Case& c : cases) EXPECT_EQ(final_source(c.path, c.found, google), c.expected) << c.path;
+  const fs::path system = "/usr/share/fonts";
+  for (const Case& c : cases) EXPECT_EQ(final_source(c.path, c.found, google, system), c.expected) << c.path;
 
   const std::vector<fs::path> google_in_system = {"/usr/share/fonts/google"};
-  EXPECT_EQ(final_source("/usr/share/fonts/google/a.ttf", FontSource::Local, google_in_system),
+  EXPECT_EQ(final_source("/usr/share/fonts/google/a.ttf", FontSource::Local, google_in_system, system),
             FontSource::GoogleFonts);
   // An empty folder holds nothing.
-  EXPECT_EQ(final_source("/x/a.ttf", FontSource::Local, {fs::path()}), FontSource::Local);
+  EXPECT_EQ(final_source("/x/a.ttf", FontSource::Local, {fs::path()}, system), FontSource::Local);
+  // Without a system folder nothing becomes System; any folder can be it.
+  EXPECT_EQ(final_source("/usr/share/fonts/a.ttf", FontSource::Local, google, fs::path()), FontSource::Local);
+  EXPECT_EQ(final_source("/tmp/sys/a.ttf", FontSource::Local, google, "/tmp/sys"), FontSource::System);
 }
 
 TEST(SourceTagger, AgreesWithTheComponentWisePathTest) {

@@ -4,20 +4,13 @@
 
 #include "lumvex-core/scanner/discovery/scan.h"
 #include "lumvex-core/scanner/discovery/scan_types.h"
+#include "lumvex-core/util/paths.h"
 
 namespace lumvex::scanner {
 
 namespace {
 
 constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
-
-FileStamp stamp_from(const struct stat& st) {
-  FileStamp out;
-  out.modified_ns = modified_ns_from(static_cast<std::int64_t>(st.st_mtim.tv_sec),
-                                     static_cast<std::int64_t>(st.st_mtim.tv_nsec));
-  out.size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-  return out;
-}
 
 }  // namespace
 
@@ -30,13 +23,21 @@ std::int64_t modified_ns_from(std::int64_t seconds, std::int64_t nanoseconds) {
   return seconds * kNanosPerSecond + nanoseconds;
 }
 
+FileStamp FileStamp::from_stat(const struct stat& st) {
+  FileStamp out;
+  out.modified_ns = modified_ns_from(static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                                     static_cast<std::int64_t>(st.st_mtim.tv_nsec));
+  out.size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+  return out;
+}
+
 std::optional<FileStamp> FileStamp::of(const std::filesystem::path& path) {
   // The system would read a path with a NUL byte as a shorter one: such a
   // path names no file.
-  if (path.native().find('\0') != std::string::npos) return std::nullopt;
+  if (paths::has_nul(path.native())) return std::nullopt;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  return stamp_from(st);
+  return from_stat(st);
 }
 
 }  // namespace lumvex::scanner

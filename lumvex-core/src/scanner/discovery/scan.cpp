@@ -52,7 +52,7 @@ Result<ScanOutput> scan_with(const ScanPlan& plan, Cache&& previous, const ScanO
   }
 
   if (!jobs.empty()) {
-    auto parsed = parse_parallel(std::move(jobs), options);
+    auto parsed = parse_parallel(std::move(jobs), options, plan.system);
     if (!parsed) return fail(std::move(parsed.error()));
     std::ranges::move(*parsed, std::back_inserter(out.scanned_files));
   }
@@ -86,16 +86,16 @@ unsigned worker_count(std::size_t jobs, std::optional<unsigned> processors) {
   return static_cast<unsigned>(std::min<std::size_t>(jobs, procs));
 }
 
-Result<std::vector<ScannedFile>> parse_parallel(std::vector<ParseJob> jobs, const ScanOptions& options) {
+Result<std::vector<ScannedFile>> parse_parallel(std::vector<ParseJob> jobs, const ScanOptions& options,
+                                                const FaceSystem& system) {
   const std::size_t n = jobs.size();
   std::vector<ScannedFile> results;
   if (n == 0) return results;
   results.reserve(n);
 
-  const ParseFn& parse = options.parse ? options.parse : []() -> const ParseFn& {
-    static const ParseFn reader = &parse_font_file;
-    return reader;
-  }();
+  const ParseFn parse = options.parse ? options.parse : [&system](const fs::path& path, FontSource source) {
+    return parse_font_file(path, source, system);
+  };
   const unsigned workers =
       worker_count(n, options.processors ? options.processors : available_processors());
 

@@ -13,6 +13,7 @@
 #include "lumvex-core/models/font.h"
 #include "lumvex-core/scanner/discovery/discovery.h"
 #include "lumvex-core/scanner/discovery/scan_types.h"
+#include "lumvex-core/scanner/faces/face_reader.h"
 #include "lumvex-core/util/paths.h"
 
 namespace lumvex::scanner {
@@ -39,7 +40,8 @@ struct PathTextEqual {
 // made from an earlier scan's output finds all of them.
 using FileCache = std::unordered_map<std::filesystem::path, ScannedFile, PathTextHash, PathTextEqual>;
 
-// Reads every face of one file; by default scanner::parse_font_file.
+// Reads every face of one file; by default scanner::parse_font_file with the
+// plan's FaceSystem.
 using ParseFn = std::function<Result<std::vector<models::Font>>(const std::filesystem::path&, models::FontSource)>;
 
 // One file to read, with the stamp taken before reading it.
@@ -69,6 +71,9 @@ struct ScanPlan {
   // Folders never walked, nor extra files below them taken (the activation
   // layer's own folder of links, whose files are found where they live).
   std::vector<std::filesystem::path> excluded_dirs;
+  // The operating system's part: files below `system.fonts_dir` become
+  // System, and the default reader is given it.
+  FaceSystem system;
 
   // Every font file of the plan once, with its final source, in the order
   // the roots and then the extra files found them.
@@ -79,8 +84,8 @@ struct ScanPlan {
   // parallel. Files without a stamp (gone, not a regular file) are left out.
   // Fails as a whole only when the parallel reading does. The first form
   // copies what it takes over; the second moves it out of the given cache.
-  Result<ScanOutput> scan(const FileCache& previous, const ScanOptions& options = {}) const;
-  Result<ScanOutput> scan(FileCache&& previous, const ScanOptions& options = {}) const;
+  [[nodiscard]] Result<ScanOutput> scan(const FileCache& previous, const ScanOptions& options = {}) const;
+  [[nodiscard]] Result<ScanOutput> scan(FileCache&& previous, const ScanOptions& options = {}) const;
 };
 
 namespace detail {
@@ -98,8 +103,11 @@ std::vector<FoundFile> discover(const ScanPlan& plan);
 // the number is unknown) and answers one ScannedFile per job, in the order
 // the workers finished them; a file the reader rejects gets no faces. When a
 // worker cannot be started or a read throws, every worker is still joined and
-// the whole call fails.
-Result<std::vector<ScannedFile>> parse_parallel(std::vector<ParseJob> jobs, const ScanOptions& options = {});
+// the whole call fails. Without `options.parse` each file is read with
+// parse_font_file and `system`.
+[[nodiscard]] Result<std::vector<ScannedFile>> parse_parallel(std::vector<ParseJob> jobs,
+                                                              const ScanOptions& options = {},
+                                                              const FaceSystem& system = {});
 
 // The number of worker threads for `jobs` files.
 unsigned worker_count(std::size_t jobs, std::optional<unsigned> processors);

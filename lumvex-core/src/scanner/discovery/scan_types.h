@@ -7,6 +7,8 @@
 
 #include "lumvex-core/models/font.h"
 
+struct stat;
+
 namespace lumvex::scanner {
 
 // The change stamp of a file; two stamps are equal when both fields are.
@@ -17,6 +19,8 @@ struct FileStamp {
   // The stamp of the file (symbolic links followed), nothing when its
   // metadata cannot be read.
   static std::optional<FileStamp> of(const std::filesystem::path& path);
+  // The stamp of metadata already read.
+  static FileStamp from_stat(const struct stat& st);
 
   bool operator==(const FileStamp&) const = default;
 };

@@ -2,9 +2,10 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <limits>
+
+#include "lumvex-core/util/fd.h"
 
 namespace lumvex::scanner::sfnt {
 
@@ -21,12 +22,11 @@ bool FileSource::read(std::uint64_t offset, std::uint64_t length, std::vector<st
   out.resize(static_cast<std::size_t>(length));
   std::uint64_t done = 0;
   while (done < length) {
-    const ssize_t n = ::pread(fd_, out.data() + done, static_cast<std::size_t>(length - done),
-                              static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
+    const ssize_t n = sys::retry([&] {
+      return ::pread(fd_, out.data() + done, static_cast<std::size_t>(length - done),
+                     static_cast<off_t>(offset + done));
+    });
+    if (n < 0) return false;
     if (n == 0) return false;  // the file became shorter than its size said
     done += static_cast<std::uint64_t>(n);
   }

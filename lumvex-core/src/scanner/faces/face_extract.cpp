@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "lumvex-core/scanner/faces/sfnt_directory.h"
+#include "lumvex-core/util/fd.h"
 
 namespace lumvex::scanner {
 
@@ -20,12 +21,9 @@ using sfnt::read_u32;
 std::uint64_t padded(std::uint64_t n) { return (n + 3) & ~std::uint64_t{3}; }
 
 Result<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return fail(CoreError::io_errno(path, errno));
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
+  const sys::UniqueFd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!file.valid()) return fail(CoreError::io_errno(path, errno));
+  const int fd = file.get();
   struct stat st {};
   if (::fstat(fd, &st) != 0) return fail(CoreError::io_errno(path, errno));
   if (S_ISDIR(st.st_mode)) return fail(CoreError::io_errno(path, EISDIR));
@@ -33,11 +31,8 @@ Result<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& p
   std::vector<std::uint8_t> data(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0);
   std::size_t done = 0;
   while (done < data.size()) {
-    const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(CoreError::io_errno(path, errno));
-    }
+    const ssize_t n = sys::retry([&] { return ::read(fd, data.data() + done, data.size() - done); });
+    if (n < 0) return fail(CoreError::io_errno(path, errno));
     if (n == 0) break;  // the file became shorter while it was read
     done += static_cast<std::size_t>(n);
   }

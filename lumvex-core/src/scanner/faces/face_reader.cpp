@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "platform/linux/system_paths.h"
 #include "lumvex-core/scanner/faces/face_reader_internal.h"
 #include "lumvex-core/scanner/faces/script_coverage.h"
+#include "lumvex-core/util/fd.h"
 #include "lumvex-core/util/paths.h"
 #include "lumvex-core/util/utf8.h"
 
@@ -59,20 +59,6 @@ std::string tag_text(std::uint32_t tag) {
 
 float fixed_to_float(std::int32_t v) { return static_cast<float>(v / 65536.0); }
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
 models::Font base_font(const std::filesystem::path& path, std::uint32_t face_index,
@@ -87,7 +73,6 @@ models::Font base_font(const std::filesystem::path& path, std::uint32_t face_ind
   f.scripts = {"latin"};
   f.sample_text = "Aa";
   f.is_active = true;
-  f.is_system_protected = paths::lies_under(std::string_view(path.native()), platform::kSystemFontsDir);
   f.source = source;
   f.file_size = file_size;
   return f;
@@ -106,6 +91,10 @@ std::uint16_t weight_from_style(std::string_view style) {
     if (s.find(word) != std::string::npos) return weight;
   }
   return 400;
+}
+
+bool in_system_fonts(const std::filesystem::path& path, const FaceSystem& system) {
+  return !system.fonts_dir.empty() && paths::lies_under(path, system.fonts_dir);
 }
 
 bool is_italic_style(std::string_view style) {
@@ -248,30 +237,33 @@ std::vector<models::Font> read_faces_from(sfnt::ByteSource& source, const std::f
   return faces;
 }
 
-Result<std::vector<models::Font>> parse_font_file_with(const std::filesystem::path& path,
-                                                       models::FontSource source,
-                                                       const DescribeFn& describe) {
+}  // namespace detail
+
+namespace {
+
+Result<std::vector<models::Font>> read_file_faces(const std::filesystem::path& path, models::FontSource source,
+                                                  const DescribeFn& describe) {
   std::uint64_t file_size = 0;
   std::vector<models::Font> faces;
   {
     // Non-blocking, so that opening a FIFO or a device named like a font
     // never waits; anything but a regular file is refused before reading.
-    const Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (fd.get() < 0) return fail(CoreError::io_errno(path, errno));
+    const sys::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!fd.valid()) return fail(CoreError::io_errno(path, errno));
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return fail(CoreError::io_errno(path, errno));
     if (S_ISDIR(st.st_mode)) return fail(CoreError::io_errno(path, EISDIR));
     if (!S_ISREG(st.st_mode)) return fail(CoreError::io(path, IoError::other("not a regular file")));
     file_size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
     sfnt::FileSource data(fd.get(), file_size);
-    faces = read_faces_from(data, path, source, file_size);
+    faces = detail::read_faces_from(data, path, source, file_size);
   }
   if (!faces.empty()) return faces;
 
   if (describe) {
-    const std::vector<activation::DescribedFace> described = describe(path);
+    const std::vector<DescribedFace> described = describe(path);
     for (std::size_t k = 0; k < described.size(); ++k) {
-      const activation::DescribedFace& d = described[k];
+      const DescribedFace& d = described[k];
       models::Font f = base_font(path, static_cast<std::uint32_t>(k), source, file_size);
       f.family = d.family;
       f.style = d.style;
@@ -295,7 +287,16 @@ Result<std::vector<models::Font>> parse_font_file_with(const std::filesystem::pa
   return fail(CoreError::font_parse(path, "Unsupported or corrupt font file"));
 }
 
-}  // namespace detail
+}  // namespace
+
+Result<std::vector<models::Font>> parse_font_file(const std::filesystem::path& path, models::FontSource source,
+                                                  const FaceSystem& system) {
+  auto faces = read_file_faces(path, source, system.describe);
+  if (faces && in_system_fonts(path, system)) {
+    for (models::Font& f : *faces) f.is_system_protected = true;
+  }
+  return faces;
+}
 
 std::vector<models::Font> read_faces(std::span<const std::uint8_t> data, const std::filesystem::path& path,
                                      models::FontSource source, std::uint64_t file_size) {

@@ -1,24 +1,14 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <vector>
 
-#include "lumvex-core/activation/activator.h"
 #include "lumvex-core/error/core_error.h"
 #include "lumvex-core/models/font.h"
 #include "lumvex-core/scanner/faces/parsed_face.h"
 
 namespace lumvex::scanner::detail {
-
-// The operating system's description of a file, asked when the table reader
-// finds no face. Tests hand in their own.
-using DescribeFn = std::function<std::vector<activation::DescribedFace>(const std::filesystem::path&)>;
-
-Result<std::vector<models::Font>> parse_font_file_with(const std::filesystem::path& path,
-                                                       models::FontSource source,
-                                                       const DescribeFn& describe);
 
 // The work one file's faces may cost: bytes read from the file, bytes of
 // the records built and steps of character-map listing, each counted as one.

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/linux/system_paths.h"
 #include "lumvex-core/scanner/faces/face_reader_internal.h"
 #include "lumvex-core/scanner/faces/testing/font_builder.h"
 
@@ -15,7 +14,6 @@ namespace lumvex::scanner {
 namespace {
 
 namespace t = testing;
-using activation::DescribedFace;
 using models::Font;
 using models::FontSource;
 
@@ -23,7 +21,7 @@ using models::FontSource;
 struct FakeDescribe {
   std::vector<DescribedFace> answer;
   int calls = 0;
-  detail::DescribeFn fn() {
+  DescribeFn fn() {
     return [this](const std::filesystem::path&) {
       ++calls;
       return answer;
@@ -32,7 +30,7 @@ struct FakeDescribe {
 };
 
 Result<std::vector<Font>> parse(const std::filesystem::path& p, FakeDescribe& d) {
-  return detail::parse_font_file_with(p, FontSource::Local, d.fn());
+  return parse_font_file(p, FontSource::Local, FaceSystem{{}, d.fn()});
 }
 
 // Face 0 of bytes, which must read.
@@ -67,12 +65,26 @@ TEST(BaseFont, StartsFromTheDefaults) {
   EXPECT_EQ(f.file_size, 1234u);
 }
 
-TEST(BaseFont, ProtectsWholeComponentsOfTheSystemFolder) {
-  const std::string sys(platform::kSystemFontsDir);
-  EXPECT_TRUE(base_font(sys + "/truetype/x.ttf", 0, FontSource::System, 0).is_system_protected);
-  EXPECT_TRUE(base_font(sys + "//truetype/x.ttf", 0, FontSource::System, 0).is_system_protected);
-  EXPECT_FALSE(base_font(sys + "2/x.ttf", 0, FontSource::Local, 0).is_system_protected);
-  EXPECT_FALSE(base_font("/home" + sys + "/x.ttf", 0, FontSource::Local, 0).is_system_protected);
+TEST(SystemFonts, ProtectsWholeComponentsOfTheSystemFolder) {
+  // A temporary tree stands in for the system font folder.
+  t::TempDir tmp;
+  const std::string sys = (tmp.path() / "usr/share/fonts").native();
+  const FaceSystem system{sys, {}};
+  const t::Bytes font = t::basic_font();
+  auto is_protected = [&](const std::string& path) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    lumvex::testing::write_file(path, std::string_view(reinterpret_cast<const char*>(font.data()), font.size()));
+    const auto faces = parse_font_file(path, FontSource::System, system);
+    EXPECT_TRUE(faces.has_value() && faces->size() == 1) << path;
+    return faces && !faces->empty() && (*faces)[0].is_system_protected;
+  };
+  EXPECT_TRUE(is_protected(sys + "/truetype/x.ttf"));
+  EXPECT_TRUE(is_protected(sys + "//truetype/y.ttf"));
+  EXPECT_FALSE(is_protected(sys + "2/x.ttf"));
+  EXPECT_FALSE(is_protected((tmp.path() / "home").native() + sys + "/x.ttf"));
+  // Without a system folder nothing is protected.
+  EXPECT_FALSE(in_system_fonts(sys + "/truetype/x.ttf", FaceSystem{}));
+  EXPECT_TRUE(in_system_fonts(sys + "/truetype/x.ttf", system));
 }
 
 TEST(StyleWords, WeightFromStyle) {
@@ -323,13 +335,13 @@ TEST(Collections, HostileCountsAndTableSizesStayBounded) {
   const auto path = dir.write("Huge Name.ttf", font);
   std::filesystem::resize_file(path, 80u << 20);
   FakeDescribe none;
-  auto read = detail::parse_font_file_with(path, FontSource::Local, none.fn());
+  auto read = parse_font_file(path, FontSource::Local, FaceSystem{{}, none.fn()});
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ((*read)[0].family, "Huge Name");
   t::patch_u32(font, rec + 12, 64u << 20);
   dir.write("Huge Name.ttf", font);
   std::filesystem::resize_file(path, 80u << 20);
-  read = detail::parse_font_file_with(path, FontSource::Local, none.fn());
+  read = parse_font_file(path, FontSource::Local, FaceSystem{{}, none.fn()});
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ((*read)[0].family, "Named");
 }
@@ -429,7 +441,7 @@ class FileReading : public ::testing::Test {
 TEST_F(FileReading, ReadsAFileWithItsSizeAndSource) {
   const t::Bytes bytes = t::basic_font({.family = "Filed", .style = "Bold", .weight = 700});
   const auto path = dir.write("f.ttf", bytes);
-  auto faces = detail::parse_font_file_with(path, FontSource::GoogleFonts, describe.fn());
+  auto faces = parse_font_file(path, FontSource::GoogleFonts, FaceSystem{{}, describe.fn()});
   ASSERT_TRUE(faces.has_value()) << faces.error().display();
   ASSERT_EQ(faces->size(), 1u);
   const Font& f = (*faces)[0];
@@ -532,7 +544,7 @@ const std::filesystem::path kDejaVu = "/usr/share/fonts/truetype/dejavu";
 
 TEST(RealFonts, DejaVuSans) {
   if (!std::filesystem::exists(kDejaVu / "DejaVuSans.ttf")) GTEST_SKIP() << "fonts-dejavu-core missing";
-  auto faces = parse_font_file(kDejaVu / "DejaVuSans.ttf", FontSource::System);
+  auto faces = parse_font_file(kDejaVu / "DejaVuSans.ttf", FontSource::System, FaceSystem{"/usr/share/fonts", {}});
   ASSERT_TRUE(faces.has_value()) << faces.error().display();
   ASSERT_EQ(faces->size(), 1u);
   const Font& f = (*faces)[0];
@@ -558,7 +570,7 @@ TEST(RealFonts, DejaVuSans) {
 TEST(RealFonts, JunkThatTheSystemCannotDescribeEitherFails) {
   t::TempDir dir;
   const auto path = dir.write("junk.ttf", t::Bytes(300, 0x5A));
-  auto r = parse_font_file(path, FontSource::Local);
+  auto r = parse_font_file(path, FontSource::Local, FaceSystem{});
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), CoreError::font_parse(path, "Unsupported or corrupt font file"));
 }
@@ -566,7 +578,7 @@ TEST(RealFonts, JunkThatTheSystemCannotDescribeEitherFails) {
 TEST(RealFonts, DejaVuSansMonoOblique) {
   const auto path = kDejaVu / "DejaVuSansMono-Oblique.ttf";
   if (!std::filesystem::exists(path)) GTEST_SKIP() << "fonts-dejavu-core missing";
-  auto faces = detail::parse_font_file_with(path, FontSource::System, {});
+  auto faces = parse_font_file(path, FontSource::System, FaceSystem{});
   ASSERT_TRUE(faces.has_value()) << faces.error().display();
   ASSERT_EQ(faces->size(), 1u);
   EXPECT_EQ((*faces)[0].family, "DejaVu Sans Mono");

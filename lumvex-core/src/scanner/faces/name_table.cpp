@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "lumvex-core/scanner/faces/byte_cursor.h"
-#include "lumvex-core/scanner/faces/unicode_text.h"
+#include "lumvex-core/util/unicode_text.h"
 #include "lumvex-core/util/utf8.h"
 
 namespace lumvex::scanner::sfnt {
@@ -47,21 +47,7 @@ std::optional<std::string> NameTable::text(const Record& r) const {
   if (!has_unicode_text(r)) return std::nullopt;
   Bytes s;
   if (!slice(Bytes(bytes_), r.offset, r.length, s) || s.size() % 2 != 0) return std::nullopt;
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); i += 2) {
-    char32_t u = u16_at(s.data() + i);
-    if (u >= 0xDC00 && u <= 0xDFFF) return std::nullopt;  // lone low surrogate
-    if (u >= 0xD800 && u <= 0xDBFF) {
-      if (i + 4 > s.size()) return std::nullopt;
-      const char32_t lo = u16_at(s.data() + i + 2);
-      if (lo < 0xDC00 || lo > 0xDFFF) return std::nullopt;
-      u = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00);
-      i += 2;
-    }
-    utf8::append(out, u);
-  }
-  return out;
+  return utf8::from_utf16be(s);
 }
 
 std::optional<std::string> NameTable::lookup(std::uint16_t name_id) const {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "lumvex-core/scanner/faces/code_set.h"
-#include "lumvex-core/scanner/faces/unicode_text.h"
+#include "lumvex-core/util/unicode_text.h"
 #include "lumvex-core/util/utf8.h"
 
 namespace lumvex::scanner {

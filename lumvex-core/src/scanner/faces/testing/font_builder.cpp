@@ -389,6 +389,43 @@ Bytes collection(const std::vector<Bytes>& fonts) {
   return out;
 }
 
+Bytes collection_sharing(const Bytes& font, std::string_view tag, const std::vector<Bytes>& per_face) {
+  const std::size_t num_tables = (std::size_t{font.at(4)} << 8) | font.at(5);
+  const std::size_t dir_size = 12 + 16 * num_tables;
+  const std::size_t header = 12 + 4 * per_face.size();
+  const std::size_t data_at = header + dir_size * per_face.size();
+  // The tables, placed after the header and every face's directory.
+  ByteWriter data;
+  std::vector<std::uint32_t> shared_offset(num_tables);
+  for (std::size_t i = 0; i < num_tables; ++i) {
+    const std::size_t rec = 12 + 16 * i;
+    const std::uint32_t off = get_u32(font, rec + 8), len = get_u32(font, rec + 12);
+    shared_offset[i] = static_cast<std::uint32_t>(data_at + data.size());
+    data.bytes(Bytes(font.begin() + off, font.begin() + off + len)).pad4();
+  }
+  std::vector<std::uint32_t> own_offset;
+  for (const Bytes& t : per_face) {
+    own_offset.push_back(static_cast<std::uint32_t>(data_at + data.size()));
+    data.bytes(t).pad4();
+  }
+
+  ByteWriter w;
+  w.tag("ttcf").u32(0x00010000).u32(static_cast<std::uint32_t>(per_face.size()));
+  for (std::size_t f = 0; f < per_face.size(); ++f) w.u32(static_cast<std::uint32_t>(header + dir_size * f));
+  for (std::size_t f = 0; f < per_face.size(); ++f) {
+    w.bytes(Bytes(font.begin(), font.begin() + 12));
+    for (std::size_t i = 0; i < num_tables; ++i) {
+      const std::size_t rec = 12 + 16 * i;
+      const bool own = get_u32(font, rec) == tag_value(tag);
+      w.u32(get_u32(font, rec)).u32(get_u32(font, rec + 4));
+      w.u32(own ? own_offset[f] : shared_offset[i]);
+      w.u32(own ? static_cast<std::uint32_t>(per_face[f].size()) : get_u32(font, rec + 12));
+    }
+  }
+  w.bytes(data.data());
+  return w.take();
+}
+
 Bytes collection_header(std::uint32_t num_fonts, const std::vector<std::uint32_t>& offsets) {
   ByteWriter w;
   w.tag("ttcf").u32(0x00010000).u32(num_fonts);

@@ -134,6 +134,10 @@ class SfntBuilder {
 
 // A "ttcf" collection of the given standalone fonts, their tables rebased.
 Bytes collection(const std::vector<Bytes>& fonts);
+// A "ttcf" collection of per_face.size() faces that share every table of the
+// standalone font `font` except the one tagged `tag`, which face i takes
+// from per_face[i] (a real font's tables stay shared, so the file stays small).
+Bytes collection_sharing(const Bytes& font, std::string_view tag, const std::vector<Bytes>& per_face);
 // A "ttcf" header claiming `num_fonts` with the given offsets (no faces).
 Bytes collection_header(std::uint32_t num_fonts, const std::vector<std::uint32_t>& offsets);
 

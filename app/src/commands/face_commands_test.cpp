@@ -1,0 +1,166 @@
+// set_fonts_active and read_font_face through the base dispatcher.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "app/commands/testing/command_rig.h"
+#include "lumvex-core/models/font.h"
+#include "lumvex-core/scanner/faces/face_reader.h"
+#include "lumvex-core/scanner/faces/testing/font_builder.h"
+
+namespace lumvex::commands {
+namespace {
+
+using testing::CommandRig;
+using testing::field;
+using testing::parse_answer;
+namespace lt = library::testing;
+namespace fb = scanner::testing;
+
+std::string ids_json(const std::vector<std::string>& ids) {
+  std::string out = "[";
+  for (const auto& id : ids) out += (out.size() > 1 ? ",\"" : "\"") + id + "\"";
+  return out + "]";
+}
+
+std::string face(const std::filesystem::path& file, std::uint32_t index) {
+  return models::face_id(file, index).to_string();
+}
+
+TEST(SetFontsActive, ConcurrentChangesEachAnswerTheirOwnReport) {
+  CommandRig rig(testing::with_files([](const lt::LibraryRig& r) {
+    return std::vector{lt::make_file(r.user_fonts / "a.ttc", {"Alpha", "Alpha"}),
+                       lt::make_file(r.user_fonts / "b.ttf", {"Beta"})};
+  }));
+  const auto a = rig.lib().user_fonts / "a.ttc";
+  const auto b = rig.lib().user_fonts / "b.ttf";
+  auto ra = rig.send("set_fonts_active", "{\"fontIds\":" + ids_json({face(a, 0), face(a, 1)}) + ",\"active\":false}");
+  auto rb = rig.send("set_fonts_active", "{\"fontIds\":" + ids_json({face(b, 0)}) + ",\"active\":false}");
+  const json::Value report_a = parse_answer(ra.wait().value());
+  const json::Value report_b = parse_answer(rb.wait().value());
+
+  auto families = [](const json::Value& report) {
+    std::set<std::string> out;
+    for (const json::Value& f : field(report, "fonts").items()) {
+      EXPECT_FALSE(field(f, "is_active").as_bool());
+      out.insert(field(f, "family").as_string());
+    }
+    return out;
+  };
+  EXPECT_EQ(families(report_a), std::set<std::string>{"Alpha"});
+  EXPECT_EQ(field(report_a, "fonts").items().size(), 2u);
+  EXPECT_EQ(families(report_b), std::set<std::string>{"Beta"});
+  EXPECT_TRUE(field(report_a, "failures").items().empty());
+  EXPECT_TRUE(field(report_b, "failures").items().empty());
+  // Applied one after the other: one summary shows its own change only, the
+  // other both.
+  const std::uint64_t inactive_a = field(field(report_a, "summary"), "inactive_fonts").as_uint();
+  const std::uint64_t inactive_b = field(field(report_b, "summary"), "inactive_fonts").as_uint();
+  EXPECT_TRUE((inactive_a == 2 && inactive_b == 3) || (inactive_a == 3 && inactive_b == 1)) << inactive_a << " "
+                                                                                          << inactive_b;
+  EXPECT_FALSE(rig.activator().is_available(a));
+  EXPECT_FALSE(rig.activator().is_available(b));
+}
+
+TEST(SetFontsActive, EmptyListAndFileFailuresAreReportsNotFailures) {
+  CommandRig rig(testing::with_files([](const lt::LibraryRig& r) {
+    return std::vector{lt::make_file(r.user_fonts / "a.ttf", {"Alpha"}), lt::make_file(r.user_fonts / "b.ttf", {"Beta"})};
+  }));
+  const json::Value nothing = parse_answer(rig.call("set_fonts_active", R"({"fontIds":[],"active":false})"));
+  EXPECT_TRUE(field(nothing, "fonts").items().empty());
+  EXPECT_TRUE(field(nothing, "failures").items().empty());
+  EXPECT_EQ(field(field(nothing, "summary"), "active_fonts").as_uint(), 2u);
+  EXPECT_EQ(std::string(rig.call("set_fonts_active", R"({"fontIds":[],"active":false})").text.substr(0, 9)), "{\"fonts\":");
+
+  const auto a = rig.lib().user_fonts / "a.ttf";
+  const auto b = rig.lib().user_fonts / "b.ttf";
+  rig.activator().fail_on(activation::testing::ActivatorOp::Deactivate, a, "refused by the font manager");
+  const shell::Answer mixed =
+      rig.call("set_fonts_active", "{\"fontIds\":" + ids_json({face(a, 0), face(b, 0)}) + ",\"active\":false}");
+  ASSERT_EQ(mixed.kind, shell::Answer::Kind::Json) << mixed.text;
+  const json::Value report = parse_answer(mixed);
+  ASSERT_EQ(field(report, "failures").items().size(), 1u);
+  EXPECT_NE(field(report, "failures").items()[0].as_string().find("Alpha"), std::string::npos);
+  EXPECT_FALSE(rig.activator().is_available(b)) << "the other file is still switched off";
+}
+
+class ReadFontFace : public ::testing::Test {
+ protected:
+  ReadFontFace()
+      : rig(testing::with_files([this](const lt::LibraryRig& r) {
+          single = r.user_fonts / "single.ttf";
+          pair = r.user_fonts / "pair.ttc";
+          single_bytes = fb::basic_font({.family = "Solo Sans"});
+          lumvex::testing::write_file(single, std::string(single_bytes.begin(), single_bytes.end()));
+          const fb::Bytes ttc = fb::collection({fb::basic_font({.family = "Pair Sans", .style = "Regular"}),
+                                                fb::basic_font({.family = "Pair Sans", .style = "Bold", .weight = 700})});
+          lumvex::testing::write_file(pair, std::string(ttc.begin(), ttc.end()));
+          std::vector<scanner::ScannedFile> files;
+          for (const auto& p : {single, pair}) {
+            scanner::ScannedFile f;
+            f.path = p;
+            f.fonts = scanner::parse_font_file(p, models::FontSource::Local, scanner::FaceSystem{}).value();
+            f.stamp = *scanner::FileStamp::of(p);
+            files.push_back(std::move(f));
+          }
+          // A protected system face that is inactive is hidden from the list.
+          files.push_back(lt::make_file(r.system_fonts / "hidden.ttf", {"Hidden"},
+                                        {.is_protected = true, .source = models::FontSource::System}));
+          return files;
+        })) {
+    rig.activator().set_available({single, pair});
+    auto lib = rig.state().lock();
+    EXPECT_TRUE((*lib)->rebuild_fonts().has_value());
+  }
+
+  std::filesystem::path single, pair;
+  fb::Bytes single_bytes;
+  CommandRig rig;
+};
+
+TEST_F(ReadFontFace, CollectionFaceIsAStandaloneFontThatReadsBackWithTheSameNames) {
+  const models::Font listed = [&] {
+    auto lib = rig.state().lock();
+    return *(*lib)->font(models::face_id(pair, 1));
+  }();
+  const shell::Answer a = rig.call("read_font_face", "{\"fontId\":\"" + face(pair, 1) + "\"}");
+  ASSERT_EQ(a.kind, shell::Answer::Kind::Bytes) << a.text;
+  const std::string whole = lumvex::testing::read_file(pair);
+  EXPECT_NE(a.bytes.size(), whole.size());
+  ASSERT_GE(a.bytes.size(), 4u);
+  EXPECT_NE(std::string(a.bytes.begin(), a.bytes.begin() + 4), "ttcf") << "not a collection any more";
+  const std::vector<models::Font> back = scanner::read_faces(a.bytes, pair, models::FontSource::Local, a.bytes.size());
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0].family, listed.family);
+  EXPECT_EQ(back[0].style, "Bold");
+  EXPECT_EQ(back[0].style, listed.style);
+  EXPECT_EQ(back[0].full_name, listed.full_name);
+  EXPECT_EQ(back[0].postscript_name, listed.postscript_name);
+  EXPECT_EQ(back[0].weight, listed.weight);
+}
+
+TEST_F(ReadFontFace, SingleFaceFileIsAnsweredWhole) {
+  const shell::Answer a = rig.call("read_font_face", "{\"fontId\":\"" + face(single, 0) + "\"}");
+  ASSERT_EQ(a.kind, shell::Answer::Kind::Bytes) << a.text;
+  EXPECT_EQ(a.bytes, single_bytes);
+}
+
+TEST_F(ReadFontFace, FacesNotInTheListAndFilesGoneAnswerTheirTexts) {
+  const std::string hidden = face(rig.lib().system_fonts / "hidden.ttf", 0);
+  const std::string unknown = Uuid::v4().to_string();
+  for (const std::string& id : {hidden, unknown}) {
+    std::string upper = id;
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    const shell::Answer a = rig.call("read_font_face", "{\"fontId\":\"" + upper + "\"}");
+    EXPECT_EQ(a.kind, shell::Answer::Kind::Failure);
+    EXPECT_EQ(a.text, "Font " + id + " not found");
+  }
+  std::filesystem::remove(single);
+  const shell::Answer gone = rig.call("read_font_face", "{\"fontId\":\"" + face(single, 0) + "\"}");
+  EXPECT_EQ(gone.text, "I/O error at \"" + single.string() + "\": No such file or directory (os error 2)");
+}
+
+}  // namespace
+}  // namespace lumvex::commands

@@ -1,0 +1,41 @@
+#include "platform/linux/system/testing/system_rig.h"
+
+#include <memory>
+
+#include "platform/linux/fontconfig_activator.h"
+#include "platform/linux/system/system.h"
+#include "lumvex-core/util/paths.h"
+
+namespace lumvex::platform::testing {
+
+Result<library::Library> SystemRig::open() const {
+  auto db = db::LibraryDb::open(data_dir() / "library.sqlite");
+  if (!db) return std::unexpected(db.error());
+  library::Environment env;
+  env.home = home.path();
+  env.xdg_data_home = home.path() / ".local/share";
+  env.default_dirs = {scanner::FontFolder{sandbox.fonts_dir(), models::FontSource::Local}};
+  env.excluded_dirs = {sandbox.locations().link_dir};
+  env.faces = face_system();
+  env.bookmarks = library::BookmarkService::system();
+  return library::Library::with_parts(std::move(*db), std::make_unique<FontconfigActivator>(sandbox.locations()),
+                                      data_dir(), std::move(env));
+}
+
+std::vector<const models::Font*> faces_of(const library::Library& library, const std::filesystem::path& file) {
+  std::vector<const models::Font*> out;
+  for (const models::Font& f : library.fonts()) {
+    if (paths::equal(f.path, file)) out.push_back(&f);
+  }
+  return out;
+}
+
+Result<void> rescan(library::Library& library) {
+  auto plan = library.scan_plan();
+  if (!plan) return std::unexpected(plan.error());
+  auto output = plan->scan(library.scan_cache());
+  if (!output) return std::unexpected(output.error());
+  return library.apply_scan(std::move(output->scanned_files));
+}
+
+}  // namespace lumvex::platform::testing

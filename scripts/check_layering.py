@@ -1,0 +1,231 @@
+#!/usr/bin/env python3
+"""Checks the arrows between Lumvex's components (and between the core's
+modules) from the quoted includes of every C++ file, and that system
+libraries of the platform are included only by platform code.
+
+    check_layering.py [--root DIR]   check the tree (default: this repository)
+    check_layering.py --self-test    check that wrong edges are found
+
+Prints one line per wrong include and exits 1 when there is any. The rows
+are the architecture's arrows: the core includes nothing of the platform, the platform includes core interfaces, the shell nothing of ours,
+and so on. A component may always include itself.
+"""
+
+import os
+import re
+import sys
+import tempfile
+
+# Where a file lives, most specific first: (folder prefix, part name).
+PARTS = [
+    ("vaq-app/src/main/", "vaq-app/main"),
+    ("vaq-app/", "vaq-app"),
+    ("vaq-engine/", "vaq-engine"),
+    ("app/", "app"),
+    ("shell/", "shell"),
+    ("platform/linux/shell/", "platform/linux/shell"),
+    ("platform/", "platform/linux"),
+    ("lumvex-core/src/util/", "core/util"),
+    ("lumvex-core/src/error/", "core/error"),
+    ("lumvex-core/src/models/", "core/models"),
+    ("lumvex-core/src/scanner/faces/", "core/scanner/faces"),
+    ("lumvex-core/src/scanner/discovery/", "core/scanner/discovery"),
+    ("lumvex-core/src/db/", "core/db"),
+    ("lumvex-core/src/activation/", "core/activation"),
+    ("lumvex-core/src/bookmarks/", "core/bookmarks"),
+    ("lumvex-core/src/google_fonts/", "core/google_fonts"),
+    ("lumvex-core/src/library/", "core/library"),
+    ("bench/", "bench"),
+    ("fuzz/", "fuzz"),
+]
+
+# What an include names, by its leading text, most specific first.
+TARGETS = [
+    ("platform/linux/shell/", "platform/linux/shell"),
+    ("platform/", "platform/linux"),
+    ("shell/", "shell"),
+    ("app/", "app"),
+    ("vaq-app/", "vaq-app"),
+    ("vaq-engine/", "vaq-engine"),
+    ("lumvex-core/util/", "core/util"),
+    ("lumvex-core/error/", "core/error"),
+    ("lumvex-core/models/", "core/models"),
+    ("lumvex-core/scanner/faces/", "core/scanner/faces"),
+    ("lumvex-core/scanner/discovery/", "core/scanner/discovery"),
+    ("lumvex-core/db/", "core/db"),
+    ("lumvex-core/activation/", "core/activation"),
+    ("lumvex-core/bookmarks/", "core/bookmarks"),
+    ("lumvex-core/google_fonts/", "core/google_fonts"),
+    ("lumvex-core/library/", "core/library"),
+    ("fuzz/", "fuzz"),
+    ("bench/", "bench"),
+]
+
+CORE = ["core/util", "core/error", "core/models", "core/scanner/faces", "core/scanner/discovery", "core/db",
+        "core/activation", "core/bookmarks", "core/google_fonts", "core/library"]
+BASE = ["core/util", "core/error", "core/models"]
+
+# The allowed arrows of each part (besides itself).
+ALLOWED = {
+    "core/util": [],
+    "core/error": ["core/util"],
+    "core/models": ["core/util", "core/error"],
+    "core/scanner/faces": BASE,
+    "core/scanner/discovery": BASE + ["core/scanner/faces"],
+    "core/db": BASE + ["core/scanner/faces", "core/scanner/discovery"],
+    "core/activation": BASE,
+    "core/bookmarks": BASE,
+    "core/google_fonts": BASE,
+    "core/library": CORE,
+    "platform/linux": CORE,
+    "platform/linux/shell": ["shell"],
+    "shell": [],
+    "app": CORE + ["shell"],
+    # The engine's records and Result come from the core's base.
+    "vaq-engine": BASE,
+    "vaq-app": CORE + ["app", "vaq-engine", "shell"],
+    "vaq-app/main": ["vaq-app", "app", "vaq-engine", "shell", "platform/linux", "platform/linux/shell"],
+    # Benchmarks measure every layer through its own interface.
+    "bench": CORE + ["platform/linux", "shell", "app", "vaq-engine", "vaq-app"],
+    # The readers of outside input, the command arguments among them.
+    "fuzz": CORE + ["vaq-engine", "app", "shell"],
+}
+
+# Tests and test support may also use the test support of what they may
+# include, and the application layers' tests drive the core through its rigs.
+TEST_EXTRA = {
+    "vaq-app": CORE,
+    "vaq-app/main": CORE,
+    "vaq-engine": CORE,
+}
+
+# System headers only platform code includes: (pattern, parts allowed).
+SYSTEM_HEADERS = [
+    (re.compile(r"^(fontconfig/|ft2build\.h|freetype/)"), {"platform/linux"}),
+    (re.compile(r"^(gtk/|gdk/|webkit2/|webkitgtk|glib|gio/|JavaScriptCore/)"), {"platform/linux/shell"}),
+]
+
+SOURCE_ENDINGS = (".h", ".hpp", ".cpp", ".cc")
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+
+
+def first_match(table, text):
+    for prefix, name in table:
+        if text.startswith(prefix):
+            return name
+    return None
+
+
+def is_test_file(rel):
+    return rel.endswith("_test.cpp") or "/testing/" in rel
+
+
+def check(root):
+    problems = []
+    for top in ["lumvex-core", "platform", "shell", "app", "vaq-app", "vaq-engine", "bench", "fuzz"]:
+        base = os.path.join(root, top)
+        for folder, dirs, files in os.walk(base):
+            dirs[:] = sorted(d for d in dirs if not d.startswith(".") and d != "node_modules")
+            for name in sorted(files):
+                if not name.endswith(SOURCE_ENDINGS):
+                    continue
+                path = os.path.join(folder, name)
+                rel = os.path.relpath(path, root).replace(os.sep, "/")
+                part = first_match(PARTS, rel)
+                if part is None:
+                    continue
+                allowed = set(ALLOWED[part]) | {part}
+                if is_test_file(rel):
+                    allowed |= set(TEST_EXTRA.get(part, []))
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    for number, line in enumerate(f, 1):
+                        m = INCLUDE.match(line)
+                        if not m:
+                            continue
+                        kind, header = m.groups()
+                        if kind == "<":
+                            for pattern, parts in SYSTEM_HEADERS:
+                                if pattern.match(header) and part not in parts:
+                                    problems.append(f"{rel}:{number}: {part} may not include <{header}>")
+                            continue
+                        target = first_match(TARGETS, header)
+                        if target is None:
+                            problems.append(f'{rel}:{number}: "{header}" does not name its component first')
+                        elif target not in allowed:
+                            problems.append(f'{rel}:{number}: {part} may not include "{header}" ({target})')
+    return problems
+
+
+def self_test():
+    """Every wrong edge below is found, and a tree of allowed ones passes."""
+    good = {
+        "lumvex-core/src/library/a.cpp": '#include "lumvex-core/db/library_db.h"\n',
+        "lumvex-core/src/util/a.cpp": '#include "lumvex-core/util/paths.h"\n#include <vector>\n',
+        "platform/linux/a.cpp": '#include "lumvex-core/activation/activator.h"\n#include <fontconfig/fontconfig.h>\n',
+        "platform/linux/shell/a.cpp": '#include "shell/shell.h"\n#include <gtk/gtk.h>\n',
+        "app/src/commands/a.cpp": '#include "lumvex-core/library/library.h"\n#include "shell/shell.h"\n',
+        "vaq-engine/src/rules/a.cpp": '#include "lumvex-core/models/font.h"\n',
+        "vaq-app/src/main/main.cpp": '#include "platform/linux/shell/window.h"\n#include "app/lib/builder.h"\n',
+        "vaq-app/src/lib/a_test.cpp": '#include "lumvex-core/library/testing/library_rig.h"\n',
+    }
+    bad = [
+        ("lumvex-core/src/util/a.cpp", '#include "platform/linux/fontconfig_layer.h"\n'),
+        ("lumvex-core/src/scanner/faces/a.cpp", '#include "lumvex-core/activation/activator.h"\n'),
+        ("lumvex-core/src/google_fonts/a.cpp", '#include "lumvex-core/scanner/discovery/discovery.h"\n'),
+        ("lumvex-core/src/library/a.cpp", "#include <fontconfig/fontconfig.h>\n"),
+        ("shell/src/a.cpp", '#include "lumvex-core/models/font.h"\n'),
+        ("app/src/lib/a.cpp", '#include "platform/linux/fontconfig_layer.h"\n'),
+        ("vaq-engine/src/subset/a.cpp", '#include "lumvex-core/library/library.h"\n'),
+        ("vaq-app/src/lib/a.cpp", '#include "platform/linux/fontconfig_layer.h"\n'),
+        ("vaq-engine/src/rules/a.cpp", '#include "app/commands/app_state.h"\n'),
+        ("vaq-app/src/lib/a.cpp", '#include "platform/linux/shell/window.h"\n'),
+        ("platform/linux/shell/a.cpp", '#include "lumvex-core/library/library.h"\n'),
+        ("platform/linux/a.cpp", "#include <gtk/gtk.h>\n"),
+        ("lumvex-core/src/models/a.cpp", '#include "models/font.h"\n'),
+    ]
+
+    scratch = tempfile.TemporaryDirectory(prefix="lumvex-layering-")
+    count = [0]
+
+    def tree(files):
+        count[0] += 1
+        root = os.path.join(scratch.name, str(count[0]))
+        for rel, text in files.items():
+            path = os.path.join(root, rel)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+        return root
+
+    failures = []
+    found = check(tree(good))
+    if found:
+        failures.append("allowed edges were refused: " + "; ".join(found))
+    for rel, text in bad:
+        files = dict(good)
+        files[rel] = text
+        found = check(tree(files))
+        if len(found) != 1 or not found[0].startswith(rel + ":1:"):
+            failures.append(f"{rel} with {text.strip()} gave {found}")
+    scratch.cleanup()
+    for f in failures:
+        print("self-test: " + f)
+    print(f"self-test: {len(bad)} wrong edges checked, {len(failures)} missed")
+    return 1 if failures else 0
+
+
+def main(argv):
+    if "--self-test" in argv:
+        return self_test()
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    if "--root" in argv:
+        root = argv[argv.index("--root") + 1]
+    problems = check(root)
+    for p in problems:
+        print(p)
+    print(f"layering: {len(problems)} wrong includes")
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,1 @@
+export function start() { document.title = "Lumvex \u2014 é"; }

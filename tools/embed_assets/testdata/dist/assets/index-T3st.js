@@ -1,0 +1,1 @@
+import("./chunk-T3st.js").then((m) => m.start());
