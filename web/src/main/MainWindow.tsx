@@ -961,7 +961,7 @@ export function MainWindow() {
   }
 
   return (
-    <div className="window mw-window" data-loaded={loaded} onMouseDown={onRootMouseDown}>
+    <div className="window mw-window" data-window="main" data-loaded={loaded} onMouseDown={onRootMouseDown}>
       {sidebarOpen !== false ? (
         <Sidebar
           section={section}

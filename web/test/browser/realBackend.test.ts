@@ -3,7 +3,7 @@
 import { readdirSync } from "node:fs";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { Browser } from "playwright-core";
-import { countLabel, faceCountLabel, familyCountLabel } from "../../src/model/formatters";
+import { countLabel, familyCountLabel } from "../../src/model/formatters";
 import type { LibrarySnapshot } from "../../src/model/types";
 import { dejavuFolder } from "../rig/realBackend";
 import { launchChromium, openPage, realBackendUnavailable, screenshotPath, startRealRig, type RealRig } from "../rig/rig";
@@ -42,7 +42,8 @@ describe.skipIf(unavailable !== null)("against the real backend", () => {
   it.each(["light", "dark"] as const)("the snapshot reaches the main window (%s)", async (colorScheme) => {
     const { page, ipcCalls, errors } = await openPage(browser, rig, { colorScheme });
     const { summary } = snapshot;
-    const expected = `${familyCountLabel(summary.total_families, "en-US")} · ${faceCountLabel(summary.total_fonts, "en-US")} · ${summary.inactive_fonts.toLocaleString("en-US")} inactive`;
+    // The main window's sidebar footer.
+    const expected = `${summary.total_fonts.toLocaleString("en-US")} fonts, all active`;
     await expect.poll(() => page.getByTestId("library-counts").textContent()).toBe(expected);
     expect(summary.total_fonts).toBeGreaterThan(0);
     expect(ipcCalls).toContain("load_library");
