@@ -7,6 +7,13 @@ import { createContext, useCallback, useContext, useEffect, useState } from "rea
 
 export const ScrollRootContext = createContext<HTMLElement | null>(null);
 
+/**
+ * Whether the block of items an element belongs to is near the visible part
+ * of the scroller. Items watch for themselves only while it is: a library of
+ * thousands of families then has a few hundred watched elements, not all.
+ */
+export const ChunkActiveContext = createContext(true);
+
 type Callback = () => void;
 interface Shared {
   observer: IntersectionObserver;
@@ -45,10 +52,11 @@ function sharedObserver(root: HTMLElement | null, margin: string): Shared {
 /** Watches an element once: answers a ref to attach and a flag that turns true for good. */
 export function useNearViewport<T extends Element>(margin = "300px"): [(el: T | null) => void, boolean] {
   const root = useContext(ScrollRootContext);
+  const active = useContext(ChunkActiveContext);
   const [element, setElement] = useState<T | null>(null);
   const [near, setNear] = useState(false);
   useEffect(() => {
-    if (!element || near) return;
+    if (!element || near || !active) return;
     const shared = sharedObserver(root, margin);
     shared.callbacks.set(element, () => setNear(true));
     shared.observer.observe(element);
@@ -56,10 +64,28 @@ export function useNearViewport<T extends Element>(margin = "300px"): [(el: T | 
       shared.callbacks.delete(element);
       shared.observer.unobserve(element);
     };
-  }, [element, near, root, margin]);
+  }, [element, near, active, root, margin]);
   const ref = useCallback((el: T | null) => setElement(el), []);
   return [ref, near];
 }
 
 /** The spec's name for the hook. */
 export const nearViewport = useNearViewport;
+
+/** Whether an element is within `margin` of the scroller's visible part, now (it follows in both directions). */
+export function useWithin<T extends Element>(margin: string): [(el: T | null) => void, boolean] {
+  const root = useContext(ScrollRootContext);
+  const [element, setElement] = useState<T | null>(null);
+  const [within, setWithin] = useState(false);
+  useEffect(() => {
+    if (!element) return;
+    const observer = new IntersectionObserver((records) => {
+      const last = records[records.length - 1];
+      if (last) setWithin(last.isIntersecting);
+    }, { root, rootMargin: margin });
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [element, root, margin]);
+  const ref = useCallback((el: T | null) => setElement(el), []);
+  return [ref, within];
+}
