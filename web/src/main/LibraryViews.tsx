@@ -83,17 +83,15 @@ const FamilyTile = memo(function FamilyTile({
       data-selected={selected}
       data-inactive={family.status === "inactive"}
       title={`${family.name} — ${styleCountLabel(n)}`}
-      style={{ width: tile + 12, containIntrinsicSize: `${tile + 12}px ${tile + 28}px` }}
       onPointerEnter={controls ? undefined : () => setControls(true)}
       {...libraryItemHandlers(view, family)}
     >
-      <div className="tile mw-tile" style={{ width: tile, height: tile }}>
+      <div className="tile mw-tile">
         <FaceSample
           font={face}
           text={sample}
           enabled={near}
           className="tile-sample mw-tile-sample"
-          style={{ fontSize: Math.floor(tile * 0.4 + 0.5) }}
         />
         {family.isProtected ? <LockIcon size={11} className="tertiary mw-tile-lock" /> : null}
         {family.status === "partial" ? (
@@ -147,7 +145,13 @@ function useGridColumns(min: number): number {
 export function FamilyGrid(p: LibraryViewProps) {
   const tile = tileSize(p.size);
   const columns = useGridColumns(tile + 18);
-  const style = { gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))` } as CSSProperties;
+  // Sizes reach every tile through variables of the grid, so a tile carries
+  // no style of its own.
+  const style = {
+    gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))`,
+    "--tile": `${tile}px`,
+    "--tile-sample": `${Math.floor(tile * 0.4 + 0.5)}px`,
+  } as CSSProperties;
   // The face each tile has stepped to, by family key, while that family is listed.
   const [stepped, setStepped] = useState<ReadonlyMap<string, string>>(new Map());
   const onStep = useCallback((key: string, faceId: string) => setStepped((m) => new Map(m).set(key, faceId)), []);

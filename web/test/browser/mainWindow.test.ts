@@ -317,6 +317,27 @@ describe.skipIf(unavailable !== null)("main window over the real backend", () =>
     await context.close();
   });
 
+  it("keeps a tile's stepped face by id when the library answers its faces in another order", async () => {
+    const { page, context, errors } = await open({ "lumvex:inspectorOpen": "true" });
+    const tile = page.locator('[data-family-key="dejavu serif"]');
+    await tile.click();
+    await tile.hover();
+    await tile.getByLabel("Next style").click();
+    await tile.getByLabel("Next style").click();
+    const stepped = await tile.locator(".mw-tile-style").textContent();
+    const rows = () => page.locator(".mw-style-row").allTextContents();
+    const before = await rows();
+    // Another window's rescan: the same faces in the opposite order.
+    const reordered = await library();
+    reordered.fonts.reverse();
+    await rig.call("plugin:event|emit", { event: "lumvex://library-changed", payload: reordered });
+    await poll(rows).toEqual([...before].reverse());
+    await tile.hover();
+    expect(await tile.locator(".mw-tile-style").textContent()).toBe(stepped);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   it.each(["grid", "strips", "list"])("draws the %s view in light and dark", async (view) => {
     for (const scheme of ["light", "dark"] as const) {
       const { page, context, errors } = await open({ "lumvex:viewMode": JSON.stringify(view), "lumvex:inspectorOpen": "true" }, undefined, scheme);

@@ -3,7 +3,7 @@
 // the viewport as root the margin would not reach inside the scroller, whose
 // own clipping hides everything beyond its edges. One Intersection Observer
 // serves every element of one root and margin.
-import { createContext, useCallback, useContext, useEffect, useState } from "react";
+import { createContext, useContext, useEffect, useRef, useState, type RefObject } from "react";
 
 export const ScrollRootContext = createContext<HTMLElement | null>(null);
 
@@ -49,13 +49,17 @@ function sharedObserver(root: HTMLElement | null, margin: string): Shared {
   return shared;
 }
 
-/** Watches an element once: answers a ref to attach and a flag that turns true for good. */
-export function useNearViewport<T extends Element>(margin = "300px"): [(el: T | null) => void, boolean] {
+/**
+ * Watches an element once: answers a ref to attach and a flag that turns true
+ * for good. The ref is a plain ref object, so attaching it costs no render.
+ */
+export function useNearViewport<T extends Element>(margin = "300px"): [RefObject<T | null>, boolean] {
   const root = useContext(ScrollRootContext);
   const active = useContext(ChunkActiveContext);
-  const [element, setElement] = useState<T | null>(null);
+  const ref = useRef<T | null>(null);
   const [near, setNear] = useState(false);
   useEffect(() => {
+    const element = ref.current;
     if (!element || near || !active) return;
     const shared = sharedObserver(root, margin);
     shared.callbacks.set(element, () => setNear(true));
@@ -64,8 +68,7 @@ export function useNearViewport<T extends Element>(margin = "300px"): [(el: T | 
       shared.callbacks.delete(element);
       shared.observer.unobserve(element);
     };
-  }, [element, near, active, root, margin]);
-  const ref = useCallback((el: T | null) => setElement(el), []);
+  }, [near, active, root, margin]);
   return [ref, near];
 }
 
@@ -73,11 +76,12 @@ export function useNearViewport<T extends Element>(margin = "300px"): [(el: T | 
 export const nearViewport = useNearViewport;
 
 /** Whether an element is within `margin` of the scroller's visible part, now (it follows in both directions). */
-export function useWithin<T extends Element>(margin: string): [(el: T | null) => void, boolean] {
+export function useWithin<T extends Element>(margin: string): [RefObject<T | null>, boolean] {
   const root = useContext(ScrollRootContext);
-  const [element, setElement] = useState<T | null>(null);
+  const ref = useRef<T | null>(null);
   const [within, setWithin] = useState(false);
   useEffect(() => {
+    const element = ref.current;
     if (!element) return;
     const observer = new IntersectionObserver((records) => {
       const last = records[records.length - 1];
@@ -85,7 +89,6 @@ export function useWithin<T extends Element>(margin: string): [(el: T | null) =>
     }, { root, rootMargin: margin });
     observer.observe(element);
     return () => observer.disconnect();
-  }, [element, root, margin]);
-  const ref = useCallback((el: T | null) => setElement(el), []);
+  }, [root, margin]);
   return [ref, within];
 }
