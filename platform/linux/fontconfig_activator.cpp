@@ -17,9 +17,13 @@ bool has_wildcard(std::string_view glob) { return glob.find_first_of("*?[") != s
 }  // namespace
 
 FontconfigActivator::FontconfigActivator()
-    : layer_(default_fontconfig_locations(XdgEnvironment::of_process()).value_or(FontconfigLocations{})) {}
+    : FontconfigActivator(default_fontconfig_locations(XdgEnvironment::of_process()).value_or(FontconfigLocations{})) {}
 
-FontconfigActivator::FontconfigActivator(FontconfigLocations locations) : layer_(std::move(locations)) {}
+FontconfigActivator::FontconfigActivator(FontconfigLocations locations)
+    : layer_(locations), desktop_(std::make_shared<DesktopFonts>(std::move(locations), fs::path(kSystemFontsDir))) {}
+
+FontconfigActivator::FontconfigActivator(FontconfigLocations locations, std::shared_ptr<DesktopFonts> desktop)
+    : layer_(std::move(locations)), desktop_(std::move(desktop)) {}
 
 // The file must exist (symbolic links followed) and be named by an absolute
 // path that fontconfig can be told about.
@@ -110,9 +114,7 @@ Result<void> FontconfigActivator::activate(const fs::path& path, bool session_on
 }
 
 Result<void> FontconfigActivator::deactivate(const fs::path& path) {
-  if (paths::lies_under(path, fs::path(kSystemFontsDir))) {
-    return fail(CoreError::activation(path, kReasonProtected));
-  }
+  if (desktop_ && desktop_->protects(path)) return fail(CoreError::activation(path, kReasonProtected));
   if (auto r = check_file(path); !r) return r;
   return set_enabled(path, false);
 }

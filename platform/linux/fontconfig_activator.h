@@ -6,10 +6,12 @@
 // configuration per question).
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "lumvex-core/activation/activator.h"
 #include "lumvex-core/error/core_error.h"
+#include "platform/linux/desktop_fonts.h"
 #include "platform/linux/fontconfig_layer.h"
 
 namespace lumvex::platform {
@@ -18,8 +20,13 @@ class FontconfigActivator final : public activation::FontActivator {
  public:
   // The user's own locations, computed from the process environment.
   FontconfigActivator();
-  // Given locations (tests: a private fontconfig configuration).
+  // Given locations (tests: a private fontconfig configuration); the
+  // desktop's fonts are those of /usr/share/fonts that configuration draws
+  // the generic families with.
   explicit FontconfigActivator(FontconfigLocations locations);
+  // Refusing to switch off the files of `desktop`, which the library shares
+  // so that both go by one answer.
+  FontconfigActivator(FontconfigLocations locations, std::shared_ptr<DesktopFonts> desktop);
 
   [[nodiscard]] Result<void> activate(const std::filesystem::path& path, bool session_only) override;
   [[nodiscard]] Result<void> deactivate(const std::filesystem::path& path) override;
@@ -35,6 +42,7 @@ class FontconfigActivator final : public activation::FontActivator {
   // Without a known home folder the locations are empty: listing still
   // works (fontconfig's default configuration), every change fails.
   FontconfigLayer layer_;
+  std::shared_ptr<DesktopFonts> desktop_;
 };
 
 // The failure reasons of the activator.

@@ -143,13 +143,15 @@ TEST_F(FontconfigActivatorTest, MissingOrUnreadableFilesFailBeforeAnythingChange
   EXPECT_EQ(available(), PathSet{sans});
 }
 
-TEST_F(FontconfigActivatorTest, ProtectedSystemFolderIsComparedByComponents) {
-  const std::string protected_text = "System-protected Linux fonts cannot be deactivated";
-  EXPECT_EQ(reason(activator.deactivate("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")), protected_text);
-  EXPECT_EQ(reason(activator.deactivate("/usr//share/fonts/x/missing.ttf")), protected_text);
+TEST_F(FontconfigActivatorTest, SystemFolderAloneDoesNotProtect) {
+  // Only the desktop's own fonts are refused (desktop_fonts_test.cpp): a file
+  // of /usr/share/fonts that this configuration does not draw the desktop
+  // with switches off like any other.
+  const fs::path debian_sans = platform::testkit::dejavu_font("DejaVuSans.ttf");
+  EXPECT_EQ(reason(activator.deactivate(debian_sans)), "(success)");
+  EXPECT_NE(sandbox.conf_text().find("<glob>" + debian_sans.native() + "</glob>"), std::string::npos);
+  EXPECT_EQ(reason(activator.deactivate("/usr//share/fonts/x/missing.ttf")), "Font file does not exist");
   EXPECT_EQ(reason(activator.deactivate("/usr/share/fonts2/missing.ttf")), "Font file does not exist");
-  EXPECT_EQ(reason(activator.deactivate("/usr/share/fontsx.ttf")), "Font file does not exist");
-  EXPECT_FALSE(sandbox.conf_exists());
 }
 
 TEST_F(FontconfigActivatorTest, FilesDifferingOnlyInCaseAreSwitchedIndependently) {

@@ -88,6 +88,7 @@ Result<void> Library::apply_scan(std::vector<scanner::ScannedFile> files) {
 
   file_cache_ = std::move(merged);
   changes_ = ChangeRecord{};
+  refresh_protected_files();
   return rebuild_fonts();
 }
 

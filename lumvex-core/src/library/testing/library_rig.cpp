@@ -99,6 +99,7 @@ Environment LibraryRig::environment() const {
   env.home = home;
   env.default_dirs = {{user_fonts, models::FontSource::Local}, {system_fonts, models::FontSource::System}};
   env.bookmarks = bookmarks.service();
+  env.protected_files = protected_files;
   return env;
 }
 

@@ -14,11 +14,16 @@ Result<library::Library> SystemRig::open() const {
   library::Environment env;
   env.home = home.path();
   env.xdg_data_home = home.path() / ".local/share";
-  env.default_dirs = {scanner::FontFolder{sandbox.fonts_dir(), models::FontSource::Local}};
+  env.default_dirs = {scanner::FontFolder{sandbox.fonts_dir(), models::FontSource::Local},
+                      scanner::FontFolder{sandbox.system_dir(), models::FontSource::System}};
   env.excluded_dirs = {sandbox.locations().link_dir};
   env.faces = face_system();
+  env.faces.fonts_dir = sandbox.system_dir();
   env.bookmarks = library::BookmarkService::system();
-  return library::Library::with_parts(std::move(*db), std::make_unique<FontconfigActivator>(sandbox.locations()),
+  auto desktop = std::make_shared<DesktopFonts>(sandbox.locations(), sandbox.system_dir());
+  share_desktop_fonts(env, desktop);
+  return library::Library::with_parts(std::move(*db),
+                                      std::make_unique<FontconfigActivator>(sandbox.locations(), std::move(desktop)),
                                       data_dir(), std::move(env));
 }
 
