@@ -41,7 +41,8 @@ struct Change {
 std::string rows(const LibraryRig& rig, std::string_view sql) {
   std::string out = db::testkit::query_file(rig.data_dir / "library.sqlite", sql);
   const std::string tmp = rig.tmp.path().native();
-  for (std::size_t at = out.find(tmp); at != std::string::npos; at = out.find(tmp, at)) out.replace(at, tmp.size(), "<tmp>");
+  for (std::size_t at = out.find(tmp); at != std::string::npos; at = out.find(tmp, at))
+    out.replace(at, tmp.size(), "<tmp>");
   return out;
 }
 
@@ -83,8 +84,7 @@ std::vector<Change> changes() {
                    return lib.remove_from_collection(*made, std::vector<Uuid>{face("b"), face("c"), face("d")});
                  },
                  [members](LibraryRig& rig, Library&) { return rows(rig, members); }});
-  out.push_back({"create_collection",
-                 [](LibraryRig& rig) { return rig.open(); },
+  out.push_back({"create_collection", [](LibraryRig& rig) { return rig.open(); },
                  [](LibraryRig&, Library& lib) -> Result<void> {
                    auto c = lib.create_collection("New", std::vector<Uuid>{face("a"), face("b"), face("c")});
                    if (!c) return fail(c.error());
@@ -116,15 +116,32 @@ std::vector<Change> changes() {
   out.push_back({"remove_watched_folder with every file below it", open_watched(false), remove_w, watched_state});
   out.push_back({"remove_watched_folder keeping the files of a watched folder inside it", open_watched(true), remove_w,
                  watched_state});
-  out.push_back({"add_watched_folder with its bookmark",
+  out.push_back(
+      {"add_watched_folder with its bookmark",
+       [](LibraryRig& rig) {
+         testkit::make_dir(rig.home / "New");
+         return rig.open();
+       },
+       [](LibraryRig& rig, Library& lib) { return lib.add_watched_folder(rig.home / "New"); },
+       [](LibraryRig& rig, Library&) { return rows(rig, "SELECT path, bookmark IS NOT NULL FROM watched_folders"); }});
+  out.push_back({"set_active recording the states of an activator that cannot tell",
                  [](LibraryRig& rig) {
-                   testkit::make_dir(rig.home / "New");
-                   return rig.open();
+                   rig.activator.set_can_report(false);
+                   return rig.open({make_file(rig.user_fonts / "a.ttf", {"A"}),
+                                    make_file(rig.user_fonts / "b.ttf", {"B"}),
+                                    make_file(rig.user_fonts / "c.ttf", {"C"})});
                  },
-                 [](LibraryRig& rig, Library& lib) { return lib.add_watched_folder(rig.home / "New"); },
+                 [](LibraryRig&, Library& lib) -> Result<void> {
+                   std::vector<Uuid> ids;
+                   for (const models::Font& f : lib.fonts()) ids.push_back(f.id);
+                   auto report = lib.set_active(ids, false);
+                   if (!report) return fail(report.error());
+                   return {};
+                 },
                  [](LibraryRig& rig, Library&) {
-                   return rows(rig, "SELECT path, bookmark IS NOT NULL FROM watched_folders");
-                 }});
+                   return rows(rig, "SELECT path, is_active FROM activation_state ORDER BY path");
+                 },
+                 /*reads_after_writing=*/true});
   return out;
 }
 

@@ -77,6 +77,9 @@ struct LibraryRig {
   std::filesystem::path system_fonts;  // <tmp>/usr/share/fonts
   activation::testkit::FakeActivator activator;
   FakeBookmarks bookmarks;
+  // true: the library gets the activator behind OneCallPerPath, so its bulk
+  // operations are one single call per path.
+  bool one_call_per_path = false;
 
   LibraryRig();
 

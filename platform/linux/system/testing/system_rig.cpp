@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "lumvex-core/activation/testing/fake_activator.h"
 #include "lumvex-core/util/paths.h"
 #include "platform/linux/fontconfig_activator.h"
 #include "platform/linux/system/system.h"
@@ -18,8 +19,9 @@ Result<library::Library> SystemRig::open() const {
   env.excluded_dirs = {sandbox.locations().link_dir};
   env.faces = face_system();
   env.bookmarks = library::BookmarkService::system();
-  return library::Library::with_parts(std::move(*db), std::make_unique<FontconfigActivator>(sandbox.locations()),
-                                      data_dir(), std::move(env));
+  std::unique_ptr<activation::FontActivator> activator = std::make_unique<FontconfigActivator>(sandbox.locations());
+  if (one_call_per_path) activator = std::make_unique<activation::testkit::OneCallPerPath>(std::move(activator));
+  return library::Library::with_parts(std::move(*db), std::move(activator), data_dir(), std::move(env));
 }
 
 std::vector<const models::Font*> faces_of(const library::Library& library, const std::filesystem::path& file) {
