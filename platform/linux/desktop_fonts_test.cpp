@@ -103,24 +103,30 @@ TEST_F(DesktopFontsTest, DesktopFontOfTheUsersFolderProtectsOnlyTheSystemFilesOf
 
 TEST_F(DesktopFontsTest, SwitchingTheUsersDesktopFontOffDoesNotMoveTheSet) {
   // The desktop draws with the user's own DejaVu Serif, and falls back on
-  // the system's DejaVu Sans, which is therefore an ordinary font.
-  const fs::path sans = system("DejaVuSans.ttf");
-  const fs::path mono = system("DejaVuSansMono.ttf");
-  const fs::path own_serif = users("DejaVuSerif.ttf");
-  sandbox.set_desktop_families(desktop_drawing_with({"DejaVu Serif", "DejaVu Sans"}));
-  const PathSet before = desktop_files();
-  ASSERT_EQ(before, PathSet{mono});
+  // the system's DejaVu Sans, which is therefore an ordinary font. The
+  // second name is switched off by another kind of reject entry.
+  for (const char* own_name : {"DejaVuSerif.ttf", "Serif*?.ttf"}) {
+    SCOPED_TRACE(own_name);
+    FontconfigSandbox box;
+    const fs::path sans = box.copy_font(box.system_dir(), "DejaVuSans.ttf", "DejaVuSans.ttf");
+    const fs::path mono = box.copy_font(box.system_dir(), "DejaVuSansMono.ttf", "DejaVuSansMono.ttf");
+    const fs::path own_serif = box.copy_font(box.fonts_dir(), own_name, "DejaVuSerif.ttf");
+    box.set_desktop_families(desktop_drawing_with({"DejaVu Serif", "DejaVu Sans"}));
+    auto files = [&] { return desktop_font_files(box.locations(), box.system_dir()).value_or(PathSet{}); };
+    const PathSet before = files();
+    ASSERT_EQ(before, PathSet{mono});
 
-  FontconfigActivator activator(sandbox.locations());
-  ASSERT_TRUE(activator.deactivate(own_serif).has_value());
-  ASSERT_FALSE(activator.available_font_paths()->contains(own_serif));
-  EXPECT_EQ(desktop_files(), before) << "DejaVu Sans must not become protected";
+    FontconfigActivator activator(box.locations());
+    ASSERT_TRUE(activator.deactivate(own_serif).has_value());
+    ASSERT_FALSE(activator.available_font_paths()->contains(own_serif));
+    EXPECT_EQ(files(), before) << "DejaVu Sans must not become protected";
 
-  // Switching the fallback off as well leaves the set alone too.
-  ASSERT_TRUE(activator.deactivate(sans).has_value());
-  EXPECT_EQ(desktop_files(), before);
-  ASSERT_TRUE(activator.activate(own_serif, false).has_value());
-  EXPECT_EQ(desktop_files(), before);
+    // Switching the fallback off as well leaves the set alone too.
+    ASSERT_TRUE(activator.deactivate(sans).has_value());
+    EXPECT_EQ(files(), before);
+    ASSERT_TRUE(activator.activate(own_serif, false).has_value());
+    EXPECT_EQ(files(), before);
+  }
 }
 
 TEST_F(DesktopFontsTest, RegisteringABetterMatchDoesNotMoveTheSet) {

@@ -142,8 +142,9 @@ class Library {
 
   // --- Activation -------------------------------------------------------
 
-  // Switches the files of the given faces on or off, one activator call per
-  // file; refuses protected faces when switching off.
+  // Switches the files of the given faces on or off with one bulk call of
+  // the activator for all of them (one outcome per file); refuses protected
+  // faces when switching off.
   [[nodiscard]] Result<ActivationReport> set_active(std::span<const Uuid> ids, bool active);
 
   // --- Collections and smart collections -------------------------------

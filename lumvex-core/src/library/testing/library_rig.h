@@ -81,6 +81,9 @@ struct LibraryRig {
   // The environment's desktop font files (Environment::protected_files);
   // empty: none named, the faces keep their own protection.
   std::function<std::optional<paths::PathSet>()> protected_files;
+  // true: the library gets the activator behind OneCallPerPath, so its bulk
+  // operations are one single call per path.
+  bool one_call_per_path = false;
 
   LibraryRig();
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "lumvex-core/activation/testing/fake_activator.h"
 #include "lumvex-core/util/paths.h"
 #include "platform/linux/fontconfig_activator.h"
 #include "platform/linux/system/system.h"
@@ -22,9 +23,10 @@ Result<library::Library> SystemRig::open() const {
   env.bookmarks = library::BookmarkService::system();
   auto desktop = std::make_shared<DesktopFonts>(sandbox.locations(), sandbox.system_dir());
   share_desktop_fonts(env, desktop);
-  return library::Library::with_parts(std::move(*db),
-                                      std::make_unique<FontconfigActivator>(sandbox.locations(), std::move(desktop)),
-                                      data_dir(), std::move(env));
+  std::unique_ptr<activation::FontActivator> activator =
+      std::make_unique<FontconfigActivator>(sandbox.locations(), std::move(desktop));
+  if (one_call_per_path) activator = std::make_unique<activation::testkit::OneCallPerPath>(std::move(activator));
+  return library::Library::with_parts(std::move(*db), std::move(activator), data_dir(), std::move(env));
 }
 
 std::vector<const models::Font*> faces_of(const library::Library& library, const std::filesystem::path& file) {

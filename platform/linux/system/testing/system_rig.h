@@ -16,6 +16,9 @@ namespace lumvex::platform::testkit {
 struct SystemRig {
   FontconfigSandbox sandbox;
   lumvex::testkit::TempDir home{"lumvex-home"};
+  // true: the activator's bulk operations are replaced by one single call
+  // per path (activation::testkit::OneCallPerPath).
+  bool one_call_per_path = false;
 
   std::filesystem::path data_dir() const { return home.path() / "data"; }
 
