@@ -75,11 +75,25 @@ struct Pki {
   EVP_PKEY* server_key = nullptr;
   X509* server = nullptr;
   std::filesystem::path ca_file;
+  pid_t made_by = 0;
+
+  Pki() = default;
+  Pki(const Pki&) = delete;
+  Pki& operator=(const Pki&) = delete;
+  // The CA's folder goes when the process ends; a child process that ends
+  // (it shares the folder with its parent) leaves it to the parent.
+  ~Pki() {
+    if (ca_file.empty() || ::getpid() != made_by) return;
+    std::error_code ec;
+    std::filesystem::remove_all(ca_file.parent_path(), ec);
+  }
 };
 
 const Pki& pki() {
-  static const Pki made = [] {
-    Pki p;
+  static Pki made;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    Pki& p = made;
     p.ca_key = EVP_EC_gen("P-256");
     p.server_key = EVP_EC_gen("P-256");
     if (p.ca_key == nullptr || p.server_key == nullptr) die("EVP_EC_gen");
@@ -89,11 +103,11 @@ const Pki& pki() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "lumvex-test-ca-XXXXXX").string();
     if (mkdtemp(tmpl.data()) == nullptr) die("mkdtemp");
     p.ca_file = std::filesystem::path(tmpl) / "ca.pem";
+    p.made_by = ::getpid();
     FILE* f = std::fopen(p.ca_file.c_str(), "w");
     if (f == nullptr || PEM_write_X509(f, p.ca) != 1) die("writing the CA file");
     std::fclose(f);
-    return p;
-  }();
+  });
   return made;
 }
 
