@@ -310,7 +310,8 @@ Result<void> FontconfigActivator::deactivate(const fs::path& path) {
 
 Result<void> FontconfigActivator::unregister(const fs::path& path) {
   if (auto r = check_file(path); !r) return r;
-  (void)enable({path}, {paths::normalize(path)});
+  // Switching on is what fontconfig can read; its failure does not matter.
+  if (layer_.can_read(path)) (void)enable({path}, {paths::normalize(path)});
   layer_.remove_links(paths::normalize(path));
   return {};
 }
