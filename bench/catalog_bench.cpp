@@ -21,27 +21,32 @@ namespace {
 using namespace lumvex;
 
 std::string make_catalog(std::size_t families) {
-  std::string doc = ")]}'\n{\"axisRegistry\":[{\"tag\":\"wght\",\"displayName\":\"Weight\"},"
-                    "{\"tag\":\"wdth\",\"displayName\":\"Width\"},{\"tag\":\"opsz\",\"displayName\":\"Optical size\"}],"
-                    "\"familyMetadataList\":[";
-  const char* variants[] = {"100", "100i", "200", "200i", "300", "300i", "400", "400i", "500",
-                            "500i", "600", "600i", "700", "700i", "800", "800i", "900", "900i"};
+  std::string doc =
+      ")]}'\n{\"axisRegistry\":[{\"tag\":\"wght\",\"displayName\":\"Weight\"},"
+      "{\"tag\":\"wdth\",\"displayName\":\"Width\"},{\"tag\":\"opsz\",\"displayName\":\"Optical size\"}],"
+      "\"familyMetadataList\":[";
+  const char* variants[] = {"100",  "100i", "200",  "200i", "300",  "300i", "400",  "400i", "500",
+                            "500i", "600",  "600i", "700",  "700i", "800",  "800i", "900",  "900i"};
   for (std::size_t i = 0; i < families; ++i) {
     if (i) doc += ',';
     doc += "{\"family\":\"Family " + std::to_string(i) + "\",\"displayName\":null,\"category\":\"Sans Serif\",";
-    doc += "\"size\":12345,\"subsets\":[\"menu\",\"latin\",\"latin-ext\",\"cyrillic\",\"greek\",\"vietnamese\"],\"fonts\":{";
+    doc +=
+        "\"size\":12345,\"subsets\":[\"menu\",\"latin\",\"latin-ext\",\"cyrillic\",\"greek\",\"vietnamese\"],\"fonts\":"
+        "{";
     // Reverse order so the sort has work to do.
     for (int k = 17; k >= 0; --k) {
       doc += std::string("\"") + variants[k] + "\":{\"thickness\":4,\"slant\":1,\"width\":6,\"lineHeight\":1.2}";
       if (k) doc += ',';
     }
-    doc += "},\"axes\":[{\"tag\":\"wght\",\"min\":100,\"max\":900,\"defaultValue\":400},"
-           "{\"tag\":\"wdth\",\"min\":75,\"max\":125,\"defaultValue\":100}],"
-           "\"unsupportedAxes\":[],\"designers\":[\"Designer A\",\"Designer B\"],\"lastModified\":\"2024-05-01\","
-           "\"dateAdded\":\"2015-02-03\",\"popularity\":" + std::to_string((i * 7919) % (families + 1)) +
-           ",\"trending\":" + std::to_string(i % 97) + ",\"defaultSort\":1,\"androidFragment\":null,"
-           "\"isNoto\":false,\"colorCapabilities\":[],\"primaryScript\":\"\",\"primaryLanguage\":\"\","
-           "\"isOpenSource\":true,\"isBrandFont\":false}";
+    doc +=
+        "},\"axes\":[{\"tag\":\"wght\",\"min\":100,\"max\":900,\"defaultValue\":400},"
+        "{\"tag\":\"wdth\",\"min\":75,\"max\":125,\"defaultValue\":100}],"
+        "\"unsupportedAxes\":[],\"designers\":[\"Designer A\",\"Designer B\"],\"lastModified\":\"2024-05-01\","
+        "\"dateAdded\":\"2015-02-03\",\"popularity\":" +
+        std::to_string((i * 7919) % (families + 1)) + ",\"trending\":" + std::to_string(i % 97) +
+        ",\"defaultSort\":1,\"androidFragment\":null,"
+        "\"isNoto\":false,\"colorCapabilities\":[],\"primaryScript\":\"\",\"primaryLanguage\":\"\","
+        "\"isOpenSource\":true,\"isBrandFont\":false}";
   }
   doc += "]}";
   return doc;

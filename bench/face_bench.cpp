@@ -1,4 +1,4 @@
-// bench-deps: lumvex_scanner_faces lumvex_platform_system
+// bench-deps: lumvex_scanner_faces lumvex_platform
 //
 // Reading every face of a folder of fonts: faces per second and peak memory.
 //
@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "lumvex-core/scanner/faces/face_reader.h"
-#include "platform/linux/system/system.h"
+#include "platform/linux/freetype_faces.h"
 
 namespace {
 
@@ -46,7 +46,10 @@ Pass run_pass(const std::vector<fs::path>& files, std::size_t reads, unsigned th
       std::size_t my_faces = 0, my_failures = 0;
       for (std::size_t i = next++; i < reads; i = next++) {
         const auto r = lumvex::scanner::parse_font_file(files[i % files.size()], FontSource::Local, system);
-        if (r) my_faces += r->size(); else ++my_failures;
+        if (r)
+          my_faces += r->size();
+        else
+          ++my_failures;
       }
       faces += my_faces;
       failures += my_failures;
@@ -99,8 +102,7 @@ int main(int argc, char** argv) {
 
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("folder %s: %zu files, %zu reads per pass on %u threads\n", folder.c_str(), files.size(), reads,
-              threads);
+  std::printf("folder %s: %zu files, %zu reads per pass on %u threads\n", folder.c_str(), files.size(), reads, threads);
   std::printf("best of %d passes: %.4f s, %zu faces (%zu files failed)\n", passes, best.seconds, best.faces,
               best.failures);
   std::printf("%.0f faces/s, %.0f files/s, peak memory %.1f MiB\n", static_cast<double>(best.faces) / best.seconds,

@@ -29,8 +29,8 @@ namespace fs = std::filesystem;
 
 // Family names in mixed case and scripts, so the sort key does real work.
 std::string family_name(std::size_t i) {
-  static const char* stems[] = {"Noto Sans", "noto serif", "SOURCE Code", "\u039F\u0394\u039F\u03A3", "Inter",
-                                "\u0130stanbul", "Roboto Mono", "arial"};
+  static const char* stems[] = {"Noto Sans", "noto serif",    "SOURCE Code", "\u039F\u0394\u039F\u03A3",
+                                "Inter",     "\u0130stanbul", "Roboto Mono", "arial"};
   return std::string(stems[i % 8]) + " " + std::to_string(i / 8 % 500);
 }
 
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     if (flag == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
   }
 
-  const lumvex::testing::TempDir tmp("lumvex-library-bench");
+  const lumvex::testkit::TempDir tmp("lumvex-library-bench");
   const fs::path& dir = tmp.path();
   const auto list = make_files(files, faces, "/fonts");
   // Every file is available; deactivate takes it out, activate puts it back.
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
   }
   const auto open = [&] {
     auto db = db::LibraryDb::open(dir / "library.sqlite");
-    auto activator = std::make_unique<activation::testing::FakeActivator>();
+    auto activator = std::make_unique<activation::testkit::FakeActivator>();
     activator->set_available(available);
     return library::Library::with_parts(std::move(*db), std::move(activator), dir, library::Environment{});
   };
@@ -110,7 +110,8 @@ int main(int argc, char** argv) {
       status = 1;
     } else {
       std::vector<Uuid> block;
-      for (std::size_t i = 0; i < lib->fonts().size() && block.size() < 1000; i += 7) block.push_back(lib->fonts()[i].id);
+      for (std::size_t i = 0; i < lib->fonts().size() && block.size() < 1000; i += 7)
+        block.push_back(lib->fonts()[i].id);
 
       const double open_ms = median_ms(runs, [&] { (void)open(); });
       const double rebuild_ms = median_ms(runs, [&] { (void)lib->rebuild_fonts(); });

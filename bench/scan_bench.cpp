@@ -1,4 +1,4 @@
-// bench-deps: lumvex_scanner lumvex_platform_system
+// bench-deps: lumvex_scanner lumvex_platform
 //
 // Cold scan (empty cache) and warm rescan (nothing changed) of font folders.
 //
@@ -20,7 +20,7 @@
 
 #include "lumvex-core/scanner/discovery/discovery.h"
 #include "lumvex-core/scanner/discovery/scan.h"
-#include "platform/linux/system/system.h"
+#include "platform/linux/system_fonts.h"
 
 namespace {
 

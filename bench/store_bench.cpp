@@ -80,13 +80,17 @@ int main(int argc, char** argv) {
     const std::string flag = argv[i];
     const long value = std::strtol(argv[i + 1], nullptr, 10);
     if (value <= 0) die("bad value for " + flag);
-    if (flag == "--files") files = static_cast<std::size_t>(value);
-    else if (flag == "--faces") faces = static_cast<std::uint32_t>(value);
-    else if (flag == "--runs") runs = static_cast<int>(value);
-    else die("unknown option " + flag);
+    if (flag == "--files")
+      files = static_cast<std::size_t>(value);
+    else if (flag == "--faces")
+      faces = static_cast<std::uint32_t>(value);
+    else if (flag == "--runs")
+      runs = static_cast<int>(value);
+    else
+      die("unknown option " + flag);
   }
 
-  const lumvex::testing::TempDir tmp("lumvex-store-bench");
+  const lumvex::testkit::TempDir tmp("lumvex-store-bench");
   const fs::path& dir = tmp.path();
   {
     auto db = db::LibraryDb::open(dir / "library.sqlite");

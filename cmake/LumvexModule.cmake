@@ -87,9 +87,9 @@ function(lumvex_module name)
 
   if(LUMVEX_BUILD_TESTS)
     # Test support of the core (temporary folders, file helpers) for every
-    # module that may use the core.
+    # module's tests.
     set(base_testing)
-    if(NOT name STREQUAL "base" AND M_COMPONENT MATCHES "^(lumvex-core|platform)$")
+    if(NOT name STREQUAL "base")
       set(base_testing lumvex_base_testing)
     endif()
     if(support)

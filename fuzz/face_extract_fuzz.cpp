@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   lumvex::fuzz::require(out->size() % 4 == 0 && out->size() >= 12, "standalone face is padded");
   lumvex::fuzz::require(out->size() <= 4 * file.size() + 12, "output bounded by the file");
-  for (const auto& f : lumvex::scanner::read_faces(*out, "/fuzz/face.ttf", lumvex::models::FontSource::Local,
-                                                   out->size())) {
+  for (const auto& f :
+       lumvex::scanner::read_faces(*out, "/fuzz/face.ttf", lumvex::models::FontSource::Local, out->size())) {
     lumvex::fuzz::check_face(f);
   }
   return 0;

@@ -8,8 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
-  const auto faces =
-      lumvex::scanner::read_faces(bytes, "/fuzz/input.ttf", lumvex::models::FontSource::Local, size);
+  const auto faces = lumvex::scanner::read_faces(bytes, "/fuzz/input.ttf", lumvex::models::FontSource::Local, size);
   std::uint32_t last = 0;
   for (std::size_t i = 0; i < faces.size(); ++i) {
     lumvex::fuzz::check_face(faces[i]);

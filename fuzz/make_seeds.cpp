@@ -10,7 +10,7 @@
 
 #include "lumvex-core/scanner/faces/testing/font_builder.h"
 
-namespace t = lumvex::scanner::testing;
+namespace t = lumvex::scanner::testkit;
 
 namespace {
 
@@ -28,18 +28,17 @@ std::vector<std::pair<std::string, t::Bytes>> seeds() {
       {0, 4, t::cmap_format10(0x10000, {1, 0, 2})},
       {0, 5, t::cmap_format14()},
   });
-  const t::Bytes rich =
-      t::SfntBuilder()
-          .table("OS/2", t::os2_table(4, 650, 3, 0x201))
-          .table("cmap", cmaps)
-          .table("fvar", t::fvar_table({{"wght", 100, 400, 900, 0, 256}, {"ital", 0, 0, 1, 1, 257}}))
-          .table("maxp", t::maxp_table(6000))
-          .table("meta", t::meta_dlng("en-Latn, Jpan,Grek"))
-          .table("name", t::name_table({t::win_name(1, "Rich"), t::win_name(2, "Bold"), t::mac_name(1, "Mac"),
-                                         t::win_name(16, "Rich Family", 0x0411), t::win_name(13, "Licence"),
-                                         t::win_name(256, "Weight")}))
-          .table("post", t::post_table(-11.5, 1))
-          .build();
+  const t::Bytes rich = t::SfntBuilder()
+                            .table("OS/2", t::os2_table(4, 650, 3, 0x201))
+                            .table("cmap", cmaps)
+                            .table("fvar", t::fvar_table({{"wght", 100, 400, 900, 0, 256}, {"ital", 0, 0, 1, 1, 257}}))
+                            .table("maxp", t::maxp_table(6000))
+                            .table("meta", t::meta_dlng("en-Latn, Jpan,Grek"))
+                            .table("name", t::name_table({t::win_name(1, "Rich"), t::win_name(2, "Bold"),
+                                                          t::mac_name(1, "Mac"), t::win_name(16, "Rich Family", 0x0411),
+                                                          t::win_name(13, "Licence"), t::win_name(256, "Weight")}))
+                            .table("post", t::post_table(-11.5, 1))
+                            .build();
   out.emplace_back("rich", rich);
 
   const t::Bytes symbol = t::SfntBuilder()

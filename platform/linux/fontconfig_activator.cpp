@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "lumvex-core/util/paths.h"
 #include "platform/linux/fontconfig_activator.h"
 #include "platform/linux/system_paths.h"
-#include "lumvex-core/util/paths.h"
 
 namespace lumvex::platform {
 
@@ -25,7 +25,7 @@ FontconfigActivator::FontconfigActivator(FontconfigLocations locations) : layer_
 // path that fontconfig can be told about.
 Result<void> FontconfigActivator::check_file(const fs::path& path) const {
   const std::string& raw = path.native();
-  struct stat st{};
+  struct stat st {};
   if (raw.empty() || paths::has_nul(raw) || ::stat(raw.c_str(), &st) != 0) {
     return fail(CoreError::activation(path, kReasonMissingFile));
   }

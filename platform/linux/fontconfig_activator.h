@@ -28,9 +28,9 @@ class FontconfigActivator final : public activation::FontActivator {
   std::optional<activation::PathSet> available_font_paths() override;
 
  private:
-  Result<void> set_enabled(const std::filesystem::path& path, bool enabled);
+  [[nodiscard]] Result<void> set_enabled(const std::filesystem::path& path, bool enabled);
 
-  Result<void> check_file(const std::filesystem::path& path) const;
+  [[nodiscard]] Result<void> check_file(const std::filesystem::path& path) const;
 
   // Without a known home folder the locations are empty: listing still
   // works (fontconfig's default configuration), every change fails.

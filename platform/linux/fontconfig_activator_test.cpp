@@ -12,12 +12,12 @@ namespace lumvex::platform {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::testing::FontconfigSandbox;
+using platform::testkit::FontconfigSandbox;
 
 class FontconfigActivatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(platform::testing::dejavu_font("DejaVuSans.ttf"))) {
+    if (!fs::exists(platform::testkit::dejavu_font("DejaVuSans.ttf"))) {
       GTEST_FAIL() << "fonts-dejavu-core is not installed";
     }
   }
@@ -63,7 +63,6 @@ TEST_F(FontconfigActivatorTest, DisableHidesTheFileAndEnableBringsItBack) {
   EXPECT_EQ(sandbox.conf_text().find("<glob>"), std::string::npos);
   EXPECT_EQ(link_count(), 0u);
 }
-
 
 TEST_F(FontconfigActivatorTest, FileOutsideTheFoldersIsListedUnderItsOwnPathOnce) {
   const fs::path mono = sandbox.copy_font(sandbox.outside_dir(), "DejaVuSansMono.ttf", "DejaVuSansMono.ttf");

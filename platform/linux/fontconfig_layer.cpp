@@ -14,10 +14,10 @@
 #include <sstream>
 #include <system_error>
 
-#include "platform/linux/freetype_faces.h"
 #include "lumvex-core/util/fd.h"
 #include "lumvex-core/util/home.h"
 #include "lumvex-core/util/utf8.h"
+#include "platform/linux/freetype_faces.h"
 
 namespace lumvex::platform {
 
@@ -104,11 +104,16 @@ std::string xml_unescape(std::string_view s) {
     }
     const std::string_view name = s.substr(i + 1, semi - i - 1);
     bool done = true;
-    if (name == "amp") out += '&';
-    else if (name == "lt") out += '<';
-    else if (name == "gt") out += '>';
-    else if (name == "quot") out += '"';
-    else if (name == "apos") out += '\'';
+    if (name == "amp")
+      out += '&';
+    else if (name == "lt")
+      out += '<';
+    else if (name == "gt")
+      out += '>';
+    else if (name == "quot")
+      out += '"';
+    else if (name == "apos")
+      out += '\'';
     else if (name.size() > 1 && name[0] == '#') {
       const bool hex = name[1] == 'x' || name[1] == 'X';
       const std::string digits(name.substr(hex ? 2 : 1));
@@ -306,7 +311,8 @@ std::vector<std::string> FontconfigLayer::rejected_globs() const {
 std::expected<void, std::string> FontconfigLayer::write_conf(const std::vector<std::string>& globs) const {
   if (locations_.conf_file.empty()) return std::unexpected(std::string("No fontconfig configuration folder is known"));
   const auto dir_text = xml_escape(locations_.link_dir.native());
-  if (!dir_text) return std::unexpected(std::string("The link folder's path cannot be written to fontconfig's configuration"));
+  if (!dir_text)
+    return std::unexpected(std::string("The link folder's path cannot be written to fontconfig's configuration"));
 
   std::string text =
       "<?xml version=\"1.0\"?>\n"
@@ -419,7 +425,7 @@ std::size_t FontconfigLayer::remove_links(const fs::path& target) const {
   }
   std::size_t removed = 0;
   for (const auto& link : doomed) {
-    struct stat st{};
+    struct stat st {};
     // Checked again right before: only a symbolic link is ever removed.
     if (lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && unlink(link.c_str()) == 0) ++removed;
   }

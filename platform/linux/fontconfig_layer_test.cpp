@@ -20,8 +20,7 @@ TEST(FontconfigLocationsTest, DefaultsFollowTheXdgRules) {
   const std::vector<Case> cases = {
       {{none, none, "/home/u"},
        std::pair{"/home/u/.config/fontconfig/conf.d/80-lumvex.conf", "/home/u/.local/share/lumvex/linked-fonts"}},
-      {{"/cfg", "/data", "/home/u"},
-       std::pair{"/cfg/fontconfig/conf.d/80-lumvex.conf", "/data/lumvex/linked-fonts"}},
+      {{"/cfg", "/data", "/home/u"}, std::pair{"/cfg/fontconfig/conf.d/80-lumvex.conf", "/data/lumvex/linked-fonts"}},
       {{"", "relative/data", "/home/u"},
        std::pair{"/home/u/.config/fontconfig/conf.d/80-lumvex.conf", "/home/u/.local/share/lumvex/linked-fonts"}},
       {{"/cfg", "/data", none}, std::pair{"/cfg/fontconfig/conf.d/80-lumvex.conf", "/data/lumvex/linked-fonts"}},
@@ -81,7 +80,7 @@ TEST(XmlEscapeTest, EscapesMarkupAndRefusesWhatXmlCannotHold) {
 }
 
 TEST(FontconfigLayerTest, ConfFileRoundTripsAndIsReplacedWhole) {
-  testing::FontconfigSandbox sandbox;
+  testkit::FontconfigSandbox sandbox;
   FontconfigLayer layer(sandbox.locations());
   EXPECT_TRUE(layer.rejected_globs().empty());
 
@@ -105,7 +104,7 @@ TEST(FontconfigLayerTest, ConfFileRoundTripsAndIsReplacedWhole) {
 }
 
 TEST(FontconfigLayerTest, LinksPointToTheirTargetsAndOnlyLinksAreRemoved) {
-  testing::FontconfigSandbox sandbox;
+  testkit::FontconfigSandbox sandbox;
   FontconfigLayer layer(sandbox.locations());
   const fs::path a = sandbox.copy_font(sandbox.outside_dir(), "a b*?.ttf", "DejaVuSans.ttf");
   const fs::path b = sandbox.copy_font(sandbox.outside_dir(), "b.otf", "DejaVuSerif.ttf");

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "lumvex-core/util/utf8.h"
+#include "platform/linux/system_paths.h"
 
 namespace lumvex::platform {
 
@@ -33,7 +34,7 @@ using FacePtr = std::unique_ptr<std::remove_pointer_t<FT_Face>, FaceDeleter>;
 constexpr FT_Long kMaxFailuresInARow = 16;
 
 bool names_regular_file(const std::filesystem::path& file) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -63,9 +64,9 @@ std::string mac_roman_to_utf8(const unsigned char* p, std::size_t len) {
 
 // Lower is better; -1: not a name we can decode.
 int rank(const FT_SfntName& n) {
-  const bool win_unicode = n.platform_id == TT_PLATFORM_MICROSOFT &&
-                           (n.encoding_id == TT_MS_ID_UNICODE_CS || n.encoding_id == TT_MS_ID_UCS_4 ||
-                            n.encoding_id == TT_MS_ID_SYMBOL_CS);
+  const bool win_unicode =
+      n.platform_id == TT_PLATFORM_MICROSOFT &&
+      (n.encoding_id == TT_MS_ID_UNICODE_CS || n.encoding_id == TT_MS_ID_UCS_4 || n.encoding_id == TT_MS_ID_SYMBOL_CS);
   if (win_unicode && n.language_id == TT_MS_LANGID_ENGLISH_UNITED_STATES) return 0;
   if (win_unicode) return 1;
   if (n.platform_id == TT_PLATFORM_APPLE_UNICODE) return 2;
@@ -85,7 +86,8 @@ std::optional<std::string> sfnt_name(FT_Face face, FT_UShort name_id) {
     if (FT_Get_Sfnt_Name(face, i, &n) != 0 || n.name_id != name_id || n.string == nullptr) continue;
     const int r = rank(n);
     if (r < 0 || r >= best_rank) continue;
-    std::string text = r == 3 ? mac_roman_to_utf8(n.string, n.string_len) : utf8::from_utf16be_lossy({n.string, n.string_len});
+    std::string text =
+        r == 3 ? mac_roman_to_utf8(n.string, n.string_len) : utf8::from_utf16be_lossy({n.string, n.string_len});
     if (text.empty()) continue;
     best_rank = r;
     best = std::move(text);
@@ -169,6 +171,10 @@ std::vector<scanner::DescribedFace> describe_with_freetype(const std::filesystem
     out.push_back(std::move(face));
   }
   return out;
+}
+
+scanner::FaceSystem face_system() {
+  return scanner::FaceSystem{std::filesystem::path(kSystemFontsDir), &describe_with_freetype};
 }
 
 }  // namespace lumvex::platform

@@ -38,4 +38,8 @@ bool freetype_can_read(const std::filesystem::path& file);
 // failure gives an empty list; safe to call from several threads at once.
 std::vector<scanner::DescribedFace> describe_with_freetype(const std::filesystem::path& file);
 
+// The face reader's part of this system: /usr/share/fonts is the system font
+// folder, and FreeType describes files the table reader cannot read.
+scanner::FaceSystem face_system();
+
 }  // namespace lumvex::platform

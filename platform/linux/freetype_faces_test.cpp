@@ -19,20 +19,20 @@ namespace lumvex::platform {
 namespace {
 
 namespace fs = std::filesystem;
-namespace fonts = scanner::testing;
+namespace fonts = scanner::testkit;
 using Bytes = fonts::Bytes;
 using scanner::DescribedFace;
 
 Bytes read_all(const fs::path& p) {
-  const std::string text = lumvex::testing::read_file(p);
+  const std::string text = lumvex::testkit::read_file(p);
   return Bytes(text.begin(), text.end());
 }
 void write_all(const fs::path& p, const Bytes& b) {
-  lumvex::testing::write_file(p, std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+  lumvex::testkit::write_file(p, std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
 }
 
 TEST(DescribeFontFileTest, DejaVuFaces) {
-  const auto faces = describe_with_freetype(testing::dejavu_font("DejaVuSans-Bold.ttf"));
+  const auto faces = describe_with_freetype(testkit::dejavu_font("DejaVuSans-Bold.ttf"));
   ASSERT_EQ(faces.size(), 1u);
   EXPECT_EQ(faces[0].family, "DejaVu Sans");
   EXPECT_EQ(faces[0].style, "Bold");
@@ -41,15 +41,13 @@ TEST(DescribeFontFileTest, DejaVuFaces) {
 }
 
 TEST(DescribeFontFileTest, CollectionNamesAndFacesWithoutFamily) {
-  lumvex::testing::TempDir tmp;
-  const Bytes base = read_all(testing::dejavu_font("DejaVuSans.ttf"));
+  lumvex::testkit::TempDir tmp;
+  const Bytes base = read_all(testkit::dejavu_font("DejaVuSans.ttf"));
   ASSERT_GT(base.size(), 1000u);
   const std::uint16_t de = 0x407;
   const Bytes named = fonts::name_table({
-      fonts::win_name(1, "Falsch", de),
-      fonts::win_name(1, "Plain Family"),
-      fonts::win_name(16, "Typo \u03A9\U0001D538"),
-      fonts::win_name(6, "TypoOmega-Regular"),
+      fonts::win_name(1, "Falsch", de), fonts::win_name(1, "Plain Family"),
+      fonts::win_name(16, "Typo \u03A9\U0001D538"), fonts::win_name(6, "TypoOmega-Regular"),
       fonts::mac_name(4, "Caf\x8E"),  // Macintosh Roman: 0x8E is é
   });
   const Bytes nameless = fonts::name_table({
@@ -76,8 +74,8 @@ TEST(DescribeFontFileTest, CollectionNamesAndFacesWithoutFamily) {
 }
 
 TEST(DescribeFontFileTest, EveryFailureGivesAnEmptyList) {
-  lumvex::testing::TempDir tmp;
-  const Bytes base = read_all(testing::dejavu_font("DejaVuSans.ttf"));
+  lumvex::testkit::TempDir tmp;
+  const Bytes base = read_all(testkit::dejavu_font("DejaVuSans.ttf"));
   Bytes truncated(base.begin(), base.begin() + 200);
   write_all(tmp.path() / "truncated.ttf", truncated);
   write_all(tmp.path() / "garbage.ttf", Bytes(5000, 0xAB));

@@ -110,7 +110,7 @@ TEST(CommandNotFound, NamesTheCommandAsSent) {
 
 #include "shell/testing/test_app.h"
 
-namespace lumvex::shell::testing {
+namespace lumvex::shell::testkit {
 namespace {
 
 TEST(TestAppHandle, RecordsEventsAndRefusesUnreachableTargets) {
@@ -146,4 +146,4 @@ TEST(TestReply, WaitsForTheAnswerOfATaskAndSeesALostOne) {
 }
 
 }  // namespace
-}  // namespace lumvex::shell::testing
+}  // namespace lumvex::shell::testkit

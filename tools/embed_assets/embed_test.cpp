@@ -23,7 +23,7 @@ shell::AssetTable table_of(const PackagedPage& page) {
 }
 
 struct Fixture {
-  lumvex::testing::TempDir dir{"lumvex-dist"};
+  lumvex::testkit::TempDir dir{"lumvex-dist"};
   std::vector<std::pair<std::string, std::string>> files;
 
   Fixture() {
@@ -50,7 +50,7 @@ struct Fixture {
 TEST(PackageFolder, EveryFileDecompressesToItsBytes) {
   Fixture fixture;
   // A link is not packaged, whatever it points at.
-  lumvex::testing::TempDir outside("lumvex-outside");
+  lumvex::testkit::TempDir outside("lumvex-outside");
   outside.write("secret", "not part of the page");
   fs::create_symlink(outside / "secret", fixture.dir / "link.txt");
   fs::create_directory_symlink(outside.path(), fixture.dir / "linked-dir");
@@ -98,7 +98,7 @@ TEST(PackageFolder, ScriptDigestsInPathOrder) {
 }
 
 TEST(PackageFolder, MissingOrEmptyFolderGivesAnEmptyPage) {
-  lumvex::testing::TempDir dir("lumvex-dist");
+  lumvex::testkit::TempDir dir("lumvex-dist");
   for (const fs::path& folder : {dir.path(), dir.path() / "missing"}) {
     auto page = package_folder(folder);
     ASSERT_TRUE(page.has_value()) << page.error();
@@ -112,16 +112,16 @@ TEST(PackageFolder, MissingOrEmptyFolderGivesAnEmptyPage) {
 }
 
 TEST(WriteIfChanged, LeavesAnUnchangedFileAlone) {
-  lumvex::testing::TempDir dir("lumvex-gen");
+  lumvex::testkit::TempDir dir("lumvex-gen");
   const fs::path out = dir / "sub" / "gen.cpp";
   ASSERT_TRUE(write_if_changed(out, "one").has_value());
-  EXPECT_EQ(lumvex::testing::read_file(out), "one");
+  EXPECT_EQ(lumvex::testkit::read_file(out), "one");
   const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(1);
   fs::last_write_time(out, old_time);
   ASSERT_TRUE(write_if_changed(out, "one").has_value());
   EXPECT_EQ(fs::last_write_time(out), old_time);
   ASSERT_TRUE(write_if_changed(out, "two").has_value());
-  EXPECT_EQ(lumvex::testing::read_file(out), "two");
+  EXPECT_EQ(lumvex::testkit::read_file(out), "two");
   EXPECT_FALSE(fs::exists(dir / "sub" / "gen.cpp.tmp"));
 }
 

@@ -9,6 +9,7 @@
 // together; a command that needs both takes one after the other.
 
 #include <atomic>
+#include <chrono>
 #include <expected>
 #include <optional>
 #include <string>
@@ -26,11 +27,15 @@ namespace lumvex::commands {
 inline constexpr std::string_view kLibraryUnavailable = "Library is unavailable after an internal error";
 inline constexpr std::string_view kCatalogUnavailable = "poisoned lock: another task failed inside";
 
-// The last catalogue the Google Fonts commands answered, and whether it came
-// from a stale copy.
+using CatalogClock = std::chrono::steady_clock;
+
+// The last catalogue the Google Fonts commands answered, whether it came
+// from a stale copy, and when it was taken from the client or the cache file
+// (answering it again keeps that time, so its age is the data's).
 struct CatalogCache {
   std::vector<google_fonts::GoogleFontEntry> entries;
   bool is_stale = false;
+  CatalogClock::time_point taken_at{};
 };
 
 class AppState {
@@ -50,6 +55,9 @@ class AppState {
   // Set by the rescan that scans, cleared by that same rescan; atomic
   // exchange and store only.
   std::atomic<bool> scan_in_progress{false};
+  // Set when a watched folder is recorded: the rescan running then may have
+  // planned its folders before, so it scans once more when it ends.
+  std::atomic<bool> rescan_requested{false};
 
   // Where the Google Fonts commands reach the service (tests point it at a
   // local server with its own CA).

@@ -7,16 +7,16 @@
 namespace lumvex::commands {
 namespace {
 
-using testing::CommandRig;
-using testing::field;
-using testing::parse_answer;
-using testing::RigOptions;
-namespace lt = library::testing;
+using testkit::CommandRig;
+using testkit::field;
+using testkit::parse_answer;
+using testkit::RigOptions;
+namespace lt = library::testkit;
 
 class ArgsTest : public ::testing::Test {
  protected:
   ArgsTest()
-      : rig(testing::with_files([](const lt::LibraryRig& r) {
+      : rig(testkit::with_files([](const lt::LibraryRig& r) {
           return std::vector{lt::make_file(r.user_fonts / "alpha.ttf", {"Alpha", "Alpha"})};
         })) {
     const auto alpha = rig.lib().user_fonts / "alpha.ttf";
@@ -87,8 +87,8 @@ TEST_F(ArgsTest, FailureFormsNameTheKeyTheCommandAndTheReason) {
     EXPECT_EQ(a.text, c.text) << c.command << " " << c.args;
   }
   // Nothing was switched or created by any of them.
-  EXPECT_TRUE(rig.activator().calls_of(activation::testing::ActivatorOp::Deactivate).empty());
-  EXPECT_TRUE(rig.activator().calls_of(activation::testing::ActivatorOp::Activate).empty());
+  EXPECT_TRUE(rig.activator().calls_of(activation::testkit::ActivatorOp::Deactivate).empty());
+  EXPECT_TRUE(rig.activator().calls_of(activation::testkit::ActivatorOp::Activate).empty());
   EXPECT_EQ(rig.call("delete_collection", "{\"id\":\"" + a0 + "\"}").text, "[]");
 }
 

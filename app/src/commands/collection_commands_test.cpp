@@ -9,11 +9,11 @@
 namespace lumvex::commands {
 namespace {
 
-using testing::CommandRig;
-using testing::field;
-using testing::ids_of;
-using testing::parse_answer;
-namespace lt = library::testing;
+using testkit::CommandRig;
+using testkit::field;
+using testkit::ids_of;
+using testkit::parse_answer;
+namespace lt = library::testkit;
 
 std::vector<std::string> members(const json::Value& collection) {
   std::vector<std::string> out;
@@ -97,7 +97,7 @@ TEST(CollectionCommands, ConcurrentChangesEachAnswerTheirOwnChangeAndEveryOneBef
   const std::string id = field(parse_answer(rig.call("create_collection", R"({"name":"Busy"})")), "id").as_string();
   constexpr int kCalls = 24;
   std::vector<std::string> faces;
-  std::vector<shell::testing::TestReply> replies;
+  std::vector<shell::testkit::TestReply> replies;
   for (int i = 0; i < kCalls; ++i) faces.push_back(Uuid::v4().to_string());
   for (int i = 0; i < kCalls; ++i) {
     replies.push_back(

@@ -13,11 +13,11 @@
 namespace lumvex::commands {
 namespace {
 
-using testing::CommandRig;
-using testing::field;
-using testing::parse_answer;
-namespace lt = library::testing;
-namespace fb = scanner::testing;
+using testkit::CommandRig;
+using testkit::field;
+using testkit::parse_answer;
+namespace lt = library::testkit;
+namespace fb = scanner::testkit;
 
 std::string ids_json(const std::vector<std::string>& ids) {
   std::string out = "[";
@@ -30,7 +30,7 @@ std::string face(const std::filesystem::path& file, std::uint32_t index) {
 }
 
 TEST(SetFontsActive, ConcurrentChangesEachAnswerTheirOwnReport) {
-  CommandRig rig(testing::with_files([](const lt::LibraryRig& r) {
+  CommandRig rig(testkit::with_files([](const lt::LibraryRig& r) {
     return std::vector{lt::make_file(r.user_fonts / "a.ttc", {"Alpha", "Alpha"}),
                        lt::make_file(r.user_fonts / "b.ttf", {"Beta"})};
   }));
@@ -65,7 +65,7 @@ TEST(SetFontsActive, ConcurrentChangesEachAnswerTheirOwnReport) {
 }
 
 TEST(SetFontsActive, EmptyListAndFileFailuresAreReportsNotFailures) {
-  CommandRig rig(testing::with_files([](const lt::LibraryRig& r) {
+  CommandRig rig(testkit::with_files([](const lt::LibraryRig& r) {
     return std::vector{lt::make_file(r.user_fonts / "a.ttf", {"Alpha"}), lt::make_file(r.user_fonts / "b.ttf", {"Beta"})};
   }));
   const json::Value nothing = parse_answer(rig.call("set_fonts_active", R"({"fontIds":[],"active":false})"));
@@ -76,7 +76,7 @@ TEST(SetFontsActive, EmptyListAndFileFailuresAreReportsNotFailures) {
 
   const auto a = rig.lib().user_fonts / "a.ttf";
   const auto b = rig.lib().user_fonts / "b.ttf";
-  rig.activator().fail_on(activation::testing::ActivatorOp::Deactivate, a, "refused by the font manager");
+  rig.activator().fail_on(activation::testkit::ActivatorOp::Deactivate, a, "refused by the font manager");
   const shell::Answer mixed =
       rig.call("set_fonts_active", "{\"fontIds\":" + ids_json({face(a, 0), face(b, 0)}) + ",\"active\":false}");
   ASSERT_EQ(mixed.kind, shell::Answer::Kind::Json) << mixed.text;
@@ -89,14 +89,14 @@ TEST(SetFontsActive, EmptyListAndFileFailuresAreReportsNotFailures) {
 class ReadFontFace : public ::testing::Test {
  protected:
   ReadFontFace()
-      : rig(testing::with_files([this](const lt::LibraryRig& r) {
+      : rig(testkit::with_files([this](const lt::LibraryRig& r) {
           single = r.user_fonts / "single.ttf";
           pair = r.user_fonts / "pair.ttc";
           single_bytes = fb::basic_font({.family = "Solo Sans"});
-          lumvex::testing::write_file(single, std::string(single_bytes.begin(), single_bytes.end()));
+          lumvex::testkit::write_file(single, std::string(single_bytes.begin(), single_bytes.end()));
           const fb::Bytes ttc = fb::collection({fb::basic_font({.family = "Pair Sans", .style = "Regular"}),
                                                 fb::basic_font({.family = "Pair Sans", .style = "Bold", .weight = 700})});
-          lumvex::testing::write_file(pair, std::string(ttc.begin(), ttc.end()));
+          lumvex::testkit::write_file(pair, std::string(ttc.begin(), ttc.end()));
           std::vector<scanner::ScannedFile> files;
           for (const auto& p : {single, pair}) {
             scanner::ScannedFile f;
@@ -127,7 +127,7 @@ TEST_F(ReadFontFace, CollectionFaceIsAStandaloneFontThatReadsBackWithTheSameName
   }();
   const shell::Answer a = rig.call("read_font_face", "{\"fontId\":\"" + face(pair, 1) + "\"}");
   ASSERT_EQ(a.kind, shell::Answer::Kind::Bytes) << a.text;
-  const std::string whole = lumvex::testing::read_file(pair);
+  const std::string whole = lumvex::testkit::read_file(pair);
   EXPECT_NE(a.bytes.size(), whole.size());
   ASSERT_GE(a.bytes.size(), 4u);
   EXPECT_NE(std::string(a.bytes.begin(), a.bytes.begin() + 4), "ttcf") << "not a collection any more";

@@ -53,13 +53,11 @@ void rescan_library(shell::AppHandle& app, shell::CommandRequest request) {
       });
 }
 
-Outcome<models::LibrarySnapshot> rescan(AppState& state) {
-  if (state.scan_in_progress.exchange(true)) {
-    // Another rescan is scanning and will clear the flag itself.
-    return current_snapshot(state);
-  }
-  const ScanFlagGuard clear(state.scan_in_progress);
+namespace {
 
+// One scan: plan and cache copy under the lock, the walk without it, the
+// result stored under the lock again.
+Outcome<models::LibrarySnapshot> scan_once(AppState& state) {
   scanner::ScanPlan plan;
   scanner::FileCache cache;
   {
@@ -84,6 +82,26 @@ Outcome<models::LibrarySnapshot> rescan(AppState& state) {
   auto snapshot = (*lib)->snapshot();
   if (!snapshot) return failure(err(snapshot.error()));
   return std::move(*snapshot);
+}
+
+}  // namespace
+
+Outcome<models::LibrarySnapshot> rescan(AppState& state) {
+  for (;;) {
+    if (state.scan_in_progress.exchange(true)) {
+      // Another rescan is scanning and will clear the flag itself.
+      return current_snapshot(state);
+    }
+    // A request made before this point is covered by the plan taken below.
+    state.rescan_requested.store(false);
+    Outcome<models::LibrarySnapshot> result = [&] {
+      const ScanFlagGuard clear(state.scan_in_progress);
+      return scan_once(state);
+    }();
+    // A folder recorded while this scan ran: scan again, unless another
+    // rescan has started meanwhile (its plan covers the folder).
+    if (!result || !state.rescan_requested.load()) return result;
+  }
 }
 
 }  // namespace lumvex::commands

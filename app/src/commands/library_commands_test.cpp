@@ -11,74 +11,20 @@
 #include <thread>
 
 #include "app/commands/testing/command_rig.h"
+#include "app/commands/testing/steered_reader.h"
 #include "lumvex-core/models/font.h"
 
 namespace lumvex::commands {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::CommandRig;
-using testing::field;
-using testing::parse_answer;
-using testing::RigOptions;
-namespace lt = library::testing;
-
-template <class Pred>
-bool eventually(Pred pred, std::chrono::milliseconds timeout = 10s) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < end) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(2ms);
-  }
-  return pred();
-}
-
-// A face reader for scans that the test steers: it can hold every read at a
-// gate, fail by throwing, and counts the files it reads.
-struct SteeredReader {
-  struct State {
-    std::mutex m;
-    std::condition_variable cv;
-    bool gated = false;
-    bool open = false;
-    int entered = 0;
-    std::atomic<bool> explode{false};
-    std::atomic<int> reads{0};
-  };
-  std::shared_ptr<State> s = std::make_shared<State>();
-
-  scanner::ScanOptions options() const {
-    scanner::ScanOptions o;
-    o.processors = 2;
-    o.parse = [st = s](const std::filesystem::path& path, models::FontSource source) -> Result<std::vector<models::Font>> {
-      st->reads++;
-      {
-        std::unique_lock lk(st->m);
-        st->entered++;
-        st->cv.notify_all();
-        if (st->gated) st->cv.wait_for(lk, 20s, [&] { return st->open; });
-      }
-      if (st->explode) throw std::runtime_error("reader exploded");
-      lt::FaceOptions fo;
-      fo.source = source;
-      return std::vector{lt::make_face(path, 0, path.stem().string(), fo)};
-    };
-    return o;
-  }
-  void gate() {
-    std::lock_guard lk(s->m);
-    s->gated = true;
-  }
-  bool wait_entered(int n = 1) {
-    std::unique_lock lk(s->m);
-    return s->cv.wait_for(lk, 10s, [&] { return s->entered >= n; });
-  }
-  void release() {
-    std::lock_guard lk(s->m);
-    s->open = true;
-    s->cv.notify_all();
-  }
-};
+using testkit::CommandRig;
+using testkit::field;
+using testkit::parse_answer;
+using testkit::RigOptions;
+using testkit::SteeredReader;
+using testkit::eventually;
+namespace lt = library::testkit;
 
 std::vector<std::string> families_of(const shell::Answer& snapshot) {
   std::vector<std::string> out;
@@ -101,7 +47,7 @@ TEST(LibraryCommands, SnapshotAndSummaryOfTheLibrary) {
   }
   EXPECT_EQ(field(summary, "estimated_memory_saved_mb").as_double(), 0.0);
 
-  CommandRig rig(testing::with_files([](const lt::LibraryRig& r) {
+  CommandRig rig(testkit::with_files([](const lt::LibraryRig& r) {
     return std::vector{lt::make_file(r.user_fonts / "b.ttf", {"Beta"}), lt::make_file(r.user_fonts / "a.ttc", {"Alpha", "Alpha"})};
   }));
   const shell::Answer snapshot = rig.call("load_library");
@@ -118,9 +64,9 @@ TEST(LibraryCommands, SecondRescanDuringTheFirstAnswersTheCurrentSnapshotAtOnce)
   SteeredReader reader;
   reader.gate();
   CommandRig rig(with_reader(reader));
-  lumvex::testing::write_file(rig.lib().user_fonts / "First.ttf", "not read by the real reader");
+  lumvex::testkit::write_file(rig.lib().user_fonts / "First.ttf", "not read by the real reader");
 
-  shell::testing::TestReply first = rig.send("rescan_library");
+  shell::testkit::TestReply first = rig.send("rescan_library");
   ASSERT_TRUE(reader.wait_entered());
   EXPECT_TRUE(rig.state().scan_in_progress.load());
 
@@ -143,7 +89,7 @@ TEST(LibraryCommands, SecondRescanDuringTheFirstAnswersTheCurrentSnapshotAtOnce)
   EXPECT_EQ(reader.s->reads.load(), 1);
 
   // A third rescan scans again: the new file is read, the old one reused.
-  lumvex::testing::write_file(rig.lib().user_fonts / "Second.ttf", "x");
+  lumvex::testkit::write_file(rig.lib().user_fonts / "Second.ttf", "x");
   const shell::Answer third = rig.call("rescan_library");
   EXPECT_EQ(families_of(third), (std::vector<std::string>{"First", "Second"}));
   EXPECT_EQ(reader.s->reads.load(), 2);
@@ -154,7 +100,7 @@ TEST(LibraryCommands, ScanFailingAsAWholeAnswersThePanicTextAndChangesNothing) {
   reader.s->explode = true;
   CommandRig rig(with_reader(reader));
   const auto file = rig.lib().user_fonts / "Broken.ttf";
-  lumvex::testing::write_file(file, "x");
+  lumvex::testkit::write_file(file, "x");
 
   const shell::Answer failed = rig.call("rescan_library");
   ASSERT_EQ(failed.kind, shell::Answer::Kind::Failure);
@@ -174,11 +120,11 @@ TEST(LibraryCommands, BlockingWorkNotStartedAtShutdownAnswersCancelled) {
   SteeredReader reader;
   reader.gate();
   CommandRig rig(with_reader(reader, {.workers = 2, .blocking_cap = 1}));
-  lumvex::testing::write_file(rig.lib().user_fonts / "Slow.ttf", "x");
+  lumvex::testkit::write_file(rig.lib().user_fonts / "Slow.ttf", "x");
 
-  shell::testing::TestReply scan = rig.send("rescan_library");
+  shell::testkit::TestReply scan = rig.send("rescan_library");
   ASSERT_TRUE(reader.wait_entered());
-  shell::testing::TestReply face = rig.send("read_font_face", R"({"fontId":"8c3a2c55-8f5f-4b6e-9a43-1f1f3a5b6c7d"})");
+  shell::testkit::TestReply face = rig.send("read_font_face", R"({"fontId":"8c3a2c55-8f5f-4b6e-9a43-1f1f3a5b6c7d"})");
   ASSERT_TRUE(eventually([&] { return rig.app().runtime().stats().blocking_queued == 1; }));
 
   std::thread stopper([&] { rig.app().runtime().shutdown(); });
@@ -193,7 +139,7 @@ TEST(LibraryCommands, BlockingWorkNotStartedAtShutdownAnswersCancelled) {
 }
 
 TEST(LibraryCommands, PoisonedLibraryFailsEveryLibraryCommandWhileEarlierFailuresKeepTheirTexts) {
-  CommandRig rig(testing::with_files(
+  CommandRig rig(testkit::with_files(
       [](const lt::LibraryRig& r) { return std::vector{lt::make_file(r.user_fonts / "a.ttf", {"Alpha"})}; }));
   const std::string face = models::face_id(rig.lib().user_fonts / "a.ttf", 0).to_string();
   const std::string id = Uuid::v4().to_string();
@@ -228,7 +174,7 @@ TEST(LibraryCommands, PoisonedLibraryFailsEveryLibraryCommandWhileEarlierFailure
     }
   }
   EXPECT_FALSE(rig.state().scan_in_progress.load());
-  EXPECT_TRUE(rig.activator().calls_of(activation::testing::ActivatorOp::Deactivate).empty());
+  EXPECT_TRUE(rig.activator().calls_of(activation::testkit::ActivatorOp::Deactivate).empty());
   EXPECT_EQ(rig.call("Load_Library").text, "Command Load_Library not found");
   EXPECT_EQ(rig.call("set_fonts_active", "{}").text,
             "invalid args `fontIds` for command `set_fonts_active`: command set_fonts_active missing required key fontIds");
@@ -236,8 +182,8 @@ TEST(LibraryCommands, PoisonedLibraryFailsEveryLibraryCommandWhileEarlierFailure
 }
 
 TEST(Dispatch, ASlowBodyNeverDelaysTheDispatchOfAnotherCommand) {
-  CommandRig rig(RigOptions{.files = {}, .runtime = {.workers = 2, .blocking_cap = 8}, .scan = {}, .handler = {}});
-  std::vector<shell::testing::TestReply> replies;
+  CommandRig rig(RigOptions{.files = {}, .runtime = {.workers = 2, .blocking_cap = 8}, .scan = {}, .google_fonts = {}, .handler = {}});
+  std::vector<shell::testkit::TestReply> replies;
   {
     // Every library command now waits for this hold; both workers end up
     // waiting inside their bodies.

@@ -37,8 +37,7 @@ class FontActivator {
   virtual std::optional<PathSet> available_font_paths() = 0;
   // `activate` for each path in order, stopping at the first failure, which
   // is answered; later paths are not touched.
-  [[nodiscard]] virtual Result<void> activate_bulk(const std::vector<std::filesystem::path>& paths,
-                                                   bool session_only);
+  [[nodiscard]] virtual Result<void> activate_bulk(const std::vector<std::filesystem::path>& paths, bool session_only);
   // `deactivate` for each path in order, stopping at the first failure.
   [[nodiscard]] virtual Result<void> deactivate_bulk(const std::vector<std::filesystem::path>& paths);
 };

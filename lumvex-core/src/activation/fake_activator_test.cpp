@@ -7,7 +7,7 @@
 
 #include <memory>
 
-namespace lumvex::activation::testing {
+namespace lumvex::activation::testkit {
 namespace {
 
 namespace fs = std::filesystem;
@@ -107,4 +107,4 @@ TEST(FontActivatorBulkTest, StopsAtTheFirstFailureAndAnswersIt) {
 }
 
 }  // namespace
-}  // namespace lumvex::activation::testing
+}  // namespace lumvex::activation::testkit

@@ -53,9 +53,7 @@ std::uint64_t get_le(std::span<const std::uint8_t> b, std::size_t at, int width)
   return v;
 }
 
-bool usable_path(std::string_view p) {
-  return !p.empty() && p.front() == '/' && !paths::has_nul(p);
-}
+bool usable_path(std::string_view p) { return !p.empty() && p.front() == '/' && !paths::has_nul(p); }
 
 std::optional<Parsed> parse(std::span<const std::uint8_t> b) {
   if (b.size() < kHeaderSize) return std::nullopt;
@@ -77,7 +75,7 @@ int open_folder(const char* path) { return ::open(path, O_PATH | O_DIRECTORY | O
 int open_folder_at(int dir, const char* name) { return ::openat(dir, name, O_PATH | O_DIRECTORY | O_CLOEXEC); }
 
 std::optional<Identity> identity_of(int fd) {
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) != 0) return std::nullopt;
   return Identity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
@@ -85,7 +83,7 @@ std::optional<Identity> identity_of(int fd) {
 // A folder with the identity among the entries of `parent`: the bookmarked
 // folder renamed in place. Answers its name and an open handle.
 std::optional<std::pair<std::string, sys::UniqueFd>> find_in(const std::filesystem::path& parent,
-                                                            const Identity& wanted) {
+                                                             const Identity& wanted) {
   sys::UniqueFd parent_fd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!parent_fd.valid()) return std::nullopt;
   DIR* dir = ::fdopendir(parent_fd.get());

@@ -56,7 +56,7 @@ class ScopedAccess {
 struct ResolvedBookmark {
   std::filesystem::path path;  // the folder now (differs when it was renamed)
   ScopedAccess access;
-  bool stale = false;          // make a new bookmark from `path` and store it
+  bool stale = false;  // make a new bookmark from `path` and store it
 };
 
 // The bookmark of an existing folder (symbolic links followed); absent when

@@ -1,5 +1,5 @@
-#include "lumvex-core/util/testing/temp_dir.h"
 #include "lumvex-core/bookmarks/bookmarks.h"
+#include "lumvex-core/util/testing/temp_dir.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,16 +15,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using lumvex::testing::TempDir;
-
+using lumvex::testkit::TempDir;
 
 ino_t inode_of_handle(int fd) {
-  struct stat st{};
+  struct stat st {};
   EXPECT_EQ(fstat(fd, &st), 0);
   return st.st_ino;
 }
 ino_t inode_of_path(const fs::path& p) {
-  struct stat st{};
+  struct stat st {};
   EXPECT_EQ(stat(p.c_str(), &st), 0);
   return st.st_ino;
 }
@@ -130,11 +129,11 @@ TEST(BookmarksTest, BytesThatAreNotABookmarkResolveToNothing) {
     b[at] = v;
     bad.push_back(b);
   };
-  mutate(0, 'X');        // magic
-  mutate(4, 2);          // version
+  mutate(0, 'X');  // magic
+  mutate(4, 2);    // version
   mutate(4, 0);
-  mutate(24, 0xFF);      // length far past the end
-  mutate(path_at, 'x');  // relative path
+  mutate(24, 0xFF);        // length far past the end
+  mutate(path_at, 'x');    // relative path
   mutate(path_at + 3, 0);  // NUL inside the path
   Bookmark empty_path(good->begin(), good->begin() + static_cast<long>(path_at));
   empty_path[21] = empty_path[22] = empty_path[23] = empty_path[24] = 0;

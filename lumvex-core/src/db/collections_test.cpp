@@ -12,15 +12,15 @@
 namespace lumvex::db {
 namespace {
 
+using lumvex::testkit::TempDir;
 using models::Collection;
 using models::SmartCollection;
 using models::SmartField;
 using models::SmartOp;
 using models::SmartRule;
-using testing::exec_store;
-using testing::open_store;
-using testing::query_store;
-using testing::TempDir;
+using testkit::exec_store;
+using testkit::open_store;
+using testkit::query_store;
 
 Uuid id(const char* text) { return Uuid::parse(text).value(); }
 
@@ -97,14 +97,17 @@ TEST(Collections, MembersTakeTheNextPositionsAndKeepTheirOwn) {
 TEST(Collections, APositionAtTheTopOfTheRangeEndsTheAddingThere) {
   struct Case {
     const char* label;
-    std::int64_t stored;           // the largest position already stored
+    std::int64_t stored;  // the largest position already stored
     std::vector<Uuid> added;
     bool ok;
-    std::string members_after;     // font_id|position rows of the added ids
+    std::string members_after;  // font_id|position rows of the added ids
   };
   const std::string a = A.to_string(), b = B.to_string();
   const std::vector<Case> cases = {
-      {"one below the top: the first takes it, the second fails", INT64_MAX - 1, {A, B}, false,
+      {"one below the top: the first takes it, the second fails",
+       INT64_MAX - 1,
+       {A, B},
+       false,
        a + "|9223372036854775807"},
       {"at the top: nothing more goes in", INT64_MAX, {A}, false, ""},
       {"at the top with nothing to add", INT64_MAX, {}, true, ""},
@@ -140,9 +143,8 @@ TEST(Collections, CreatingWritesTheRowAndMembersTogether) {
   EXPECT_EQ((*list)[0], (Collection{made.id, "Made", {A, B}, false}));
 
   // A member insert that fails leaves no collection behind.
-  exec_store(db,
-             "CREATE TRIGGER refuse BEFORE INSERT ON collection_fonts WHEN NEW.font_id = '" + C.to_string() +
-                 "' BEGIN SELECT RAISE(ABORT, 'member refused'); END");
+  exec_store(db, "CREATE TRIGGER refuse BEFORE INSERT ON collection_fonts WHEN NEW.font_id = '" + C.to_string() +
+                     "' BEGIN SELECT RAISE(ABORT, 'member refused'); END");
   auto r = db.insert_collection(collection("Broken", {A, C}));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().display(), "Database error: member refused");
@@ -213,16 +215,23 @@ TEST(Collections, BadRowsAreDroppedOrFailTheListingAsTheyMust) {
   const auto c = collection("Good");
   ASSERT_TRUE(db.insert_collection(c));
   const std::string cid = c.id.to_string();
-  exec_store(db, "INSERT INTO collections VALUES ('not-a-uuid', 'Dropped', 0, 5);"
-                 "INSERT INTO collection_fonts VALUES ('" + cid + "', 'not-a-uuid', 1);"
-                 "INSERT INTO collection_fonts VALUES ('" + cid + "', x'00', 2);"
-                 "INSERT INTO collection_fonts VALUES ('" + cid + "', '{" + B.to_string() + "}', 3);"
-                 "INSERT INTO collection_fonts VALUES ('" + cid + "', 'AAAAAAAA-0000-4000-8000-00000000000A', 4);");
+  exec_store(db,
+             "INSERT INTO collections VALUES ('not-a-uuid', 'Dropped', 0, 5);"
+             "INSERT INTO collection_fonts VALUES ('" +
+                 cid +
+                 "', 'not-a-uuid', 1);"
+                 "INSERT INTO collection_fonts VALUES ('" +
+                 cid +
+                 "', x'00', 2);"
+                 "INSERT INTO collection_fonts VALUES ('" +
+                 cid + "', '{" + B.to_string() +
+                 "}', 3);"
+                 "INSERT INTO collection_fonts VALUES ('" +
+                 cid + "', 'AAAAAAAA-0000-4000-8000-00000000000A', 4);");
   auto list = db.collections();
   ASSERT_TRUE(list) << list.error().display();
   ASSERT_EQ(list->size(), 1u);
-  EXPECT_EQ((*list)[0].font_ids,
-            (std::vector<Uuid>{B, id("aaaaaaaa-0000-4000-8000-00000000000a")}));
+  EXPECT_EQ((*list)[0].font_ids, (std::vector<Uuid>{B, id("aaaaaaaa-0000-4000-8000-00000000000a")}));
 
   // A collection row that cannot be read fails the whole listing.
   exec_store(db, "INSERT INTO collections VALUES ('" + Uuid::v4().to_string() + "', x'41', 0, 6)");
@@ -275,12 +284,14 @@ TEST(SmartCollections, UnreadableRowsAreLeftOutAndStayInTheTable) {
   exec_store(db, "INSERT INTO smart_collections VALUES ('" + unknown_field.to_string() +
                      "', 'Odd', 1, '[{\"field\":\"colour\",\"op\":\"is\",\"value\":\"red\"}]', 2);"
                      "INSERT INTO smart_collections VALUES ('not-a-uuid', 'NoId', 1, '[]', 3);"
-                     "INSERT INTO smart_collections VALUES ('" + Uuid::v4().to_string() +
+                     "INSERT INTO smart_collections VALUES ('" +
+                     Uuid::v4().to_string() +
                      "', 'NoOp', 1, '[{\"field\":\"family\",\"value\":\"x\"}]', 4);"
-                     "INSERT INTO smart_collections VALUES ('" + Uuid::v4().to_string() +
+                     "INSERT INTO smart_collections VALUES ('" +
+                     Uuid::v4().to_string() +
                      "', 'TextFlag', 'yes', '[]', 5);"
-                     "INSERT INTO smart_collections VALUES ('" + Uuid::v4().to_string() +
-                     "', x'41', 1, '[]', 6);");
+                     "INSERT INTO smart_collections VALUES ('" +
+                     Uuid::v4().to_string() + "', x'41', 1, '[]', 6);");
   auto list = db.smart_collections();
   ASSERT_TRUE(list) << list.error().display();
   EXPECT_EQ(*list, (std::vector<SmartCollection>{good}));

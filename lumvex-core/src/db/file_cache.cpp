@@ -71,11 +71,11 @@ Result<void> run_with_path(const Connection& conn, std::string_view sql, const s
 
 }  // namespace
 
-Result<FileCache> LibraryDb::load_file_cache() const {
+Result<scanner::FileCache> LibraryDb::load_file_cache() const {
   auto stmt = Statement::prepare(conn_, LOAD_FILE_CACHE);
   if (!stmt) return fail(std::move(stmt.error()));
   if (auto r = stmt->bind(1, SCANNER_VERSION); !r) return fail(std::move(r.error()));
-  FileCache cache;
+  scanner::FileCache cache;
   for (;;) {
     auto row = stmt->step();
     if (!row) return fail(std::move(row.error()));

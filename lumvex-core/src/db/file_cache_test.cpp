@@ -14,11 +14,11 @@
 namespace lumvex::db {
 namespace {
 
-using testing::exec_store;
-using testing::make_font;
-using testing::open_store;
-using testing::query_store;
-using testing::TempDir;
+using lumvex::testkit::TempDir;
+using testkit::exec_store;
+using testkit::make_font;
+using testkit::open_store;
+using testkit::query_store;
 
 scanner::ScannedFile file_with(const std::string& path, std::vector<std::string> families, std::int64_t mtime,
                                std::uint64_t size) {
@@ -53,8 +53,8 @@ TEST(FileCache, StoresAndLoadsFilesWithTheirFacesAndStamps) {
 
   // An upsert replaces the row of the same path whole; of two equal paths in
   // one list the later wins.
-  ASSERT_TRUE(db.upsert_files({file_with("/fonts/Pair.ttc", {"First"}, 1, 1),
-                               file_with("/fonts//Pair.ttc", {"Second"}, 2, 2)}));
+  ASSERT_TRUE(db.upsert_files(
+      {file_with("/fonts/Pair.ttc", {"First"}, 1, 1), file_with("/fonts//Pair.ttc", {"Second"}, 2, 2)}));
   cache = db.load_file_cache();
   ASSERT_TRUE(cache);
   EXPECT_EQ(cache->size(), 3u);
@@ -101,10 +101,14 @@ TEST(FileCache, AFailingWriteLeavesTheTableAsItWas) {
   };
   const std::vector<Case> cases = {
       {"upsert with an unserialisable face after a good one",
-       [&](LibraryDb& db) { return db.upsert_files({file_with("/fonts/a.ttf", {"New"}, 9, 9), unwritable}); },
+       [&](LibraryDb& db) {
+         return db.upsert_files({file_with("/fonts/a.ttf", {"New"}, 9, 9), unwritable});
+       },
        CoreError::Kind::Serialization, "Serialization error: path contains invalid UTF-8 characters"},
       {"replace with an unserialisable face",
-       [&](LibraryDb& db) { return db.replace_file_cache({file_with("/fonts/z.ttf", {}, 9, 9), unwritable}); },
+       [&](LibraryDb& db) {
+         return db.replace_file_cache({file_with("/fonts/z.ttf", {}, 9, 9), unwritable});
+       },
        CoreError::Kind::Serialization, "Serialization error: path contains invalid UTF-8 characters"},
       {"replace with two files of one path",
        [&](LibraryDb& db) {
@@ -168,8 +172,9 @@ TEST(FileCache, RemoveFilesUnderTakesEveryDepthAndNothingBeside) {
       {"/Users/a/Fonts", "/Users/a/Fonts;/Users/a/Fonts2/z.ttf;/Users/a/fonts/w.ttf"},
       {"/Users//a/./Fonts//", "/Users/a/Fonts;/Users/a/Fonts2/z.ttf;/Users/a/fonts/w.ttf"},
       {"/Users/a/Fonts/sub", "/Users/a/Fonts;/Users/a/Fonts/x.otf;/Users/a/Fonts2/z.ttf;/Users/a/fonts/w.ttf"},
-      {"/Users/a/Font", "/Users/a/Fonts;/Users/a/Fonts/sub/y.ttf;/Users/a/Fonts/x.otf;/Users/a/Fonts2/z.ttf;"
-                        "/Users/a/fonts/w.ttf"},
+      {"/Users/a/Font",
+       "/Users/a/Fonts;/Users/a/Fonts/sub/y.ttf;/Users/a/Fonts/x.otf;/Users/a/Fonts2/z.ttf;"
+       "/Users/a/fonts/w.ttf"},
       {"/", ""},
   };
   for (const auto& [folder, remaining] : cases) {
@@ -281,8 +286,8 @@ TEST(Listings, AFailureWhileSteppingIsAnErrorNotAShortList) {
   for (int i = 0; i < 12; ++i) c.font_ids.push_back(Uuid::v4());
   ASSERT_TRUE(db.insert_collection(c));
   for (int i = 0; i < 6; ++i) {
-    ASSERT_TRUE(db.insert_smart_collection({Uuid::v4(), "S" + std::to_string(i), true,
-                                            {{models::SmartField::Family, models::SmartOp::Contains, "x"}}}));
+    ASSERT_TRUE(db.insert_smart_collection(
+        {Uuid::v4(), "S" + std::to_string(i), true, {{models::SmartField::Family, models::SmartOp::Contains, "x"}}}));
   }
 
   // Each listing answers how many entries it found.
@@ -292,32 +297,38 @@ TEST(Listings, AFailureWhileSteppingIsAnErrorNotAShortList) {
     std::function<Result<std::size_t>()> run;
   };
   const std::vector<Listing> listings = {
-      {"load_file_cache", 12, [&]() -> Result<std::size_t> {
+      {"load_file_cache", 12,
+       [&]() -> Result<std::size_t> {
          auto r = db.load_file_cache();
          if (!r) return fail(r.error());
          return r->size();
        }},
-      {"watched_folders", 12, [&]() -> Result<std::size_t> {
+      {"watched_folders", 12,
+       [&]() -> Result<std::size_t> {
          auto r = db.watched_folders();
          if (!r) return fail(r.error());
          return r->size();
        }},
-      {"watched_folder_bookmarks", 12, [&]() -> Result<std::size_t> {
+      {"watched_folder_bookmarks", 12,
+       [&]() -> Result<std::size_t> {
          auto r = db.watched_folder_bookmarks();
          if (!r) return fail(r.error());
          return r->size();
        }},
-      {"activation_states", 12, [&]() -> Result<std::size_t> {
+      {"activation_states", 12,
+       [&]() -> Result<std::size_t> {
          auto r = db.activation_states();
          if (!r) return fail(r.error());
          return r->size();
        }},
-      {"collections (members)", 12, [&]() -> Result<std::size_t> {
+      {"collections (members)", 12,
+       [&]() -> Result<std::size_t> {
          auto r = db.collections();
          if (!r) return fail(r.error());
          return r->size() == 1 ? (*r)[0].font_ids.size() : 0;
        }},
-      {"smart_collections", 6, [&]() -> Result<std::size_t> {
+      {"smart_collections", 6,
+       [&]() -> Result<std::size_t> {
          auto r = db.smart_collections();
          if (!r) return fail(r.error());
          return r->size();
@@ -328,7 +339,7 @@ TEST(Listings, AFailureWhileSteppingIsAnErrorNotAShortList) {
     std::size_t failures = 0;
     for (std::uint64_t n = 0;; ++n) {
       ASSERT_LT(n, 100'000u) << "never ran through";
-      testing::InterruptAfter interrupt(db, n);
+      testkit::InterruptAfter interrupt(db, n);
       auto r = listing.run();
       if (!interrupt.fired()) {
         ASSERT_TRUE(r) << r.error().display();

@@ -106,9 +106,7 @@ Result<std::int64_t> read_version(const Connection& conn) {
 
 }  // namespace
 
-std::string stored_path_text(const std::filesystem::path& path) {
-  return utf8::lossy(paths::normalize(path));
-}
+std::string stored_path_text(const std::filesystem::path& path) { return utf8::lossy(paths::normalize(path)); }
 
 Result<LibraryDb> LibraryDb::open(const std::filesystem::path& path) {
   // A NUL byte would cut the path short in every C call below, folder

@@ -23,11 +23,7 @@ inline constexpr std::int64_t SCHEMA_VERSION = 3;
 // Written into every file-cache row; rows of any other value are not loaded.
 inline constexpr std::int64_t SCANNER_VERSION = 5;
 
-// The file cache in memory: the file's path in normalised form (see
-// paths::normalize) -> the file's row, in key order.
-using FileCache = std::map<std::string, scanner::ScannedFile>;
-
-// The recorded active flag per font file, keyed like FileCache.
+// The recorded active flag per font file, keyed like scanner::FileCache.
 using ActivationStates = std::map<std::string, bool>;
 
 // A watched folder with the bookmark bytes stored beside it, if any.
@@ -50,49 +46,50 @@ class LibraryDb {
  public:
   // Opens (creating when missing) the database file, creating its parent
   // folders first, and brings it to the current schema.
-  static Result<LibraryDb> open(const std::filesystem::path& path);
+  [[nodiscard]] static Result<LibraryDb> open(const std::filesystem::path& path);
   // Applies the connection settings and the migration steps to an open
   // connection. On failure the connection is closed.
-  static Result<LibraryDb> init(Connection conn);
+  [[nodiscard]] static Result<LibraryDb> init(Connection conn);
 
   LibraryDb(LibraryDb&&) noexcept = default;
   LibraryDb& operator=(LibraryDb&&) noexcept = default;
 
   // ---- File cache ----
-  Result<FileCache> load_file_cache() const;
+  [[nodiscard]] Result<scanner::FileCache> load_file_cache() const;
   // One transaction; a row of the same path is replaced whole.
-  Result<void> upsert_files(const std::vector<scanner::ScannedFile>& files);
+  [[nodiscard]] Result<void> upsert_files(const std::vector<scanner::ScannedFile>& files);
   // One transaction: every row goes, then the given files are inserted.
-  Result<void> replace_file_cache(const std::vector<scanner::ScannedFile>& files);
+  [[nodiscard]] Result<void> replace_file_cache(const std::vector<scanner::ScannedFile>& files);
   // Drops the rows of every file at any depth below the folder.
-  Result<void> remove_files_under(const std::filesystem::path& folder);
+  [[nodiscard]] Result<void> remove_files_under(const std::filesystem::path& folder);
 
   // ---- Watched folders ----
   // Oldest first; folders added in the same second by path text.
-  Result<std::vector<std::filesystem::path>> watched_folders() const;
-  Result<std::vector<WatchedFolderBookmark>> watched_folder_bookmarks() const;
-  Result<void> set_watched_folder_bookmark(const std::filesystem::path& folder, std::span<const std::uint8_t> bookmark);
-  Result<void> insert_watched_folder(const std::filesystem::path& folder);
-  Result<void> delete_watched_folder(const std::filesystem::path& folder);
+  [[nodiscard]] Result<std::vector<std::filesystem::path>> watched_folders() const;
+  [[nodiscard]] Result<std::vector<WatchedFolderBookmark>> watched_folder_bookmarks() const;
+  [[nodiscard]] Result<void> set_watched_folder_bookmark(const std::filesystem::path& folder,
+                                                         std::span<const std::uint8_t> bookmark);
+  [[nodiscard]] Result<void> insert_watched_folder(const std::filesystem::path& folder);
+  [[nodiscard]] Result<void> delete_watched_folder(const std::filesystem::path& folder);
 
   // ---- Activation states (only for an activator that cannot report) ----
-  Result<ActivationStates> activation_states() const;
-  Result<void> set_activation_state(const std::filesystem::path& file, bool active);
+  [[nodiscard]] Result<ActivationStates> activation_states() const;
+  [[nodiscard]] Result<void> set_activation_state(const std::filesystem::path& file, bool active);
 
   // ---- Collections ----
-  Result<std::vector<models::Collection>> collections() const;
+  [[nodiscard]] Result<std::vector<models::Collection>> collections() const;
   // The row and its members in one transaction: a failure leaves nothing.
-  Result<void> insert_collection(const models::Collection& collection);
-  Result<void> rename_collection(const Uuid& id, std::string_view name);
-  Result<void> delete_collection(const Uuid& id);
-  Result<void> add_to_collection(const Uuid& id, std::span<const Uuid> font_ids);
-  Result<void> remove_from_collection(const Uuid& id, std::span<const Uuid> font_ids);
+  [[nodiscard]] Result<void> insert_collection(const models::Collection& collection);
+  [[nodiscard]] Result<void> rename_collection(const Uuid& id, std::string_view name);
+  [[nodiscard]] Result<void> delete_collection(const Uuid& id);
+  [[nodiscard]] Result<void> add_to_collection(const Uuid& id, std::span<const Uuid> font_ids);
+  [[nodiscard]] Result<void> remove_from_collection(const Uuid& id, std::span<const Uuid> font_ids);
 
   // ---- Smart collections ----
-  Result<std::vector<models::SmartCollection>> smart_collections() const;
-  Result<void> insert_smart_collection(const models::SmartCollection& collection);
-  Result<void> update_smart_collection(const models::SmartCollection& collection);
-  Result<void> delete_smart_collection(const Uuid& id);
+  [[nodiscard]] Result<std::vector<models::SmartCollection>> smart_collections() const;
+  [[nodiscard]] Result<void> insert_smart_collection(const models::SmartCollection& collection);
+  [[nodiscard]] Result<void> update_smart_collection(const models::SmartCollection& collection);
+  [[nodiscard]] Result<void> delete_smart_collection(const Uuid& id);
 
   // The underlying connection (tests install SQLite hooks through it).
   const Connection& connection() const { return conn_; }

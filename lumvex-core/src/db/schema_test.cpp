@@ -17,9 +17,9 @@
 namespace lumvex::db {
 namespace {
 
-using testing::query_file;
-using testing::RawDb;
-using testing::TempDir;
+using lumvex::testkit::TempDir;
+using testkit::query_file;
+using testkit::RawDb;
 
 // The tables of the current schema, declared in the test by hand.
 constexpr const char* CURRENT_SCHEMA = R"sql(
@@ -83,8 +83,7 @@ std::string schema_signature(const std::filesystem::path& file) {
          query_file(file,
                     "SELECT m.name, f.\"table\", f.\"from\", f.\"to\", f.on_delete FROM sqlite_master m, "
                     "pragma_foreign_key_list(m.name) f WHERE m.type = 'table' ORDER BY m.name") +
-         " / " +
-         query_file(file, "SELECT type, name, tbl_name FROM sqlite_master WHERE type <> 'table' ORDER BY name");
+         " / " + query_file(file, "SELECT type, name, tbl_name FROM sqlite_master WHERE type <> 'table' ORDER BY name");
 }
 
 std::string reference_signature(const TempDir& dir, const std::string& schema) {
@@ -112,7 +111,7 @@ struct OpenCase {
   std::string error_text{};  // the display text; for Io the error's path, relative
   // What the file holds afterwards (not checked for a foreign or blocking file).
   std::optional<std::int64_t> version{};
-  std::optional<std::string> schema{};  // expected schema; none: unchanged by the open
+  std::optional<std::string> schema{};                      // expected schema; none: unchanged by the open
   std::vector<std::pair<std::string, std::string>> rows{};  // query -> rows
 };
 
@@ -254,7 +253,8 @@ TEST(LibraryDbOpen, ASecondOpenChangesNothing) {
   { ASSERT_TRUE(LibraryDb::open(file)); }
   RawDb(file).exec(COLLECTION_ROWS);
   const std::string schema = schema_signature(file);
-  const std::string rows = query_file(file, "SELECT * FROM collections") + query_file(file, "SELECT * FROM watched_folders");
+  const std::string rows =
+      query_file(file, "SELECT * FROM collections") + query_file(file, "SELECT * FROM watched_folders");
   { ASSERT_TRUE(LibraryDb::open(file)); }
   EXPECT_EQ(schema_signature(file), schema);
   EXPECT_EQ(query_file(file, "SELECT * FROM collections") + query_file(file, "SELECT * FROM watched_folders"), rows);
@@ -275,10 +275,10 @@ TEST(LibraryDbOpen, APathWithANulByteIsRefusedBeforeAnythingIsCreated) {
 
 TEST(LibraryDbOpen, ConnectionRunsWithForeignKeysAndWithoutSqliteMutex) {
   TempDir dir;
-  auto db = testing::open_store(dir);
-  EXPECT_EQ(testing::query_store(db, "PRAGMA foreign_keys"), "1");
+  auto db = testkit::open_store(dir);
+  EXPECT_EQ(testkit::query_store(db, "PRAGMA foreign_keys"), "1");
   // Another connection's lock is waited for up to five seconds.
-  EXPECT_EQ(testing::query_store(db, "PRAGMA busy_timeout"), "5000");
+  EXPECT_EQ(testkit::query_store(db, "PRAGMA busy_timeout"), "5000");
   // No-mutex mode: SQLite hands out no connection mutex.
   EXPECT_EQ(sqlite3_db_mutex(db.connection().handle()), nullptr);
 }
@@ -297,8 +297,12 @@ TEST(Statement, TypedReadsReportMismatchesInsteadOfConverting) {
   auto conn = Connection::open(dir / "t.sqlite", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   ASSERT_TRUE(conn);
   const std::vector<ReadCase> cases = {
-      {"'abc'", true, false, false},  {"'12'", true, false, false},   {"12", false, true, false},
-      {"1.5", false, false, false},   {"x'00ff'", false, false, true}, {"NULL", false, false, true},
+      {"'abc'", true, false, false},
+      {"'12'", true, false, false},
+      {"12", false, true, false},
+      {"1.5", false, false, false},
+      {"x'00ff'", false, false, true},
+      {"NULL", false, false, true},
       {"CAST(x'ff' AS TEXT)", false, false, false},  // text that is not UTF-8
   };
   for (const auto& c : cases) {
@@ -313,8 +317,8 @@ TEST(Statement, TypedReadsReportMismatchesInsteadOfConverting) {
     EXPECT_EQ(text.has_value(), c.text_ok);
     EXPECT_EQ(integer.has_value(), c.integer_ok);
     EXPECT_EQ(blob.has_value(), c.blob_ok);
-    for (const CoreError* e : {text ? nullptr : &text.error(), integer ? nullptr : &integer.error(),
-                               blob ? nullptr : &blob.error()}) {
+    for (const CoreError* e :
+         {text ? nullptr : &text.error(), integer ? nullptr : &integer.error(), blob ? nullptr : &blob.error()}) {
       if (e != nullptr) {
         EXPECT_EQ(e->kind(), CoreError::Kind::Database);
       }
@@ -343,7 +347,11 @@ TEST(Statement, BindsTextAndBlobsAsThemselvesEvenWhenEmpty) {
       {"an empty string", [](Statement& s) { return s.bind(1, std::string_view("")); }, "text", 0},
       {"text", [](Statement& s) { return s.bind(1, std::string_view("ab")); }, "text", 2},
       {"an empty span", [](Statement& s) { return s.bind_blob(1, {}); }, "blob", 0},
-      {"bytes", [](Statement& s) { return s.bind_blob(1, std::vector<std::uint8_t>{0, 1, 2}); }, "blob", 3},
+      {"bytes",
+       [](Statement& s) {
+         return s.bind_blob(1, std::vector<std::uint8_t>{0, 1, 2});
+       },
+       "blob", 3},
       {"null", [](Statement& s) { return s.bind_null(1); }, "null", -1},
   };
   for (const auto& c : cases) {
@@ -425,8 +433,9 @@ TEST(Transaction, RollsBackWhenDroppedAndKeepsTheFirstError) {
   EXPECT_EQ(count(), 2);
 
   // A COMMIT that fails leaves the transaction open; the guard ends it.
-  ASSERT_TRUE(conn->exec("PRAGMA foreign_keys = ON;"
-                         "CREATE TABLE child (k INTEGER REFERENCES t(k) DEFERRABLE INITIALLY DEFERRED);"));
+  ASSERT_TRUE(
+      conn->exec("PRAGMA foreign_keys = ON;"
+                 "CREATE TABLE child (k INTEGER REFERENCES t(k) DEFERRABLE INITIALLY DEFERRED);"));
   {
     auto tx = Transaction::begin(*conn);
     ASSERT_TRUE(tx);

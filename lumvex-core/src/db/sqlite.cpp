@@ -100,8 +100,7 @@ Result<Statement> Statement::prepare(const Connection& conn, std::string_view sq
   return Statement(conn, raw);
 }
 
-Statement::Statement(Statement&& other) noexcept
-    : conn_(other.conn_), stmt_(std::exchange(other.stmt_, nullptr)) {}
+Statement::Statement(Statement&& other) noexcept : conn_(other.conn_), stmt_(std::exchange(other.stmt_, nullptr)) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
   if (this != &other) {

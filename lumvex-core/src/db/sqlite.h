@@ -27,7 +27,7 @@ class Connection {
  public:
   // Opens the file with the given sqlite3_open_v2 flags. A path holding a NUL
   // byte cannot be handed to SQLite and fails before anything is opened.
-  static Result<Connection> open(const std::filesystem::path& path, int flags);
+  [[nodiscard]] static Result<Connection> open(const std::filesystem::path& path, int flags);
 
   Connection(Connection&& other) noexcept;
   Connection& operator=(Connection&& other) noexcept;
@@ -36,9 +36,9 @@ class Connection {
   ~Connection();
 
   // Runs a batch of statements without parameters (schema scripts, pragmas).
-  Result<void> exec(const char* sql) const;
+  [[nodiscard]] Result<void> exec(const char* sql) const;
 
-  Result<void> set_busy_timeout(int milliseconds) const;
+  [[nodiscard]] Result<void> set_busy_timeout(int milliseconds) const;
 
   // True while an explicit transaction is open on the connection.
   bool in_transaction() const;
@@ -59,7 +59,7 @@ class Connection {
 // One prepared statement. Parameters are numbered from 1 ("?1"); columns from 0.
 class Statement {
  public:
-  static Result<Statement> prepare(const Connection& conn, std::string_view sql);
+  [[nodiscard]] static Result<Statement> prepare(const Connection& conn, std::string_view sql);
 
   Statement(Statement&& other) noexcept;
   Statement& operator=(Statement&& other) noexcept;
@@ -67,28 +67,28 @@ class Statement {
   Statement& operator=(const Statement&) = delete;
   ~Statement();
 
-  Result<void> bind(int index, std::string_view text);
-  Result<void> bind(int index, std::int64_t value);
-  Result<void> bind_blob(int index, std::span<const std::uint8_t> bytes);
-  Result<void> bind_null(int index);
+  [[nodiscard]] Result<void> bind(int index, std::string_view text);
+  [[nodiscard]] Result<void> bind(int index, std::int64_t value);
+  [[nodiscard]] Result<void> bind_blob(int index, std::span<const std::uint8_t> bytes);
+  [[nodiscard]] Result<void> bind_null(int index);
 
   // One step: true when a row is ready, false when the statement is done.
-  Result<bool> step();
+  [[nodiscard]] Result<bool> step();
   // Steps until the statement is done (rows, if any, are passed over).
-  Result<void> run();
+  [[nodiscard]] Result<void> run();
   // Makes the statement ready to run again; bindings stay until rebound.
   void reset();
 
   // The first column of the first row as a signed 64-bit integer; no row or
   // a value of another type is a failure.
-  Result<std::int64_t> scalar_int();
+  [[nodiscard]] Result<std::int64_t> scalar_int();
 
   // Typed reads of the current row. A value of another storage class (or
   // text that is not UTF-8) is a type mismatch, never converted.
-  Result<std::string> text(int column) const;
-  Result<std::int64_t> integer(int column) const;
+  [[nodiscard]] Result<std::string> text(int column) const;
+  [[nodiscard]] Result<std::int64_t> integer(int column) const;
   // NULL gives nothing; a BLOB its bytes; anything else is a mismatch.
-  Result<std::optional<std::vector<std::uint8_t>>> optional_blob(int column) const;
+  [[nodiscard]] Result<std::optional<std::vector<std::uint8_t>>> optional_blob(int column) const;
 
  private:
   Statement(const Connection& conn, sqlite3_stmt* stmt) : conn_(&conn), stmt_(stmt) {}
@@ -104,7 +104,7 @@ class Statement {
 // error that ended the work is the one answered.
 class Transaction {
  public:
-  static Result<Transaction> begin(const Connection& conn);
+  [[nodiscard]] static Result<Transaction> begin(const Connection& conn);
 
   Transaction(Transaction&& other) noexcept;
   Transaction& operator=(Transaction&&) = delete;
@@ -112,7 +112,7 @@ class Transaction {
   Transaction& operator=(const Transaction&) = delete;
   ~Transaction();
 
-  Result<void> commit();
+  [[nodiscard]] Result<void> commit();
 
  private:
   explicit Transaction(const Connection& conn) : conn_(&conn) {}

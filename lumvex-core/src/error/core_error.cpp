@@ -15,18 +15,17 @@ bool needs_unicode_escape(char32_t c) {
   const auto cp = static_cast<UChar32>(c);
   if (u_hasBinaryProperty(cp, UCHAR_GRAPHEME_EXTEND)) return true;
   switch (u_charType(cp)) {
-    case U_CONTROL_CHAR:          // Cc
-    case U_FORMAT_CHAR:           // Cf
-    case U_SURROGATE:             // Cs
-    case U_PRIVATE_USE_CHAR:      // Co
-    case U_UNASSIGNED:            // Cn
-    case U_LINE_SEPARATOR:        // Zl
-    case U_PARAGRAPH_SEPARATOR:   // Zp
+    case U_CONTROL_CHAR:         // Cc
+    case U_FORMAT_CHAR:          // Cf
+    case U_SURROGATE:            // Cs
+    case U_PRIVATE_USE_CHAR:     // Co
+    case U_UNASSIGNED:           // Cn
+    case U_LINE_SEPARATOR:       // Zl
+    case U_PARAGRAPH_SEPARATOR:  // Zp
       return true;
-    case U_SPACE_SEPARATOR:       // Zs
+    case U_SPACE_SEPARATOR:  // Zs
       return c != U' ';
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -138,22 +137,14 @@ CoreError CoreError::invalid_input(std::string text) {
 
 std::string CoreError::display() const {
   switch (kind_) {
-    case Kind::Io:
-      return "I/O error at " + quote_path(path_.native()) + ": " + io_.message;
-    case Kind::FontParse:
-      return "Failed to parse font file " + quote_path(path_.native()) + ": " + text_;
-    case Kind::Activation:
-      return "Font activation failed for " + quote_path(path_.native()) + ": " + text_;
-    case Kind::Database:
-      return "Database error: " + db_.message;
-    case Kind::Serialization:
-      return "Serialization error: " + json_.text();
-    case Kind::NotFound:
-      return "Not found: " + text_;
-    case Kind::Network:
-      return "Network error: " + text_;
-    case Kind::InvalidInput:
-      return text_;
+    case Kind::Io: return "I/O error at " + quote_path(path_.native()) + ": " + io_.message;
+    case Kind::FontParse: return "Failed to parse font file " + quote_path(path_.native()) + ": " + text_;
+    case Kind::Activation: return "Font activation failed for " + quote_path(path_.native()) + ": " + text_;
+    case Kind::Database: return "Database error: " + db_.message;
+    case Kind::Serialization: return "Serialization error: " + json_.text();
+    case Kind::NotFound: return "Not found: " + text_;
+    case Kind::Network: return "Network error: " + text_;
+    case Kind::InvalidInput: return text_;
   }
   return text_;
 }
@@ -161,22 +152,17 @@ std::string CoreError::display() const {
 std::string CoreError::debug() const {
   switch (kind_) {
     case Kind::Io:
-      return "Io { path: " + quote_path(path_.native()) + ", source: Os { code: " +
-             std::to_string(io_.code) + ", message: " + quote_path(io_.message) + " } }";
+      return "Io { path: " + quote_path(path_.native()) + ", source: Os { code: " + std::to_string(io_.code) +
+             ", message: " + quote_path(io_.message) + " } }";
     case Kind::FontParse:
       return "FontParse { path: " + quote_path(path_.native()) + ", reason: " + quote_path(text_) + " }";
     case Kind::Activation:
       return "Activation { path: " + quote_path(path_.native()) + ", reason: " + quote_path(text_) + " }";
-    case Kind::Database:
-      return "Database(" + quote_path(db_.message) + ")";
-    case Kind::Serialization:
-      return "Serialization(" + quote_path(json_.text()) + ")";
-    case Kind::NotFound:
-      return "NotFound(" + quote_path(text_) + ")";
-    case Kind::Network:
-      return "Network(" + quote_path(text_) + ")";
-    case Kind::InvalidInput:
-      return "InvalidInput(" + quote_path(text_) + ")";
+    case Kind::Database: return "Database(" + quote_path(db_.message) + ")";
+    case Kind::Serialization: return "Serialization(" + quote_path(json_.text()) + ")";
+    case Kind::NotFound: return "NotFound(" + quote_path(text_) + ")";
+    case Kind::Network: return "Network(" + quote_path(text_) + ")";
+    case Kind::InvalidInput: return "InvalidInput(" + quote_path(text_) + ")";
   }
   return {};
 }

@@ -14,8 +14,8 @@ namespace lumvex {
 // An operating-system I/O failure: the error number and the C library's
 // message for it.
 struct IoError {
-  int code = 0;           // errno value; 0 when the failure has no number
-  std::string message;    // e.g. "No such file or directory (os error 2)"
+  int code = 0;         // errno value; 0 when the failure has no number
+  std::string message;  // e.g. "No such file or directory (os error 2)"
 
   static IoError from_errno(int code);
   // A failure without an error number, with the given text as its message.

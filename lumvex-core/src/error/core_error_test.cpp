@@ -47,26 +47,34 @@ TEST(QuotePath, EscapesAsUsersShouldSeeThem) {
       {"/a/it's \"x\\y\".ttf", "\"/a/it's \\\"x\\\\y\\\".ttf\""},
       {"tab\there\rcr\nnl", "\"tab\\there\\rcr\\nnl\""},
       {std::string("nul\0x", 5), "\"nul\\0x\""},
-      {"e\xCC\x81", "\"e\\u{301}\""},            // combining acute accent
-      {"\xC3\xA9", "\"\xC3\xA9\""},                // precomposed é unchanged
-      {"a\xFF\xFE" "b", "\"a\\xFF\\xFEb\""},         // bytes that are not UTF-8
-      {"\xE2\x82" "b", "\"\\xE2\\x82b\""},           // a truncated sequence
-      {"a\xC2\xA0" "b", "\"a\\u{a0}b\""},            // no-break space (Zs)
-      {"a b", "\"a b\""},                          // the plain space stays
-      {"\xE2\x80\x8B", "\"\\u{200b}\""},           // zero width space (Cf)
-      {"\x7F", "\"\\u{7f}\""},                     // DEL (Cc)
-      {"\xEE\x80\x80", "\"\\u{e000}\""},           // private use (Co)
-      {"a\xE2\x80\xA8" "b\xE2\x80\xA9", "\"a\\u{2028}b\\u{2029}\""},  // line and paragraph separators
-      {"\xE3\x80\x80", "\"\\u{3000}\""},           // ideographic space (Zs)
-      {"\xCD\xB8", "\"\\u{378}\""},                 // unassigned (Cn)
-      {"\xF3\xA0\x80\x81", "\"\\u{e0001}\""},     // language tag (Cf)
-      {"a\xE2\x83\x9D", "\"a\\u{20dd}\""},         // enclosing circle (Me, extends)
-      {"\xE2\x80\x8C", "\"\\u{200c}\""},           // zero width non-joiner (extends)
+      {"e\xCC\x81", "\"e\\u{301}\""},  // combining acute accent
+      {"\xC3\xA9", "\"\xC3\xA9\""},    // precomposed é unchanged
+      {"a\xFF\xFE"
+       "b",
+       "\"a\\xFF\\xFEb\""},  // bytes that are not UTF-8
+      {"\xE2\x82"
+       "b",
+       "\"\\xE2\\x82b\""},  // a truncated sequence
+      {"a\xC2\xA0"
+       "b",
+       "\"a\\u{a0}b\""},                  // no-break space (Zs)
+      {"a b", "\"a b\""},                 // the plain space stays
+      {"\xE2\x80\x8B", "\"\\u{200b}\""},  // zero width space (Cf)
+      {"\x7F", "\"\\u{7f}\""},            // DEL (Cc)
+      {"\xEE\x80\x80", "\"\\u{e000}\""},  // private use (Co)
+      {"a\xE2\x80\xA8"
+       "b\xE2\x80\xA9",
+       "\"a\\u{2028}b\\u{2029}\""},                  // line and paragraph separators
+      {"\xE3\x80\x80", "\"\\u{3000}\""},             // ideographic space (Zs)
+      {"\xCD\xB8", "\"\\u{378}\""},                  // unassigned (Cn)
+      {"\xF3\xA0\x80\x81", "\"\\u{e0001}\""},        // language tag (Cf)
+      {"a\xE2\x83\x9D", "\"a\\u{20dd}\""},           // enclosing circle (Me, extends)
+      {"\xE2\x80\x8C", "\"\\u{200c}\""},             // zero width non-joiner (extends)
       {"\x1B[0m", "\"\\u{1b}[0m\""},                 // escape (Cc)
-      {"\xEF\xBF\xBD", "\"\xEF\xBF\xBD\""},       // U+FFFD is an ordinary character
+      {"\xEF\xBF\xBD", "\"\xEF\xBF\xBD\""},          // U+FFFD is an ordinary character
       {"\xF0\x9F\x98\x80", "\"\xF0\x9F\x98\x80\""},  // emoji unchanged
-      {"\xED\xA0\x80", "\"\\xED\\xA0\\x80\""},     // an encoded surrogate is three bad bytes
-      {"\xF0\x9F\x98", "\"\\xF0\\x9F\\x98\""},     // a truncated four-byte sequence
+      {"\xED\xA0\x80", "\"\\xED\\xA0\\x80\""},       // an encoded surrogate is three bad bytes
+      {"\xF0\x9F\x98", "\"\\xF0\\x9F\\x98\""},       // a truncated four-byte sequence
       {"\xE6\x97\xA5\xE6\x9C\xAC", "\"\xE6\x97\xA5\xE6\x9C\xAC\""},
   };
   for (const Case& c : cases) EXPECT_EQ(quote_path(c.bytes), c.quoted) << c.quoted;

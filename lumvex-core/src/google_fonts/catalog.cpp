@@ -7,7 +7,6 @@
 #include <optional>
 #include <unordered_set>
 
-#include "lumvex-core/google_fonts/record_fields.h"
 #include "lumvex-core/util/json.h"
 #include "lumvex-core/util/unicode_text.h"
 #include "lumvex-core/util/utf8.h"
@@ -21,10 +20,9 @@ using json::Value;
 
 constexpr std::string_view kGuard = ")]}'";
 
-using detail::FieldSpec;
-using detail::into;
-using detail::read_fields;
-
+using json::field;
+using json::kOptional;
+using json::kRequired;
 using json::read_list;
 
 struct RawRegistryAxis {
@@ -32,15 +30,17 @@ struct RawRegistryAxis {
   std::string display_name;
 };
 
-constexpr std::array<FieldSpec, 2> kRegistryAxisFields{{{"tag", true}, {"displayName", true}}};
+constexpr std::array<json::Field<RawRegistryAxis>, 2> kRegistryAxisFields{{
+    field<&RawRegistryAxis::tag, json::read_string>("tag", kRequired),
+    field<&RawRegistryAxis::display_name, json::read_string>("displayName", kRequired),
+}};
 
 std::expected<RawRegistryAxis, Error> read_registry_axis(const Value& v) {
-  RawRegistryAxis out;
-  auto ok = read_fields(v, "struct RawRegistryAxis", kRegistryAxisFields, [&](std::size_t i, const Value& x) {
-    return into(i == 0 ? out.tag : out.display_name, json::read_string(x));
-  });
-  if (!ok) return std::unexpected(ok.error());
-  return out;
+  return json::read_record(v, "struct RawRegistryAxis", kRegistryAxisFields);
+}
+
+std::expected<std::vector<RawRegistryAxis>, Error> read_registry(const Value& v) {
+  return read_list<RawRegistryAxis>(v, read_registry_axis);
 }
 
 struct RawAxis {
@@ -50,21 +50,16 @@ struct RawAxis {
   float default_value = 0;
 };
 
-constexpr std::array<FieldSpec, 4> kAxisFields{{{"tag", true}, {"min", true}, {"max", true}, {"defaultValue", true}}};
+constexpr std::array<json::Field<RawAxis>, 4> kAxisFields{{
+    field<&RawAxis::tag, json::read_string>("tag", kRequired),
+    field<&RawAxis::min, json::read_f32>("min", kRequired),
+    field<&RawAxis::max, json::read_f32>("max", kRequired),
+    field<&RawAxis::default_value, json::read_f32>("defaultValue", kRequired),
+}};
 
-std::expected<RawAxis, Error> read_axis(const Value& v) {
-  RawAxis out;
-  auto ok = read_fields(v, "struct RawAxis", kAxisFields, [&](std::size_t i, const Value& x) {
-    switch (i) {
-      case 0: return into(out.tag, json::read_string(x));
-      case 1: return into(out.min, json::read_f32(x));
-      case 2: return into(out.max, json::read_f32(x));
-      default: return into(out.default_value, json::read_f32(x));
-    }
-  });
-  if (!ok) return std::unexpected(ok.error());
-  return out;
-}
+std::expected<RawAxis, Error> read_axis(const Value& v) { return json::read_record(v, "struct RawAxis", kAxisFields); }
+
+std::expected<std::vector<RawAxis>, Error> read_axes(const Value& v) { return read_list<RawAxis>(v, read_axis); }
 
 // The variant keys of "fonts"; the values are any JSON and are not used. A key
 // repeated in the object names one variant.
@@ -94,39 +89,27 @@ struct RawFamily {
   bool is_noto = false;
 };
 
-constexpr std::array<FieldSpec, 12> kFamilyFields{{{"family", true},
-                                                   {"category"},
-                                                   {"subsets"},
-                                                   {"fonts"},
-                                                   {"axes"},
-                                                   {"designers"},
-                                                   {"popularity"},
-                                                   {"trending"},
-                                                   {"dateAdded"},
-                                                   {"lastModified"},
-                                                   {"primaryScript"},
-                                                   {"isNoto"}}};
+constexpr std::array<json::Field<RawFamily>, 12> kFamilyFields{{
+    field<&RawFamily::family, json::read_string>("family", kRequired),
+    field<&RawFamily::category, json::read_string>("category", kOptional),
+    field<&RawFamily::subsets, json::read_string_list>("subsets", kOptional),
+    field<&RawFamily::fonts, read_variant_keys>("fonts", kOptional),
+    field<&RawFamily::axes, read_axes>("axes", kOptional),
+    field<&RawFamily::designers, json::read_string_list>("designers", kOptional),
+    field<&RawFamily::popularity, json::read_u32>("popularity", kOptional),
+    field<&RawFamily::trending, json::read_u32>("trending", kOptional),
+    field<&RawFamily::date_added, json::read_string>("dateAdded", kOptional),
+    field<&RawFamily::last_modified, json::read_string>("lastModified", kOptional),
+    field<&RawFamily::primary_script, json::read_string>("primaryScript", kOptional),
+    field<&RawFamily::is_noto, json::read_bool>("isNoto", kOptional),
+}};
 
 std::expected<RawFamily, Error> read_family(const Value& v) {
-  RawFamily f;
-  auto ok = read_fields(v, "struct RawFamily", kFamilyFields, [&](std::size_t i, const Value& x) {
-    switch (i) {
-      case 0: return into(f.family, json::read_string(x));
-      case 1: return into(f.category, json::read_string(x));
-      case 2: return into(f.subsets, json::read_string_list(x));
-      case 3: return into(f.fonts, read_variant_keys(x));
-      case 4: return into(f.axes, read_list<RawAxis>(x, read_axis));
-      case 5: return into(f.designers, json::read_string_list(x));
-      case 6: return into(f.popularity, json::read_u32(x));
-      case 7: return into(f.trending, json::read_u32(x));
-      case 8: return into(f.date_added, json::read_string(x));
-      case 9: return into(f.last_modified, json::read_string(x));
-      case 10: return into(f.primary_script, json::read_string(x));
-      default: return into(f.is_noto, json::read_bool(x));
-    }
-  });
-  if (!ok) return std::unexpected(ok.error());
-  return f;
+  return json::read_record(v, "struct RawFamily", kFamilyFields);
+}
+
+std::expected<std::vector<RawFamily>, Error> read_families(const Value& v) {
+  return read_list<RawFamily>(v, read_family);
 }
 
 struct RawCatalog {
@@ -134,16 +117,13 @@ struct RawCatalog {
   std::vector<RawRegistryAxis> registry;
 };
 
-constexpr std::array<FieldSpec, 2> kCatalogFields{{{"familyMetadataList", true}, {"axisRegistry"}}};
+constexpr std::array<json::Field<RawCatalog>, 2> kCatalogFields{{
+    field<&RawCatalog::families, read_families>("familyMetadataList", kRequired),
+    field<&RawCatalog::registry, read_registry>("axisRegistry", kOptional),
+}};
 
 std::expected<RawCatalog, Error> read_catalog(const Value& v) {
-  RawCatalog c;
-  auto ok = read_fields(v, "struct RawCatalog", kCatalogFields, [&](std::size_t i, const Value& x) {
-    if (i == 0) return into(c.families, read_list<RawFamily>(x, read_family));
-    return into(c.registry, read_list<RawRegistryAxis>(x, read_registry_axis));
-  });
-  if (!ok) return std::unexpected(ok.error());
-  return c;
+  return json::read_record(v, "struct RawCatalog", kCatalogFields);
 }
 
 std::optional<std::uint32_t> parse_u32(std::string_view s) {

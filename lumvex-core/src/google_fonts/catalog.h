@@ -23,9 +23,9 @@ struct GoogleFontEntry {
   std::string category;
   std::vector<std::string> variants;  // in variant_sort_key order
   std::vector<models::Axis> axes;
-  std::vector<std::string> subsets;   // without "menu"
+  std::vector<std::string> subsets;  // without "menu"
   std::vector<std::string> designers;
-  std::uint32_t popularity = 0;       // 0: no popularity position
+  std::uint32_t popularity = 0;  // 0: no popularity position
   std::uint32_t trending = 0;
   std::string date_added;
   std::string last_modified;
@@ -44,13 +44,13 @@ std::string_view strip_response_prefix(std::string_view text);
 
 // Reads the catalogue document (after strip_response_prefix) into entries,
 // ordered by popularity (families without one last, in document order).
-Result<std::vector<GoogleFontEntry>> parse_catalog(std::string_view text);
+[[nodiscard]] Result<std::vector<GoogleFontEntry>> parse_catalog(std::string_view text);
 
 // Sort key of a variant key such as "700i": (weight number, italic). A stem
 // that is not an unsigned 32-bit decimal counts as 400.
 std::pair<std::uint32_t, bool> variant_sort_key(std::string_view key);
 
 void write_json(json::Writer& w, const GoogleFontEntry& entry);
-std::expected<std::string, json::Error> entries_to_json(std::span<const GoogleFontEntry> entries);
+[[nodiscard]] std::expected<std::string, json::Error> entries_to_json(std::span<const GoogleFontEntry> entries);
 
 }  // namespace lumvex::google_fonts

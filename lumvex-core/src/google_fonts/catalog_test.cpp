@@ -41,7 +41,8 @@ TEST(ParseCatalog, BadDocumentsFailWholeWithTheReadersMessage) {
       {"document not an object", "[]", "Serialization error: invalid type: sequence, expected struct RawCatalog"},
       {"family not an object", "{\"familyMetadataList\":[1]}",
        "Serialization error: invalid type: integer `1`, expected struct RawFamily"},
-      {"axis without max", "{\"familyMetadataList\":[{\"family\":\"A\",\"axes\":[{\"tag\":\"wght\",\"min\":1,\"defaultValue\":2}]}]}",
+      {"axis without max",
+       "{\"familyMetadataList\":[{\"family\":\"A\",\"axes\":[{\"tag\":\"wght\",\"min\":1,\"defaultValue\":2}]}]}",
        "Serialization error: missing field `max`"},
       {"axis as string", "{\"familyMetadataList\":[{\"family\":\"A\",\"axes\":[\"wght\"]}]}",
        "Serialization error: invalid type: string \"wght\", expected struct RawAxis"},
@@ -152,9 +153,9 @@ TEST(VariantSortKey, Table) {
     bool italic;
   };
   const Case cases[] = {
-      {"400", 400, false},  {"700i", 700, true},  {"regular", 400, false}, {"italic", 400, false},
-      {"i", 400, true},     {"300ii", 300, true}, {"+300", 300, false},    {"-300", 400, false},
-      {"", 400, false},     {"+", 400, false},    {"0100", 100, false},    {"4294967295i", 4294967295u, true},
+      {"400", 400, false},        {"700i", 700, true},  {"regular", 400, false},  {"italic", 400, false},
+      {"i", 400, true},           {"300ii", 300, true}, {"+300", 300, false},     {"-300", 400, false},
+      {"", 400, false},           {"+", 400, false},    {"0100", 100, false},     {"4294967295i", 4294967295u, true},
       {"4294967296", 400, false}, {"1 00", 400, false}, {"\xd9\xa3", 400, false},
   };
   for (const Case& c : cases) {

@@ -18,7 +18,7 @@ using Clock = std::chrono::system_clock;
 
 Clock::time_point to_time_point(const struct timespec& ts) {
   return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(ts.tv_sec) +
-                                                                        std::chrono::nanoseconds(ts.tv_nsec)));
+                                                                       std::chrono::nanoseconds(ts.tv_nsec)));
 }
 
 // Reads at most `limit` bytes; nothing when the file is longer or unreadable.
@@ -70,7 +70,7 @@ std::optional<CachedText> GoogleFontsClient::read_cache() const {
   // never stall the call; only a regular file is a copy.
   sys::UniqueFd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!f.valid()) return std::nullopt;
-  struct stat st{};
+  struct stat st {};
   const bool have_stat = ::fstat(f.get(), &st) == 0;
   if (have_stat && !S_ISREG(st.st_mode)) return std::nullopt;
   auto text = read_capped(f.get(), kCatalogBodyLimit);
@@ -91,7 +91,8 @@ std::optional<CachedCatalog> GoogleFontsClient::cached_catalog() const {
 Result<CatalogAnswer> GoogleFontsClient::catalog(bool force_refresh) const {
   const std::optional<CachedText> copy = read_cache();
   if (!force_refresh && copy && copy->fresh) {
-    if (auto entries = parse_catalog(copy->text)) return CatalogAnswer{std::move(*entries), CatalogSource::FreshCache, false};
+    if (auto entries = parse_catalog(copy->text))
+      return CatalogAnswer{std::move(*entries), CatalogSource::FreshCache, false};
   }
 
   std::expected<std::string, HttpFailure> body = [&] {

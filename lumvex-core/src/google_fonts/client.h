@@ -69,7 +69,7 @@ class GoogleFontsClient {
   // A fresh cached copy unless `force_refresh`, else the service, else any
   // cached copy that parses. A fetched text that does not parse is answered
   // as its error and never cached.
-  Result<CatalogAnswer> catalog(bool force_refresh) const;
+  [[nodiscard]] Result<CatalogAnswer> catalog(bool force_refresh) const;
 
   // The cached copy alone, never the network; nothing when there is no
   // readable copy or it does not parse.
@@ -81,10 +81,9 @@ class GoogleFontsClient {
 
   // Downloads a family's font files into `destination_root` (the Google Fonts
   // folder) and answers the paths written, inside the family's folder.
-  Result<std::vector<std::filesystem::path>> download_family(std::string_view family,
-                                                             const std::filesystem::path& destination_root,
-                                                             bool prefer_static,
-                                                             const BeforeReplace& before_replace = {}) const;
+  [[nodiscard]] Result<std::vector<std::filesystem::path>> download_family(
+      std::string_view family, const std::filesystem::path& destination_root, bool prefer_static,
+      const BeforeReplace& before_replace = {}) const;
 };
 
 }  // namespace lumvex::google_fonts

@@ -6,19 +6,19 @@
 #include <atomic>
 #include <thread>
 
-#include "lumvex-core/google_fonts/testing/temp_dir.h"
 #include "lumvex-core/google_fonts/testing/test_server.h"
+#include "lumvex-core/util/testing/temp_dir.h"
 
 namespace lumvex::google_fonts {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::read_file;
-using testing::Reply;
-using testing::set_mtime;
-using testing::TempDir;
-using testing::TestServer;
-using testing::write_file;
+using lumvex::testkit::read_file;
+using lumvex::testkit::set_mtime_from_now;
+using lumvex::testkit::TempDir;
+using lumvex::testkit::write_file;
+using testkit::Reply;
+using testkit::TestServer;
 
 std::string catalog_of(std::initializer_list<std::string_view> families) {
   std::string doc = "{\"familyMetadataList\":[";
@@ -68,13 +68,13 @@ class ClientTest : public ::testing::Test {
   // A client whose service refuses connections.
   GoogleFontsClient offline() const {
     ServiceSettings s = server.settings();
-    s.base_url = "https://127.0.0.1:" + std::to_string(testing::closed_port());
+    s.base_url = "https://127.0.0.1:" + std::to_string(testkit::closed_port());
     return GoogleFontsClient(dir / "data", s);
   }
   void put_cache(std::string_view text, long long age_seconds) {
     std::filesystem::create_directories(dir / "data");
     write_file(cache(), text);
-    set_mtime(cache(), -age_seconds);
+    set_mtime_from_now(cache(), -age_seconds);
   }
   std::filesystem::path cache() const { return dir / "data" / "google-fonts-metadata.json"; }
   std::size_t fetches() const { return server.requests().size(); }
@@ -197,9 +197,9 @@ TEST_F(ClientTest, CachedCatalogNeverFetchesAndRejectsUnreadableCopies) {
   auto day_old = client().cached_catalog();
   ASSERT_TRUE(day_old.has_value());
   EXPECT_TRUE(day_old->stale);
-  set_mtime(cache(), -86'300);
+  set_mtime_from_now(cache(), -86'300);
   EXPECT_FALSE(client().cached_catalog()->stale);
-  set_mtime(cache(), 600);
+  set_mtime_from_now(cache(), 600);
   EXPECT_TRUE(client().cached_catalog()->stale);
   // A copy dated in the future makes catalog fetch.
   auto fetched = client().catalog(false);
@@ -248,7 +248,7 @@ TEST_F(ClientTest, ConcurrentFetchesLeaveOneCompleteBody) {
   a.resize(3 << 20, ' ');
   b.resize(3 << 20, '\n');
   std::atomic<int> n{0};
-  server.on("/metadata/fonts", [&](const testing::SeenRequest&) { return Reply::of(n++ % 2 ? a : b); });
+  server.on("/metadata/fonts", [&](const testkit::SeenRequest&) { return Reply::of(n++ % 2 ? a : b); });
   std::vector<std::thread> threads;
   for (int i = 0; i < 4; ++i) threads.emplace_back([&] { EXPECT_TRUE(client().catalog(true).has_value()); });
   for (auto& t : threads) t.join();

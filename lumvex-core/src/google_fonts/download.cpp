@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <unicode/uchar.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -16,7 +16,6 @@
 
 #include "lumvex-core/google_fonts/catalog.h"
 #include "lumvex-core/google_fonts/client.h"
-#include "lumvex-core/google_fonts/record_fields.h"
 #include "lumvex-core/models/font_files.h"
 #include "lumvex-core/util/fd.h"
 #include "lumvex-core/util/json.h"
@@ -42,8 +41,7 @@ bool keeps(char32_t c) {
     case U_LETTER_NUMBER:         // Nl
     case U_OTHER_NUMBER:          // No
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -64,53 +62,56 @@ struct RawManifest {
   std::vector<RawFileRef> file_refs;
 };
 
-using detail::FieldSpec;
-using detail::into;
-using detail::read_fields;
+struct RawDownloadList {
+  RawManifest manifest;
+};
 
+using json::field;
+using json::kOptional;
+using json::kRequired;
 using json::read_list;
 
-constexpr std::array<FieldSpec, 2> kFileRefFields{{{"filename", true}, {"url", true}}};
-constexpr std::array<FieldSpec, 2> kInlineFileFields{{{"filename", true}, {"contents", true}}};
-constexpr std::array<FieldSpec, 2> kManifestFields{{{"files"}, {"fileRefs"}}};
-constexpr std::array<FieldSpec, 1> kDownloadListFields{{{"manifest", true}}};
+constexpr std::array<json::Field<RawFileRef>, 2> kFileRefFields{{
+    field<&RawFileRef::filename, json::read_string>("filename", kRequired),
+    field<&RawFileRef::url, json::read_string>("url", kRequired),
+}};
+constexpr std::array<json::Field<RawInlineFile>, 2> kInlineFileFields{{
+    field<&RawInlineFile::filename, json::read_string>("filename", kRequired),
+    field<&RawInlineFile::contents, json::read_string>("contents", kRequired),
+}};
 
 std::expected<RawFileRef, Error> read_file_ref(const Value& v) {
-  RawFileRef out;
-  auto ok = read_fields(v, "struct RawFileRef", kFileRefFields, [&](std::size_t i, const Value& x) {
-    return into(i == 0 ? out.filename : out.url, json::read_string(x));
-  });
-  if (!ok) return std::unexpected(ok.error());
-  return out;
+  return json::read_record(v, "struct RawFileRef", kFileRefFields);
+}
+std::expected<RawInlineFile, Error> read_inline_file(const Value& v) {
+  return json::read_record(v, "struct RawInlineFile", kInlineFileFields);
+}
+std::expected<std::vector<RawFileRef>, Error> read_file_refs(const Value& v) {
+  return read_list<RawFileRef>(v, read_file_ref);
+}
+std::expected<std::vector<RawInlineFile>, Error> read_inline_files(const Value& v) {
+  return read_list<RawInlineFile>(v, read_inline_file);
 }
 
-std::expected<RawInlineFile, Error> read_inline_file(const Value& v) {
-  RawInlineFile out;
-  auto ok = read_fields(v, "struct RawInlineFile", kInlineFileFields, [&](std::size_t i, const Value& x) {
-    return into(i == 0 ? out.filename : out.contents, json::read_string(x));
-  });
-  if (!ok) return std::unexpected(ok.error());
-  return out;
-}
+constexpr std::array<json::Field<RawManifest>, 2> kManifestFields{{
+    field<&RawManifest::files, read_inline_files>("files", kOptional),
+    field<&RawManifest::file_refs, read_file_refs>("fileRefs", kOptional),
+}};
 
 std::expected<RawManifest, Error> read_manifest(const Value& v) {
-  RawManifest out;
-  auto ok = read_fields(v, "struct RawManifest", kManifestFields, [&](std::size_t i, const Value& x) {
-    if (i == 0) return into(out.files, read_list<RawInlineFile>(x, read_inline_file));
-    return into(out.file_refs, read_list<RawFileRef>(x, read_file_ref));
-  });
-  if (!ok) return std::unexpected(ok.error());
-  return out;
+  return json::read_record(v, "struct RawManifest", kManifestFields);
 }
+
+constexpr std::array<json::Field<RawDownloadList>, 1> kDownloadListFields{{
+    field<&RawDownloadList::manifest, read_manifest>("manifest", kRequired),
+}};
 
 std::expected<RawManifest, Error> read_download_list(std::string_view text) {
   auto doc = json::parse(strip_response_prefix(text));
   if (!doc) return std::unexpected(doc.error());
-  RawManifest manifest;
-  auto ok = read_fields(*doc, "struct RawDownloadList", kDownloadListFields,
-                        [&](std::size_t, const Value& x) { return into(manifest, read_manifest(x)); });
-  if (!ok) return std::unexpected(ok.error());
-  return manifest;
+  auto list = json::read_record(*doc, "struct RawDownloadList", kDownloadListFields);
+  if (!list) return std::unexpected(std::move(list.error()));
+  return std::move(list->manifest);
 }
 
 // --- One download per family folder at a time ------------------------------
@@ -155,7 +156,7 @@ class FolderGuard {
 // --- Files ------------------------------------------------------------------
 
 bool exists_no_follow(const fs::path& p) {
-  struct stat st{};
+  struct stat st {};
   return ::lstat(p.c_str(), &st) == 0;
 }
 
@@ -204,8 +205,7 @@ Result<std::vector<fs::path>> GoogleFontsClient::download_family(std::string_vie
                                                                  const BeforeReplace& before_replace) const {
   HttpAgent agent(service);
 
-  auto list_text = agent.get_text(service.base_url + std::string(kDownloadListPath) +
-                                      "?family=" + url_encode(family),
+  auto list_text = agent.get_text(service.base_url + std::string(kDownloadListPath) + "?family=" + url_encode(family),
                                   kDownloadListLimit);
   if (!list_text) return fail(network_err(list_text.error()));
   auto manifest = read_download_list(*list_text);

@@ -18,8 +18,8 @@ std::string family_dir_name(std::string_view family);
 
 // The name under which a download list's `filename` is written: its last
 // "/"-separated component, trailing separators and "." components aside.
-// Nothing for an empty name, ".", "..", or a name holding a NUL byte. Decides both which references count as font files and
-// the names written, so the two can never disagree.
+// Nothing for an empty name, ".", "..", or a name holding a NUL byte. Decides both which references count as font files
+// and the names written, so the two can never disagree.
 std::optional<std::string> download_file_name(std::string_view list_filename);
 
 }  // namespace lumvex::google_fonts

@@ -6,19 +6,19 @@
 #include <thread>
 
 #include "lumvex-core/google_fonts/client.h"
-#include "lumvex-core/google_fonts/testing/temp_dir.h"
 #include "lumvex-core/google_fonts/testing/test_server.h"
+#include "lumvex-core/util/testing/temp_dir.h"
 
 namespace lumvex::google_fonts {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testing::Reply;
-using testing::TempDir;
-using testing::TestServer;
-using testing::tree_listing;
-using testing::write_file;
+using lumvex::testkit::TempDir;
+using lumvex::testkit::tree_listing;
+using lumvex::testkit::write_file;
+using testkit::Reply;
+using testkit::TestServer;
 
 TEST(FamilyDirName, KeepsLettersNumbersBlanksHyphensAndLowLines) {
   const std::pair<std::string, std::string> cases[] = {
@@ -35,7 +35,9 @@ TEST(FamilyDirName, KeepsLettersNumbersBlanksHyphensAndLowLines) {
       {"Zen \u0663\u2167\u00bd", "Zen \u0663\u2167\u00bd"},  // Nd, Nl, No
       {"Caf\u00e9 \u2603 \u200b", "Caf\u00e9"},              // a symbol and a format character go
       {std::string("A\0B", 3), "AB"},
-      {"Bad\xff" "Bytes", "BadBytes"},
+      {"Bad\xff"
+       "Bytes",
+       "BadBytes"},
   };
   for (const auto& [family, expected] : cases) EXPECT_EQ(family_dir_name(family), expected) << family;
 }
@@ -149,11 +151,12 @@ TEST_F(DownloadTest, ChoosesVariableOrStaticFilesAndWritesThemFlat) {
     for (const auto& n : names) expected_tree += n;
     EXPECT_EQ(*got, expected_paths);
     EXPECT_EQ(tree_listing(root() / "Roboto"), expected_tree);
-    EXPECT_EQ(tree_listing(root()), "Roboto/ <dir>\n" + [&] {
-      std::string s;
-      for (const auto& n : names) s += "Roboto/" + n;
-      return s;
-    }());
+    EXPECT_EQ(
+        tree_listing(root()), "Roboto/ <dir>\n" + [&] {
+          std::string s;
+          for (const auto& n : names) s += "Roboto/" + n;
+          return s;
+        }());
   }
 }
 
@@ -167,9 +170,10 @@ TEST_F(DownloadTest, InlineFilesGoBesideTheFontsButNeverOverAFont) {
   // The same last component twice: one file, the later one wins, listed twice.
   EXPECT_EQ(*got, (std::vector<fs::path>{root() / "Roboto/Roboto-Bold.ttf", root() / "Roboto/Roboto-Bold.ttf",
                                          root() / "Roboto/X.otf"}));
-  EXPECT_EQ(tree_listing(root()),
-            "Roboto/ <dir>\nRoboto/FONTLOG.txt = log\nRoboto/OFL.txt = licence\nRoboto/Roboto-Bold.ttf = bytes of bold2\n"
-            "Roboto/X.otf = bytes of x\n");
+  EXPECT_EQ(
+      tree_listing(root()),
+      "Roboto/ <dir>\nRoboto/FONTLOG.txt = log\nRoboto/OFL.txt = licence\nRoboto/Roboto-Bold.ttf = bytes of bold2\n"
+      "Roboto/X.otf = bytes of x\n");
 }
 
 TEST_F(DownloadTest, AskesForTheListByFamilyAndCreatesTheMissingRoot) {
@@ -214,7 +218,8 @@ TEST_F(DownloadTest, ListFailures) {
       {"status", Reply::of("no", 404), "Network error: http status: 404"},
       {"not UTF-8", Reply::of("{\"manifest\":{}}\xfe"), "Network error: io: stream did not contain valid UTF-8"},
       {"no manifest", Reply::of("{\"files\":[]}"), "Serialization error: missing field `manifest`"},
-      {"manifest twice", Reply::of("{\"manifest\":{},\"manifest\":{}}"), "Serialization error: duplicate field `manifest`"},
+      {"manifest twice", Reply::of("{\"manifest\":{},\"manifest\":{}}"),
+       "Serialization error: duplicate field `manifest`"},
       {"ref without url", Reply::of("{\"manifest\":{\"fileRefs\":[{\"filename\":\"a.ttf\"}]}}"),
        "Serialization error: missing field `url`"},
       {"ref not an object", Reply::of("{\"manifest\":{\"fileRefs\":[\"a.ttf\"]}}"),
@@ -223,7 +228,8 @@ TEST_F(DownloadTest, ListFailures) {
        "Serialization error: missing field `contents`"},
       {"manifest not an object", Reply::of("{\"manifest\":[]}"),
        "Serialization error: invalid type: sequence, expected struct RawManifest"},
-      {"list not an object", Reply::of("[]"), "Serialization error: invalid type: sequence, expected struct RawDownloadList"},
+      {"list not an object", Reply::of("[]"),
+       "Serialization error: invalid type: sequence, expected struct RawDownloadList"},
       // Fields are met in the document's order; a missing key shows only at the record's end.
       {"bad url before a missing name", Reply::of("{\"manifest\":{\"fileRefs\":[{\"url\":5}]}}"),
        "Serialization error: invalid type: integer `5`, expected a string"},
@@ -259,14 +265,21 @@ TEST_F(DownloadTest, FailingFileKeepsTheEarlierInstallationAndLeavesNoTemporaryF
   const std::string long_name(300, 'n');
   const std::vector<Case> cases = {
       {"status", [&] { server.on("/files/c", Reply::of("gone", 500)); }, "Network error: http status: 500"},
-      {"plain http", [&] { serve_list({{"A.ttf", "a"}, {"B.ttf", "b"}, {"C.ttf", "c"}, {"D.ttf", "d"}}, "[]");
-                           server.on("/download/list", Reply::of(
-                               "{\"manifest\":{\"fileRefs\":[{\"filename\":\"A.ttf\",\"url\":\"" + server.url("/files/a") +
-                               "\"},{\"filename\":\"B.ttf\",\"url\":\"" + server.url("/files/b") +
-                               "\"},{\"filename\":\"C.ttf\",\"url\":\"http://127.0.0.1:" + std::to_string(server.port()) +
-                               "/files/c\"},{\"filename\":\"D.ttf\",\"url\":\"" + server.url("/files/d") + "\"}]}}")); },
+      {"plain http",
+       [&] {
+         serve_list({{"A.ttf", "a"}, {"B.ttf", "b"}, {"C.ttf", "c"}, {"D.ttf", "d"}}, "[]");
+         server.on(
+             "/download/list",
+             Reply::of("{\"manifest\":{\"fileRefs\":[{\"filename\":\"A.ttf\",\"url\":\"" + server.url("/files/a") +
+                       "\"},{\"filename\":\"B.ttf\",\"url\":\"" + server.url("/files/b") +
+                       "\"},{\"filename\":\"C.ttf\",\"url\":\"http://127.0.0.1:" + std::to_string(server.port()) +
+                       "/files/c\"},{\"filename\":\"D.ttf\",\"url\":\"" + server.url("/files/d") + "\"}]}}"));
+       },
        "Network error: "},
-      {"cannot write", [&] { serve_list({{"A.ttf", "a"}, {"B.ttf", "b"}, {long_name + ".ttf", "c"}, {"D.ttf", "d"}}); },
+      {"cannot write",
+       [&] {
+         serve_list({{"A.ttf", "a"}, {"B.ttf", "b"}, {long_name + ".ttf", "c"}, {"D.ttf", "d"}});
+       },
        "I/O error at \"" + (root() / (".Roboto.partial/" + long_name + ".ttf")).string() + "\": File name too long"},
   };
   for (const Case& c : cases) {
@@ -307,9 +320,8 @@ TEST_F(DownloadTest, ReplacingAnInstallationCallsTheHookWhileTheOldFilesExist) {
   // A refusing hook stops the install before anything is replaced.
   write_file(root() / "Roboto" / "Old-Only.ttf", "old");
   const std::string before = tree_listing(root());
-  auto refused = download("Roboto", false, [](const fs::path&) -> Result<void> {
-    return fail(CoreError::invalid_input("not now"));
-  });
+  auto refused = download("Roboto", false,
+                          [](const fs::path&) -> Result<void> { return fail(CoreError::invalid_input("not now")); });
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().text(), "not now");
   EXPECT_EQ(tree_listing(root()), before);
@@ -346,7 +358,7 @@ TEST_F(DownloadTest, NamesSharingAFolderDownloadOneAtATime) {
   std::atomic<int> most{0};
   serve_list({{"A.ttf", "a"}, {"B.ttf", "b"}});
   for (const char* f : {"/files/a", "/files/b"}) {
-    server.on(f, [&](const testing::SeenRequest&) {
+    server.on(f, [&](const testkit::SeenRequest&) {
       const int now = ++in_flight;
       int seen = most.load();
       while (now > seen && !most.compare_exchange_weak(seen, now)) {

@@ -89,35 +89,26 @@ HttpFailure transport(CURLcode code, const char* errbuf) {
 
 std::string describe(const HttpFailure& f) {
   switch (f.kind) {
-    case HttpFailure::Kind::Status:
-      return "http status: " + std::to_string(f.status);
+    case HttpFailure::Kind::Status: return "http status: " + std::to_string(f.status);
     case HttpFailure::Kind::BodyTooLarge:
       return "the response body is larger than request limit: " + std::to_string(f.limit);
     case HttpFailure::Kind::HeaderTooLarge:
       return "response header is too big: " + std::to_string(f.size) + " > " + std::to_string(f.limit);
-    case HttpFailure::Kind::NotUtf8:
-      return "io: stream did not contain valid UTF-8";
-    case HttpFailure::Kind::Transport:
-      break;
+    case HttpFailure::Kind::NotUtf8: return "io: stream did not contain valid UTF-8";
+    case HttpFailure::Kind::Transport: break;
   }
   const auto code = static_cast<CURLcode>(f.curl_code);
   const std::string own = f.detail.empty() ? std::string(curl_easy_strerror(code)) : f.detail;
   switch (code) {
-    case CURLE_OPERATION_TIMEDOUT:
-      return "timeout: global";
-    case CURLE_COULDNT_RESOLVE_HOST:
-      return "host not found";
-    case CURLE_COULDNT_CONNECT:
-      return "connection failed";
-    case CURLE_TOO_MANY_REDIRECTS:
-      return "too many redirects";
-    case CURLE_BAD_CONTENT_ENCODING:
-      return "gzip decompression failed: " + own;
+    case CURLE_OPERATION_TIMEDOUT: return "timeout: global";
+    case CURLE_COULDNT_RESOLVE_HOST: return "host not found";
+    case CURLE_COULDNT_CONNECT: return "connection failed";
+    case CURLE_TOO_MANY_REDIRECTS: return "too many redirects";
+    case CURLE_BAD_CONTENT_ENCODING: return "gzip decompression failed: " + own;
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
     case CURLE_PARTIAL_FILE:
-    case CURLE_GOT_NOTHING:
-      return "io: " + own;
+    case CURLE_GOT_NOTHING: return "io: " + own;
     default:
       // TLS failures and everything else: curl's own description.
       return own;

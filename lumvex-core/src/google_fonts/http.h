@@ -16,7 +16,7 @@ namespace lumvex::google_fonts {
 // verification are always on.
 struct ServiceSettings {
   std::string base_url = "https://fonts.google.com";
-  std::filesystem::path ca_file;  // empty: the system's trust store
+  std::filesystem::path ca_file;              // empty: the system's trust store
   std::chrono::milliseconds timeout{90'000};  // whole request, first byte to last
 };
 
@@ -30,11 +30,11 @@ struct HttpFailure {
     Transport,       // anything curl reports
   };
   Kind kind = Kind::Transport;
-  long status = 0;            // Status
-  std::uint64_t size = 0;     // HeaderTooLarge: bytes received so far
-  std::uint64_t limit = 0;    // BodyTooLarge, HeaderTooLarge
-  int curl_code = 0;          // Transport: the CURLcode
-  std::string detail;         // Transport: curl's error buffer, may be empty
+  long status = 0;          // Status
+  std::uint64_t size = 0;   // HeaderTooLarge: bytes received so far
+  std::uint64_t limit = 0;  // BodyTooLarge, HeaderTooLarge
+  int curl_code = 0;        // Transport: the CURLcode
+  std::string detail;       // Transport: curl's error buffer, may be empty
 
   bool operator==(const HttpFailure&) const = default;
 };
@@ -59,9 +59,9 @@ class HttpAgent {
   HttpAgent& operator=(const HttpAgent&) = delete;
 
   // The whole body, at most `limit` decoded bytes.
-  std::expected<std::string, HttpFailure> get_bytes(const std::string& url, std::uint64_t limit);
+  [[nodiscard]] std::expected<std::string, HttpFailure> get_bytes(const std::string& url, std::uint64_t limit);
   // As get_bytes, and the body must be UTF-8.
-  std::expected<std::string, HttpFailure> get_text(const std::string& url, std::uint64_t limit);
+  [[nodiscard]] std::expected<std::string, HttpFailure> get_text(const std::string& url, std::uint64_t limit);
 
  private:
   void* handle_;  // CURL*

@@ -12,8 +12,8 @@ namespace lumvex::google_fonts {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::Reply;
-using testing::TestServer;
+using testkit::Reply;
+using testkit::TestServer;
 
 HttpFailure transport(CURLcode code, std::string detail) {
   HttpFailure f;
@@ -170,8 +170,7 @@ TEST_F(HttpAgentTest, RedirectsFollowedUpToTen) {
     if (n == 0) {
       server.on("/r0", Reply::of("landed"));
     } else {
-      server.on("/r" + std::to_string(n),
-                testing::redirect(server.url("/r" + std::to_string(n - 1))));
+      server.on("/r" + std::to_string(n), testkit::redirect(server.url("/r" + std::to_string(n - 1))));
     }
   }
   auto ten = get("/r10");
@@ -181,8 +180,8 @@ TEST_F(HttpAgentTest, RedirectsFollowedUpToTen) {
 }
 
 TEST_F(HttpAgentTest, OnlyHttpsIsSpokenAlsoAfterARedirect) {
-  server.on("/to-http", testing::redirect("http://127.0.0.1:" + std::to_string(server.port()) + "/x"));
-  server.on("/to-file", testing::redirect("file:///etc/passwd"));
+  server.on("/to-http", testkit::redirect("http://127.0.0.1:" + std::to_string(server.port()) + "/x"));
+  server.on("/to-file", testkit::redirect("file:///etc/passwd"));
   server.on("/x", Reply::of("plain"));
   for (const char* path : {"/to-http", "/to-file"}) {
     auto got = get(path);
@@ -191,8 +190,9 @@ TEST_F(HttpAgentTest, OnlyHttpsIsSpokenAlsoAfterARedirect) {
   }
   EXPECT_EQ(server.requests().size(), 2u);  // "/x" was never asked for
   HttpAgent agent(server.settings());
-  for (const std::string& url : {std::string("file:///etc/hostname"), "http://127.0.0.1:" + std::to_string(server.port()) + "/x",
-                                 std::string("ftp://127.0.0.1/x")}) {
+  for (const std::string& url :
+       {std::string("file:///etc/hostname"), "http://127.0.0.1:" + std::to_string(server.port()) + "/x",
+        std::string("ftp://127.0.0.1/x")}) {
     auto got = agent.get_bytes(url, 1000);
     ASSERT_FALSE(got.has_value()) << url;
     EXPECT_EQ(got.error().curl_code, static_cast<int>(CURLE_UNSUPPORTED_PROTOCOL)) << describe(got.error());
@@ -208,9 +208,11 @@ TEST_F(HttpAgentTest, CertificatesAreVerified) {
   EXPECT_NE(describe(untrusted.error()), "");
 
   // The certificate names 127.0.0.1 only.
-  auto wrong_name = HttpAgent(server.settings()).get_text("https://localhost:" + std::to_string(server.port()) + "/x", 100);
+  auto wrong_name =
+      HttpAgent(server.settings()).get_text("https://localhost:" + std::to_string(server.port()) + "/x", 100);
   ASSERT_FALSE(wrong_name.has_value());
-  EXPECT_EQ(wrong_name.error().curl_code, static_cast<int>(CURLE_PEER_FAILED_VERIFICATION)) << describe(wrong_name.error());
+  EXPECT_EQ(wrong_name.error().curl_code, static_cast<int>(CURLE_PEER_FAILED_VERIFICATION))
+      << describe(wrong_name.error());
 }
 
 TEST_F(HttpAgentTest, TimeoutConnectionAndBrokenBodies) {
@@ -221,10 +223,11 @@ TEST_F(HttpAgentTest, TimeoutConnectionAndBrokenBodies) {
   EXPECT_TRUE(failure_text(get("/cut")).starts_with("io: ")) << failure_text(get("/cut"));
 
   server.on("/fat-header", Reply::of("x").with_header("X-Pad", std::string(70'000, 'p')));
-  EXPECT_TRUE(failure_text(get("/fat-header")).starts_with("response header is too big: ")) << failure_text(get("/fat-header"));
+  EXPECT_TRUE(failure_text(get("/fat-header")).starts_with("response header is too big: "))
+      << failure_text(get("/fat-header"));
 
   HttpAgent agent(server.settings());
-  auto refused = agent.get_text("https://127.0.0.1:" + std::to_string(testing::closed_port()) + "/", 100);
+  auto refused = agent.get_text("https://127.0.0.1:" + std::to_string(testkit::closed_port()) + "/", 100);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(describe(refused.error()), "connection failed");
 }

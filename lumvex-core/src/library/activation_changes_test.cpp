@@ -9,11 +9,11 @@
 namespace lumvex::library {
 namespace {
 
-using activation::testing::ActivatorCall;
-using activation::testing::ActivatorOp;
-using testing::FaceOptions;
-using testing::LibraryRig;
-using testing::make_file;
+using activation::testkit::ActivatorCall;
+using activation::testkit::ActivatorOp;
+using testkit::FaceOptions;
+using testkit::LibraryRig;
+using testkit::make_file;
 
 // Files of the cases below, all under the rig's user font folder:
 //   coll.ttc  five faces of family "Coll" (a collection)
@@ -64,7 +64,7 @@ TEST(SetActive, Cases) {
     std::vector<std::string> expected_failures;
     std::vector<std::string> expected_calls;  // file names, in call order
   };
-  const std::string all[] = {"coll.ttc", "one.ttf", "two.ttf", "dup1.ttf", "dup2.ttf",
+  const std::string all[] = {"coll.ttc", "one.ttf", "two.ttf",  "dup1.ttf", "dup2.ttf",
                              "dup3.ttf", "mid.ttf", "sys1.ttf", "sys2.ttf"};
   const std::vector<std::string> everything(std::begin(all), std::end(all));
   const std::vector<Case> cases = {
@@ -84,8 +84,7 @@ TEST(SetActive, Cases) {
        false,
        {{"one.ttf", "Font file does not exist"}},
        {"one.ttf#0"},
-       {"Other Sys is a protected system font", "Sys is a protected system font",
-        "One: Font file does not exist"},
+       {"Other Sys is a protected system font", "Sys is a protected system font", "One: Font file does not exist"},
        {"one.ttf"}},
       {"one call per collection file, all faces answered",
        everything,
@@ -209,7 +208,7 @@ TEST(SetActive, RecordsStatesWhenTheActivatorCannotReport) {
   auto states = lib->db().activation_states();
   ASSERT_TRUE(states.has_value());
   EXPECT_EQ(*states, (db::ActivationStates{{db::stored_path_text(s.file("one.ttf")), false},
-                                            {db::stored_path_text(s.file("sys2.ttf")), true}}));
+                                           {db::stored_path_text(s.file("sys2.ttf")), true}}));
 }
 
 // With an activator that cannot report, a store failure while recording a

@@ -12,7 +12,7 @@ namespace {
 using models::SmartField;
 using models::SmartOp;
 using models::SmartRule;
-using testing::LibraryRig;
+using testkit::LibraryRig;
 
 TEST(Collections, CreateCleansTheNameAndAnswersWhatWasGiven) {
   LibraryRig rig;
@@ -87,7 +87,8 @@ TEST(SmartCollections, RulesAreCheckedAndCleaned) {
   EXPECT_TRUE(none->empty());
 
   auto made = lib->create_smart_collection(
-      " Serifs ", false, {{SmartField::Family, SmartOp::Contains, "  Serif "}, {SmartField::Designer, SmartOp::Is, "  "}});
+      " Serifs ", false,
+      {{SmartField::Family, SmartOp::Contains, "  Serif "}, {SmartField::Designer, SmartOp::Is, "  "}});
   ASSERT_TRUE(made.has_value()) << made.error().display();
   const std::vector<SmartRule> cleaned = {{SmartField::Family, SmartOp::Contains, "Serif"},
                                           {SmartField::Designer, SmartOp::Is, ""}};

@@ -100,7 +100,7 @@ Result<void> Library::uninstall_google_font(std::string_view family) {
   if (fs::is_directory(dir, ec) && paths::equal(dir.parent_path(), own_dir)) {
     unregister_top_level_fonts(*activator_, dir);
     // A family folder that is a link goes as a link; what it points to stays.
-    struct stat st{};
+    struct stat st {};
     const bool is_link = ::lstat(dir.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
     std::error_code removed;
     if (is_link) {

@@ -11,10 +11,10 @@ namespace lumvex::library {
 namespace {
 
 namespace fs = std::filesystem;
-using activation::testing::ActivatorOp;
-using testing::FaceOptions;
-using testing::LibraryRig;
-using testing::make_file;
+using activation::testkit::ActivatorOp;
+using testkit::FaceOptions;
+using testkit::LibraryRig;
+using testkit::make_file;
 
 const FaceOptions kGoogle{.source = models::FontSource::GoogleFonts};
 
@@ -65,8 +65,7 @@ TEST_F(GoogleFamiliesTest, AnnotateMarksOwnOtherBuildAndLibraryFamilies) {
       make_file(own() / "Inter" / "Inter.ttf", {"Inter"}, kGoogle),
       make_file(sibling() / "Lato" / "Lato.ttf", {"LATO"}, kGoogle),
       make_file(sibling() / "Lora" / "Lora.ttf", {"Lora"}, kGoogle),
-      make_file(rig.user_fonts / "sisyphus.ttf", {"ΣΊΣΥΦΟΣ"}),
-      make_file(rig.user_fonts / "strasse.ttf", {"STRASSE"}),
+      make_file(rig.user_fonts / "sisyphus.ttf", {"ΣΊΣΥΦΟΣ"}), make_file(rig.user_fonts / "strasse.ttf", {"STRASSE"}),
       make_file(own() / "Stray" / "Stray.ttf", {"Local Looking"}),  // not marked as a Google face
   });
   struct Case {
@@ -74,11 +73,16 @@ TEST_F(GoogleFamiliesTest, AnnotateMarksOwnOtherBuildAndLibraryFamilies) {
     bool installed, elsewhere, in_library;
   };
   const Case cases[] = {
-      {"Roboto", false, false, true},       {"Inter", true, false, true},
-      {"Lato", true, true, true},           {"Lora", true, false, true},
-      {"Empty Family", true, false, false}, {"M+ 1p", true, false, false},
-      {"Σίσυφος", false, false, true},      {"Straße", false, false, false},
-      {"Not A Folder", false, false, false}, {"Local Looking", false, false, true},
+      {"Roboto", false, false, true},
+      {"Inter", true, false, true},
+      {"Lato", true, true, true},
+      {"Lora", true, false, true},
+      {"Empty Family", true, false, false},
+      {"M+ 1p", true, false, false},
+      {"Σίσυφος", false, false, true},
+      {"Straße", false, false, false},
+      {"Not A Folder", false, false, false},
+      {"Local Looking", false, false, true},
       {"Unknown", false, false, false},
   };
   std::vector<google_fonts::GoogleFontEntry> entries;
@@ -120,7 +124,8 @@ TEST_F(GoogleFamiliesTest, InstallActivatesStoresAndListsEveryFileItCanStamp) {
 
   auto failures = lib.finish_google_install({placeholder, broken, gone});
   ASSERT_TRUE(failures.has_value()) << failures.error().display();
-  EXPECT_EQ(*failures, (std::vector<std::string>{"fontconfig could not read this font file", "Font file does not exist"}));
+  EXPECT_EQ(*failures,
+            (std::vector<std::string>{"fontconfig could not read this font file", "Font file does not exist"}));
   const auto activations = rig.activator.calls_of(ActivatorOp::Activate);
   ASSERT_EQ(activations.size(), 3u);
   for (const auto& call : activations) EXPECT_FALSE(call.session_only);
@@ -216,8 +221,8 @@ TEST_F(GoogleFamiliesTest, UninstallOfAnotherBuildsFamilyOnlySwitchesItOff) {
     write_bytes(p, "x");
     rig.activator.add_available(p);
   }
-  Library lib = open({make_file(lato, {"Lato"}, kGoogle), make_file(lato_bold, {"Lato"}, kGoogle),
-                      make_file(local_lato, {"Lato"})});
+  Library lib = open(
+      {make_file(lato, {"Lato"}, kGoogle), make_file(lato_bold, {"Lato"}, kGoogle), make_file(local_lato, {"Lato"})});
 
   ASSERT_TRUE(lib.uninstall_google_font("LATO").has_value());
   std::vector<fs::path> off;

@@ -10,6 +10,8 @@
 
 namespace lumvex::library {
 
+using scanner::FileCache;
+
 namespace {
 
 std::string key_of(const std::filesystem::path& path) { return paths::normalize(std::string_view(path.native())); }
@@ -54,9 +56,8 @@ std::vector<std::filesystem::path> sibling_google_dirs(const Environment& env, c
 // ---------------------------------------------------------------------------
 // Opening.
 
-Library::Library(db::LibraryDb db, std::unique_ptr<activation::FontActivator> activator,
-                 std::filesystem::path data_dir, Environment env, FileCache cache,
-                 std::vector<std::filesystem::path> siblings)
+Library::Library(db::LibraryDb db, std::unique_ptr<activation::FontActivator> activator, std::filesystem::path data_dir,
+                 Environment env, FileCache cache, std::vector<std::filesystem::path> siblings)
     : db_(std::move(db)),
       activator_(std::move(activator)),
       data_dir_(std::move(data_dir)),

@@ -82,11 +82,6 @@ struct Environment {
   BookmarkService bookmarks;
 };
 
-// The file cache: every font file the library knows, keyed by the file's
-// path in normalised form (so keys compare component by component), in key
-// order. Faces equal in every sort key are listed in this order.
-using FileCache = db::FileCache;
-
 // The one library service of the process. It has no lock of its own: the
 // application keeps it behind one mutex, and the store's connection is used by
 // one thread at a time. Methods marked "shared" only read.
@@ -101,8 +96,9 @@ class Library {
   // Assembles the library from its parts: loads the file cache, computes the
   // sibling Google Fonts folders, resolves the watched folders' bookmarks
   // (storing fresh ones for stale bookmarks) and rebuilds the face list.
-  [[nodiscard]] static Result<Library> with_parts(db::LibraryDb db, std::unique_ptr<activation::FontActivator> activator,
-                                    std::filesystem::path data_dir, Environment env);
+  [[nodiscard]] static Result<Library> with_parts(db::LibraryDb db,
+                                                  std::unique_ptr<activation::FontActivator> activator,
+                                                  std::filesystem::path data_dir, Environment env);
 
   Library(Library&&) noexcept;
   Library& operator=(Library&&) noexcept;
@@ -115,18 +111,19 @@ class Library {
   // Recomputes the face list from the file cache (hidden families dropped,
   // sorted), refreshes activation, and drops inactive protected faces when
   // the activator can report availability.
-  Result<void> rebuild_fonts();
+  [[nodiscard]] Result<void> rebuild_fonts();
   // Sets `is_active` of every listed face from the activator's available
   // files, or from the recorded states when the activator cannot tell.
-  Result<void> refresh_activation_state();
+  [[nodiscard]] Result<void> refresh_activation_state();
 
-  Result<models::LibrarySnapshot> snapshot() const;  // shared
-  models::LibrarySummary summary() const;            // shared
+  [[nodiscard]] Result<models::LibrarySnapshot> snapshot() const;  // shared
+  models::LibrarySummary summary() const;                          // shared
   // The first listed face with this id, or null.
-  const models::Font* font(const Uuid& id) const;    // shared
+  const models::Font* font(const Uuid& id) const;  // shared
 
   const std::vector<models::Font>& fonts() const { return fonts_; }
-  const FileCache& file_cache() const { return file_cache_; }
+  // Every font file the library knows (see scanner::FileCache).
+  const scanner::FileCache& file_cache() const { return file_cache_; }
   const std::filesystem::path& data_dir() const { return data_dir_; }
   const std::vector<std::filesystem::path>& sibling_google_dirs() const { return sibling_google_dirs_; }
   activation::FontActivator& activator() { return *activator_; }
@@ -138,22 +135,22 @@ class Library {
 
   // Switches the files of the given faces on or off, one activator call per
   // file; refuses protected faces when switching off.
-  Result<ActivationReport> set_active(std::span<const Uuid> ids, bool active);
+  [[nodiscard]] Result<ActivationReport> set_active(std::span<const Uuid> ids, bool active);
 
   // --- Collections and smart collections -------------------------------
 
-  Result<std::vector<models::Collection>> collections() const;  // shared
-  Result<models::Collection> create_collection(std::string_view name, std::span<const Uuid> font_ids);
-  Result<void> rename_collection(const Uuid& id, std::string_view name);
-  Result<void> delete_collection(const Uuid& id);
-  Result<void> add_to_collection(const Uuid& id, std::span<const Uuid> font_ids);
-  Result<void> remove_from_collection(const Uuid& id, std::span<const Uuid> font_ids);
+  [[nodiscard]] Result<std::vector<models::Collection>> collections() const;  // shared
+  [[nodiscard]] Result<models::Collection> create_collection(std::string_view name, std::span<const Uuid> font_ids);
+  [[nodiscard]] Result<void> rename_collection(const Uuid& id, std::string_view name);
+  [[nodiscard]] Result<void> delete_collection(const Uuid& id);
+  [[nodiscard]] Result<void> add_to_collection(const Uuid& id, std::span<const Uuid> font_ids);
+  [[nodiscard]] Result<void> remove_from_collection(const Uuid& id, std::span<const Uuid> font_ids);
 
-  Result<std::vector<models::SmartCollection>> smart_collections() const;  // shared
-  Result<models::SmartCollection> create_smart_collection(std::string_view name, bool match_all,
-                                                          std::vector<models::SmartRule> rules);
-  Result<void> update_smart_collection(models::SmartCollection collection);
-  Result<void> delete_smart_collection(const Uuid& id);
+  [[nodiscard]] Result<std::vector<models::SmartCollection>> smart_collections() const;  // shared
+  [[nodiscard]] Result<models::SmartCollection> create_smart_collection(std::string_view name, bool match_all,
+                                                                        std::vector<models::SmartRule> rules);
+  [[nodiscard]] Result<void> update_smart_collection(models::SmartCollection collection);
+  [[nodiscard]] Result<void> delete_smart_collection(const Uuid& id);
 
   // --- Scans and watched folders ----------------------------------------
 
@@ -161,22 +158,23 @@ class Library {
   // and the watched folders as roots; the activator's available files and
   // the cached files of the other builds' Google Fonts folders as extra
   // files. Opens the change record that `apply_scan` lays over the result.
-  Result<scanner::ScanPlan> scan_plan();
+  [[nodiscard]] Result<scanner::ScanPlan> scan_plan();
   // A copy of the file cache for the scan to reuse unchanged files from.
   scanner::FileCache scan_cache() const;  // shared
   // Takes a finished scan's files as the new file cache (store first, then
   // memory), with every change made since `scan_plan` laid over them:
   // files put into the cache meanwhile keep their current entry, files of
   // folders dropped meanwhile stay dropped. Then rebuilds.
-  Result<void> apply_scan(std::vector<scanner::ScannedFile> files);
+  [[nodiscard]] Result<void> apply_scan(std::vector<scanner::ScannedFile> files);
 
   // Records an existing folder (absolute path, stored normalised) and its
   // bookmark. Neither scans nor rebuilds.
-  Result<void> add_watched_folder(const std::filesystem::path& folder);
+  [[nodiscard]] Result<void> add_watched_folder(const std::filesystem::path& folder);
   // Forgets a watched folder, ends its access and drops its cached files,
   // except those another watched folder or a standard font folder still
-  // covers.
-  Result<void> remove_watched_folder(const std::filesystem::path& folder);
+  // covers; the dropped files outside the Google Fonts folders are
+  // unregistered.
+  [[nodiscard]] Result<void> remove_watched_folder(const std::filesystem::path& folder);
 
   // --- Google Fonts families (google_families.cpp) -----------------------
 
@@ -184,22 +182,22 @@ class Library {
   std::filesystem::path google_fonts_dir() const { return data_dir_ / kGoogleFontsDirName; }
   google_fonts::GoogleFontsClient google_fonts_client() const;
   void annotate_catalog(std::vector<google_fonts::GoogleFontEntry>& entries) const;
-  Result<std::vector<std::string>> finish_google_install(const std::vector<std::filesystem::path>& files);
-  Result<void> uninstall_google_font(std::string_view family);
+  [[nodiscard]] Result<std::vector<std::string>> finish_google_install(const std::vector<std::filesystem::path>& files);
+  [[nodiscard]] Result<void> uninstall_google_font(std::string_view family);
 
   // Reinstalling a family (google_families.cpp): unregisters the font files
   // at the top of an installed family folder and forgets every cached file
   // below it, then rebuilds. The download calls it, through its
   // BeforeReplace hook and under the library lock, while the old files still
   // exist and just before the folder is replaced.
-  Result<void> forget_google_family(const std::filesystem::path& family_dir);
+  [[nodiscard]] Result<void> forget_google_family(const std::filesystem::path& family_dir);
 
   // Cache changes for operations outside a scan (installs and removals of
   // Google Fonts families). Each writes the store first and leaves memory
   // unchanged when that fails; each is noted in the open change record so a
   // running scan does not undo it. Neither rebuilds the face list.
-  Result<void> put_files(std::vector<scanner::ScannedFile> files);   // LibraryDb::upsert_files
-  Result<void> drop_files_under(const std::filesystem::path& folder);  // LibraryDb::remove_files_under
+  [[nodiscard]] Result<void> put_files(std::vector<scanner::ScannedFile> files);     // LibraryDb::upsert_files
+  [[nodiscard]] Result<void> drop_files_under(const std::filesystem::path& folder);  // LibraryDb::remove_files_under
 
  private:
   // A folder whose cached files were dropped while a scan ran. Files below it
@@ -217,7 +215,7 @@ class Library {
   };
 
   Library(db::LibraryDb db, std::unique_ptr<activation::FontActivator> activator, std::filesystem::path data_dir,
-          Environment env, FileCache cache, std::vector<std::filesystem::path> siblings);
+          Environment env, scanner::FileCache cache, std::vector<std::filesystem::path> siblings);
 
   void note_put(const std::string& key);
   void note_removed(std::filesystem::path folder, std::vector<std::filesystem::path> covered_by);
@@ -226,7 +224,7 @@ class Library {
   db::LibraryDb db_;
   std::unique_ptr<activation::FontActivator> activator_;
   std::filesystem::path data_dir_;
-  FileCache file_cache_;
+  scanner::FileCache file_cache_;
   std::vector<models::Font> fonts_;
   // Keyed by the normalised folder path.
   std::map<std::string, bookmarks::ScopedAccess> watched_access_;
@@ -241,7 +239,6 @@ class Library {
 std::vector<std::filesystem::path> sibling_data_dirs(const Environment& env);
 // Their "Google Fonts" folders, leaving out the one whose data folder equals
 // `data_dir` as a path.
-std::vector<std::filesystem::path> sibling_google_dirs(const Environment& env,
-                                                       const std::filesystem::path& data_dir);
+std::vector<std::filesystem::path> sibling_google_dirs(const Environment& env, const std::filesystem::path& data_dir);
 
 }  // namespace lumvex::library

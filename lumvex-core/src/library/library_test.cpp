@@ -13,10 +13,10 @@
 namespace lumvex::library {
 namespace {
 
-using activation::testing::ActivatorOp;
-using testing::FaceOptions;
-using testing::LibraryRig;
-using testing::make_file;
+using activation::testkit::ActivatorOp;
+using testkit::FaceOptions;
+using testkit::LibraryRig;
+using testkit::make_file;
 
 std::vector<std::string> families_of(const std::vector<models::Font>& fonts) {
   std::vector<std::string> out;
@@ -56,7 +56,7 @@ TEST(LibraryOpen, ActivationStateFollowsTheActivatorOrTheRecord) {
   struct Case {
     std::string name;
     bool can_report;
-    bool a_available;           // when it can report
+    bool a_available;              // when it can report
     std::optional<bool> a_record;  // when it cannot
     std::vector<std::string> listed;
     std::vector<bool> active;
@@ -106,9 +106,15 @@ TEST(SiblingGoogleDirs, SkipsTheOwnDataFolder) {
       {"direct build", home, std::nullopt, direct, {sandboxed / "Google Fonts"}},
       {"direct build, trailing separator", home, std::nullopt, direct.string() + "/", {sandboxed / "Google Fonts"}},
       {"sandboxed build", home, std::nullopt, sandboxed.string() + "//", {direct / "Google Fonts"}},
-      {"XDG_DATA_HOME moves the direct build", home, "/data", "/data/com.kirnalab.lumvex.direct",
+      {"XDG_DATA_HOME moves the direct build",
+       home,
+       "/data",
+       "/data/com.kirnalab.lumvex.direct",
        {sandboxed / "Google Fonts"}},
-      {"XDG_DATA_HOME, other data folder", home, "/data", direct,
+      {"XDG_DATA_HOME, other data folder",
+       home,
+       "/data",
+       direct,
        {"/data/com.kirnalab.lumvex.direct/Google Fonts", sandboxed / "Google Fonts"}},
   };
   for (const Case& c : cases) {
@@ -136,7 +142,7 @@ TEST(LibraryOpen, RestoresWatchedFolderAccessAndRenewsStaleBookmarks) {
   const auto moved_to = rig.tmp.path() / "stale-renamed";
   const auto broken = rig.tmp.path() / "broken";
   const auto bare = rig.tmp.path() / "bare";
-  for (const auto& d : {fresh, stale, moved_to, broken, bare}) testing::make_dir(d);
+  for (const auto& d : {fresh, stale, moved_to, broken, bare}) testkit::make_dir(d);
   rig.bookmarks.make_stale(stale, moved_to);
   rig.bookmarks.make_unresolvable(broken);
   {
@@ -159,14 +165,14 @@ TEST(LibraryOpen, RestoresWatchedFolderAccessAndRenewsStaleBookmarks) {
   std::map<std::string, std::optional<std::vector<std::uint8_t>>> by_path;
   for (const auto& row : *rows) by_path[row.path.string()] = row.bookmark;
   ASSERT_EQ(by_path.size(), 4u);
-  EXPECT_EQ(by_path[stale.string()], testing::FakeBookmarks::bytes_for(moved_to));
-  EXPECT_EQ(by_path[fresh.string()], testing::FakeBookmarks::bytes_for(fresh));
-  EXPECT_EQ(by_path[broken.string()], testing::FakeBookmarks::bytes_for(broken));
+  EXPECT_EQ(by_path[stale.string()], testkit::FakeBookmarks::bytes_for(moved_to));
+  EXPECT_EQ(by_path[fresh.string()], testkit::FakeBookmarks::bytes_for(fresh));
+  EXPECT_EQ(by_path[broken.string()], testkit::FakeBookmarks::bytes_for(broken));
   EXPECT_EQ(by_path[bare.string()], std::nullopt);
 
   // A stale bookmark that cannot be renewed keeps its old bytes and its access.
   LibraryRig rig2;
-  testing::make_dir(stale.string());
+  testkit::make_dir(stale.string());
   rig2.bookmarks.make_stale(stale);
   rig2.bookmarks.set_can_create(false);
   auto lib2 = rig2.open({}, {stale});
@@ -175,7 +181,7 @@ TEST(LibraryOpen, RestoresWatchedFolderAccessAndRenewsStaleBookmarks) {
   auto rows2 = lib2->db().watched_folder_bookmarks();
   ASSERT_TRUE(rows2.has_value());
   ASSERT_EQ(rows2->size(), 1u);
-  EXPECT_EQ((*rows2)[0].bookmark, testing::FakeBookmarks::bytes_for(stale));
+  EXPECT_EQ((*rows2)[0].bookmark, testkit::FakeBookmarks::bytes_for(stale));
 }
 
 // The folders whose handles this process holds open.
@@ -196,12 +202,12 @@ TEST(LibraryOpen, EqualFolderPathsKeepTheLaterAccess) {
   const auto folder = rig.tmp.path() / "watched";
   const auto first_target = rig.tmp.path() / "first";
   const auto second_target = rig.tmp.path() / "second";
-  for (const auto& d : {folder, first_target, second_target}) testing::make_dir(d);
+  for (const auto& d : {folder, first_target, second_target}) testkit::make_dir(d);
   {
     auto store = rig.store();
     const auto hex = [](const std::filesystem::path& p) {
       std::string out;
-      for (unsigned char ch : testing::FakeBookmarks::bytes_for(p)) {
+      for (unsigned char ch : testkit::FakeBookmarks::bytes_for(p)) {
         const char* digits = "0123456789abcdef";
         out += digits[ch >> 4];
         out += digits[ch & 15];
@@ -245,15 +251,15 @@ TEST(LibraryOpen, FailsWholeAndStopsTheAccessesItStarted) {
     LibraryRig rig;
     const auto fresh = rig.tmp.path() / "fresh";
     const auto stale = rig.tmp.path() / "stale";
-    testing::make_dir(fresh);
-    testing::make_dir(stale);
+    testkit::make_dir(fresh);
+    testkit::make_dir(stale);
     rig.bookmarks.make_stale(stale);
     rig.activator.set_can_report(c.can_report);
     {
       auto store = rig.store();
       for (const auto& folder : {fresh, stale}) {
         ASSERT_TRUE(store.insert_watched_folder(folder).has_value());
-        ASSERT_TRUE(store.set_watched_folder_bookmark(folder, testing::FakeBookmarks::bytes_for(folder)).has_value());
+        ASSERT_TRUE(store.set_watched_folder_bookmark(folder, testkit::FakeBookmarks::bytes_for(folder)).has_value());
       }
       ASSERT_TRUE(store.connection().exec(c.sql.c_str()).has_value()) << c.name;
     }
@@ -284,7 +290,7 @@ TEST(LibraryFont, AnswersTheFirstListedFaceOfAnId) {
 TEST(ActivationReportJson, WritesTheThreeKeysInOrder) {
   LibraryRig rig;
   ActivationReport report;
-  report.fonts.push_back(testing::make_face(rig.user_fonts / "a.ttf", 0, "A"));
+  report.fonts.push_back(testkit::make_face(rig.user_fonts / "a.ttf", 0, "A"));
   report.summary = models::LibrarySummary::from_fonts(report.fonts);
   report.failures = {"A: Font file does not exist"};
   auto text = json::to_string(report);

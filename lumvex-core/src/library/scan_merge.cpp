@@ -9,6 +9,8 @@
 
 namespace lumvex::library {
 
+using scanner::FileCache;
+
 namespace {
 
 std::string key_of(const std::filesystem::path& path) { return paths::normalize(std::string_view(path.native())); }
@@ -48,8 +50,9 @@ Result<scanner::ScanPlan> Library::scan_plan() {
 }
 
 scanner::FileCache Library::scan_cache() const {
-  scanner::FileCache copy;
-  for (const auto& [key, file] : file_cache_) copy.insert_or_assign(file.path, file);
+  // Keyed by each file's path as recorded, which the store keeps in normal form.
+  FileCache copy;
+  for (const auto& [key, file] : file_cache_) copy.insert_or_assign(file.path.native(), file);
   return copy;
 }
 
@@ -150,7 +153,18 @@ Result<void> Library::remove_watched_folder(const std::filesystem::path& folder)
     }
     if (auto stored = db_.replace_file_cache(rows); !stored) return stored;
   }
-  for (const std::string& key : dropped) file_cache_.erase(key);
+  // A dropped file that was switched on through the library stays offered to
+  // every application, and the next scan would find it again among the
+  // available files: take its registrations back. Files of Google Fonts
+  // folders belong to their installation, which stays.
+  std::vector<std::filesystem::path> installations = sibling_google_dirs_;
+  installations.push_back(google_fonts_dir());
+  for (const std::string& key : dropped) {
+    const bool installed = std::ranges::any_of(
+        installations, [&](const std::filesystem::path& dir) { return paths::lies_under(key, dir); });
+    if (!installed) (void)activator_->unregister(file_cache_.at(key).path);
+    file_cache_.erase(key);
+  }
   return rebuild_fonts();
 }
 

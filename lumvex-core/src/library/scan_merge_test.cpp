@@ -13,10 +13,10 @@
 namespace lumvex::library {
 namespace {
 
-using testing::LibraryRig;
-using testing::make_file;
+using testkit::LibraryRig;
+using testkit::make_file;
 
-std::vector<std::string> cache_keys(const FileCache& cache) {
+std::vector<std::string> cache_keys(const scanner::FileCache& cache) {
   std::vector<std::string> out;
   for (const auto& [key, file] : cache) out.push_back(key);
   return out;
@@ -79,8 +79,8 @@ TEST(ScanPlan, RootsExtraFilesAndGoogleDirs) {
   // Watched folders follow as local roots, in the store's order.
   const auto w1 = rig.tmp.path() / "watch-b";
   const auto w2 = rig.tmp.path() / "watch-a";
-  testing::make_dir(w1);
-  testing::make_dir(w2);
+  testkit::make_dir(w1);
+  testkit::make_dir(w2);
   ASSERT_TRUE(lib->add_watched_folder(w1).has_value());
   ASSERT_TRUE(lib->add_watched_folder(w2).has_value());
   auto order = lib->db().watched_folders();
@@ -122,29 +122,38 @@ TEST(ApplyScan, LaysChangesMadeDuringTheScanOverItsResult) {
     std::vector<std::string> expected;  // file names of the cache afterwards
   };
   const std::vector<Case> cases = {
-      {"no plan: the result replaces the cache", false, [](Library&, const Paths&) {},
+      {"no plan: the result replaces the cache",
+       false,
+       [](Library&, const Paths&) {},
        {"installed.ttf", "u.ttf", "w.ttf", "w2.ttf"}},
-      {"nothing happened meanwhile", true, [](Library&, const Paths&) {},
+      {"nothing happened meanwhile",
+       true,
+       [](Library&, const Paths&) {},
        {"installed.ttf", "u.ttf", "w.ttf", "w2.ttf"}},
-      {"watched folder removed meanwhile", true,
+      {"watched folder removed meanwhile",
+       true,
        [](Library& lib, const Paths& p) { ASSERT_TRUE(lib.remove_watched_folder(p.watched).has_value()); },
        {"installed.ttf", "u.ttf"}},
-      {"family uninstalled meanwhile", true,
+      {"family uninstalled meanwhile",
+       true,
        [](Library& lib, const Paths& p) { ASSERT_TRUE(lib.drop_files_under(p.family_dir).has_value()); },
        {"u.ttf", "w.ttf", "w2.ttf"}},
-      {"family installed meanwhile", true,
+      {"family installed meanwhile",
+       true,
        [](Library& lib, const Paths& p) {
          ASSERT_TRUE(lib.drop_files_under(p.family_dir).has_value());
          ASSERT_TRUE(lib.put_files({make_file(p.family_dir / "new.ttf", {"Fam"})}).has_value());
        },
        {"new.ttf", "u.ttf", "w.ttf", "w2.ttf"}},
-      {"installed into a folder removed earlier", true,
+      {"installed into a folder removed earlier",
+       true,
        [](Library& lib, const Paths& p) {
          ASSERT_TRUE(lib.remove_watched_folder(p.watched).has_value());
          ASSERT_TRUE(lib.put_files({make_file(p.watched / "late.ttf", {"Late"})}).has_value());
        },
        {"installed.ttf", "late.ttf", "u.ttf"}},
-      {"installed, then its folder removed", true,
+      {"installed, then its folder removed",
+       true,
        [](Library& lib, const Paths& p) {
          ASSERT_TRUE(lib.put_files({make_file(p.watched / "late.ttf", {"Late"})}).has_value());
          ASSERT_TRUE(lib.remove_watched_folder(p.watched).has_value());
@@ -162,9 +171,9 @@ TEST(ApplyScan, LaysChangesMadeDuringTheScanOverItsResult) {
     p.in_watched = p.watched / "w.ttf";
     p.new_in_watched = p.watched / "w2.ttf";
     p.installed = p.family_dir / "installed.ttf";
-    testing::make_dir(p.watched);
-    auto lib = rig.open({make_file(p.in_user, {"U"}), make_file(p.in_watched, {"W"}),
-                         make_file(p.installed, {"Fam"}), make_file(rig.user_fonts / "gone.ttf", {"Gone"})},
+    testkit::make_dir(p.watched);
+    auto lib = rig.open({make_file(p.in_user, {"U"}), make_file(p.in_watched, {"W"}), make_file(p.installed, {"Fam"}),
+                         make_file(rig.user_fonts / "gone.ttf", {"Gone"})},
                         {p.watched});
     ASSERT_TRUE(lib.has_value()) << c.name << ": " << lib.error().display();
 
@@ -230,7 +239,7 @@ TEST(RemoveWatchedFolder, InsideTheGoogleFontsFolderDropsItsFiles) {
   LibraryRig rig;
   const auto family = rig.data_dir / "Google Fonts/Fam";
   const auto other = rig.data_dir / "Google Fonts/Other/o.ttf";
-  testing::make_dir(family);
+  testkit::make_dir(family);
   auto lib = rig.open({make_file(family / "f.ttf", {"Fam"}), make_file(other, {"Other"})}, {family});
   ASSERT_TRUE(lib.has_value()) << lib.error().display();
 
@@ -251,8 +260,9 @@ TEST(RemoveWatchedFolder, KeepsFilesAnotherRootStillCovers) {
   // Watched: Fonts, A, A/B, .local/share/fonts/sub (inside the standard
   // user font folder), .local (contains the standard user font folder).
   // Loose/x.ttf lies under no root (an activator's extra file).
-  const std::vector<std::string> files = {"Fonts/f.ttf", "A/a.ttf", "A/B/b.ttf", ".local/share/fonts/sub/s.ttf",
-                                          ".local/share/fonts/u.ttf", ".local/l.ttf", "Loose/x.ttf"};
+  const std::vector<std::string> files = {
+      "Fonts/f.ttf",  "A/a.ttf",    "A/B/b.ttf", ".local/share/fonts/sub/s.ttf", ".local/share/fonts/u.ttf",
+      ".local/l.ttf", "Loose/x.ttf"};
   const std::vector<Case> cases = {
       {"elsewhere: its files go", "Fonts", true, {"Fonts/f.ttf"}},
       {"inside a standard folder: files stay", ".local/share/fonts/sub", true, {}},
@@ -266,7 +276,7 @@ TEST(RemoveWatchedFolder, KeepsFilesAnotherRootStillCovers) {
     std::vector<std::filesystem::path> watched;
     for (const char* dir : {"Fonts", "A", "A/B", ".local/share/fonts/sub", ".local"}) {
       watched.push_back(rig.home / dir);
-      testing::make_dir(watched.back());
+      testkit::make_dir(watched.back());
     }
     std::vector<scanner::ScannedFile> cached;
     for (const std::string& f : files) cached.push_back(make_file(rig.home / f, {"Face of " + f}));
@@ -292,6 +302,40 @@ TEST(RemoveWatchedFolder, KeepsFilesAnotherRootStillCovers) {
   }
 }
 
+// A dropped file that the library had switched on must stop being offered,
+// or the next scan brings it back as an available file. Files kept by
+// another root and the files of a Google Fonts installation stay registered.
+TEST(RemoveWatchedFolder, UnregistersTheFilesItDrops) {
+  LibraryRig rig;
+  const auto a = rig.home / "A";
+  const auto b = rig.home / "A/B";
+  const auto family = rig.data_dir / "Google Fonts/Fam";
+  for (const auto& dir : {a, b, family}) testkit::make_dir(dir);
+  const auto dropped = a / "a.ttf";
+  const auto kept = b / "b.ttf";
+  const auto installed = family / "f.ttf";
+  for (const auto& file : {dropped, kept, installed}) rig.activator.add_available(file);
+  auto lib = rig.open({make_file(dropped, {"Dropped"}), make_file(kept, {"Kept"}), make_file(installed, {"Fam"})},
+                      {a, b, family});
+  ASSERT_TRUE(lib.has_value()) << lib.error().display();
+
+  ASSERT_TRUE(lib->remove_watched_folder(a).has_value());
+  ASSERT_TRUE(lib->remove_watched_folder(family).has_value());
+
+  using activation::testkit::ActivatorOp;
+  std::vector<std::filesystem::path> unregistered;
+  for (const auto& call : rig.activator.calls_of(ActivatorOp::Unregister)) unregistered.push_back(call.path);
+  EXPECT_EQ(unregistered, std::vector<std::filesystem::path>{dropped});
+  EXPECT_FALSE(rig.activator.is_available(dropped));
+  EXPECT_TRUE(rig.activator.is_available(kept));
+  EXPECT_TRUE(rig.activator.is_available(installed));
+
+  // The next plan no longer lists the dropped file among the available ones.
+  auto plan = lib->scan_plan();
+  ASSERT_TRUE(plan.has_value());
+  EXPECT_EQ(std::ranges::find(plan->extra_files, dropped), plan->extra_files.end());
+}
+
 TEST(AddWatchedFolder, RecordsExistingFoldersOnly) {
   LibraryRig rig;
   auto lib = rig.open();
@@ -313,7 +357,7 @@ TEST(AddWatchedFolder, RecordsExistingFoldersOnly) {
   // A folder is stored in normalised form; without a bookmark at first,
   // and adding it again stores the bookmark it now gets.
   const auto folder = rig.tmp.path() / "My Fonts";
-  testing::make_dir(folder);
+  testkit::make_dir(folder);
   rig.bookmarks.set_can_create(false);
   ASSERT_TRUE(lib->add_watched_folder(folder.string() + "//").has_value());
   rig.bookmarks.set_can_create(true);
@@ -322,7 +366,7 @@ TEST(AddWatchedFolder, RecordsExistingFoldersOnly) {
   ASSERT_TRUE(rows.has_value());
   ASSERT_EQ(rows->size(), 1u);
   EXPECT_EQ((*rows)[0].path, folder);
-  EXPECT_EQ((*rows)[0].bookmark, testing::FakeBookmarks::bytes_for(folder));
+  EXPECT_EQ((*rows)[0].bookmark, testkit::FakeBookmarks::bytes_for(folder));
   // Neither a scan nor an access: the folder is read from the next open.
   EXPECT_FALSE(lib->has_watched_access(folder));
   EXPECT_TRUE(lib->file_cache().empty());

@@ -19,8 +19,8 @@ struct FaceRow {
 
 struct Case {
   std::string name;
-  std::vector<FaceRow> input;             // in file-cache order
-  std::vector<std::string> expected;   // tags in list order
+  std::vector<FaceRow> input;         // in file-cache order
+  std::vector<std::string> expected;  // tags in list order
 };
 
 std::vector<std::string> sorted_tags(const std::vector<FaceRow>& rows) {
@@ -55,9 +55,7 @@ TEST(VisibleSorted, OrdersByFamilyKeyThenWidthWeightItalicStyle) {
       {"style bytes, no folding",
        {{"lower", "Fam", 5, 400, false, "bold"}, {"upper", "Fam", 5, 400, false, "Bold"}},
        {"upper", "lower"}},
-      {"ties keep cache order",
-       {{"first", "Fam"}, {"second", "FAM"}, {"third", "fam"}},
-       {"first", "second", "third"}},
+      {"ties keep cache order", {{"first", "Fam"}, {"second", "FAM"}, {"third", "fam"}}, {"first", "second", "third"}},
       // "ΟΣ" maps to "ος" (final sigma U+03C2), which sorts before the
       // literal "οσ" (U+03C3); a simple mapping would make them tie.
       {"greek final sigma",
@@ -65,7 +63,10 @@ TEST(VisibleSorted, OrdersByFamilyKeyThenWidthWeightItalicStyle) {
        {"final", "medial"}},
       // U+0130 maps to "i" + U+0307 under the full mapping.
       {"one character becomes two",
-       {{"dotted", "\xC4\xB0Z"}, {"combining", "i\xCC\x87" "a"}},
+       {{"dotted", "\xC4\xB0Z"},
+        {"combining",
+         "i\xCC\x87"
+         "a"}},
        {"combining", "dotted"}},
       {"hidden families leave, others stay",
        {{"hidden", ".SF NS Rounded"}, {"inner-dot", "SF .NS"}, {"empty", ""}},
@@ -78,7 +79,7 @@ TEST(VisibleSorted, OrdersByFamilyKeyThenWidthWeightItalicStyle) {
 
 TEST(FamilyKey, FullLowerCaseMapping) {
   EXPECT_EQ(family_key("\u039F\u0394\u039F\u03A3"), "\u03BF\u03B4\u03BF\u03C2");  // final form
-  EXPECT_EQ(family_key("\u03A3\u0391"), "\u03C3\u03B1");  // not word-final: medial form
+  EXPECT_EQ(family_key("\u03A3\u0391"), "\u03C3\u03B1");                          // not word-final: medial form
   EXPECT_EQ(family_key("\xC4\xB0"), "i\xCC\x87");
   EXPECT_EQ(family_key("Roboto MONO"), "roboto mono");
 }

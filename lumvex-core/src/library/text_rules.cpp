@@ -5,7 +5,6 @@
 
 namespace lumvex::library {
 
-
 std::string trim_and_cut(std::string_view text, std::size_t max_chars) {
   std::string valid;
   if (!utf8::is_valid(text)) {

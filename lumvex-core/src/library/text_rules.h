@@ -23,12 +23,12 @@ std::string trim_and_cut(std::string_view text, std::size_t max_chars);
 // The name rule of collections and smart collections: trimmed and cut to
 // 120 characters; an empty result is refused with
 // "Collection name cannot be empty".
-Result<std::string> clean_name(std::string_view name);
+[[nodiscard]] Result<std::string> clean_name(std::string_view name);
 
 // Refuses an empty rule list ("A smart collection needs at least one rule");
 // otherwise trims every value and cuts it to 200 characters, keeping field,
 // operator, order and length.
-Result<std::vector<models::SmartRule>> clean_rules(std::vector<models::SmartRule> rules);
+[[nodiscard]] Result<std::vector<models::SmartRule>> clean_rules(std::vector<models::SmartRule> rules);
 
 // The short text of a failure list: an activation failure's reason alone,
 // the full display text of every other error.

@@ -25,7 +25,7 @@ TEST(CleanName, TrimsThenCutsByCharacters) {
       {"  Display\t\n", "Display"},
       {"\u3000Display\u00A0", "Display"},  // Unicode white space, not only ASCII
       {repeat("x", 121), repeat("x", 120)},
-      {a119 + " tail", a119 + " "},          // the 120th character is a blank and stays
+      {a119 + " tail", a119 + " "},                    // the 120th character is a blank and stays
       {repeat("\u00E9", 130), repeat("\u00E9", 120)},  // 240 bytes, 120 letters
       {"In\u00A0between", "In\u00A0between"},
   };

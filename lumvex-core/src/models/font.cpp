@@ -11,98 +11,65 @@ namespace {
 
 constexpr std::array<std::string_view, 3> kSourceNames = {"local", "system", "google_fonts"};
 
-template <class T>
-std::unexpected<json::Error> err(T&& e) {
-  return std::unexpected<json::Error>(std::forward<T>(e));
+using json::field;
+using json::kOptional;
+using json::kRequired;
+
+std::expected<FontSource, json::Error> read_source(const json::Value& v) {
+  return json::read_enum_as<FontSource>(v, kSourceNames);
 }
 
-// Reads an optional key: absent gives `fallback`, present is read with `read`.
-template <class T, class F>
-std::expected<T, json::Error> read_or(const json::ObjectReader& r, std::string_view key, T fallback, F read) {
-  auto v = r.find(key);
-  if (!v) return err(v.error());
-  if (*v == nullptr) return fallback;
-  return read(**v);
+std::expected<std::filesystem::path, json::Error> read_path(const json::Value& v) {
+  auto text = json::read_string(v);
+  if (!text) return std::unexpected(std::move(text.error()));
+  return std::filesystem::path(std::move(*text));
 }
 
-template <class F>
-auto read_required(const json::ObjectReader& r, std::string_view key, F read) -> decltype(read(r.value())) {
-  auto v = r.require(key);
-  if (!v) return err(v.error());
-  return read(**v);
+constexpr std::array<json::Field<Axis>, 5> kAxisFields{{
+    field<&Axis::tag, json::read_string>("tag", kRequired),
+    field<&Axis::name, json::read_string>("name", kRequired),
+    field<&Axis::min_value, json::read_f32>("min_value", kRequired),
+    field<&Axis::default_value, json::read_f32>("default_value", kRequired),
+    field<&Axis::max_value, json::read_f32>("max_value", kRequired),
+}};
+
+std::expected<Axis, json::Error> read_axis(const json::Value& v) {
+  return json::read_record(v, "struct Axis", kAxisFields);
 }
 
-std::expected<Axis, json::Error> axis_from_json(const json::Value& v) {
-  auto r = json::ObjectReader::of(v, "struct Axis");
-  if (!r) return err(r.error());
-  Axis a;
-  auto tag = read_required(*r, "tag", json::read_string);
-  if (!tag) return err(tag.error());
-  auto name = read_required(*r, "name", json::read_string);
-  if (!name) return err(name.error());
-  auto min = read_required(*r, "min_value", json::read_f32);
-  if (!min) return err(min.error());
-  auto def = read_required(*r, "default_value", json::read_f32);
-  if (!def) return err(def.error());
-  auto max = read_required(*r, "max_value", json::read_f32);
-  if (!max) return err(max.error());
-  a.tag = std::move(*tag);
-  a.name = std::move(*name);
-  a.min_value = *min;
-  a.default_value = *def;
-  a.max_value = *max;
-  return a;
+std::expected<std::vector<Axis>, json::Error> read_axes(const json::Value& v) {
+  return json::read_list<Axis>(v, read_axis);
 }
 
-std::expected<std::vector<Axis>, json::Error> axes_from_json(const json::Value& v) {
-  return json::read_list<Axis>(v, axis_from_json);
-}
-
-std::expected<FontSource, json::Error> source_from_json(const json::Value& v) {
-  auto i = json::read_enum(v, kSourceNames);
-  if (!i) return err(i.error());
-  return static_cast<FontSource>(*i);
-}
+// Optional fields keep the defaults of Font when absent.
+constexpr std::array<json::Field<Font>, 23> kFontFields{{
+    field<&Font::id, json::read_uuid>("id", kRequired),
+    field<&Font::path, read_path>("path", kRequired),
+    field<&Font::face_index, json::read_u32>("face_index", kOptional),
+    field<&Font::family, json::read_string>("family", kRequired),
+    field<&Font::style, json::read_string>("style", kRequired),
+    field<&Font::full_name, json::read_string>("full_name", kOptional),
+    field<&Font::postscript_name, json::read_optional_string>("postscript_name", kOptional),
+    field<&Font::version, json::read_optional_string>("version", kOptional),
+    field<&Font::designer, json::read_optional_string>("designer", kOptional),
+    field<&Font::weight, json::read_u16>("weight", kRequired),
+    field<&Font::width, json::read_u16>("width", kOptional),
+    field<&Font::is_italic, json::read_bool>("is_italic", kOptional),
+    field<&Font::is_monospaced, json::read_bool>("is_monospaced", kOptional),
+    field<&Font::glyph_count, json::read_u16>("glyph_count", kRequired),
+    field<&Font::is_variable, json::read_bool>("is_variable", kRequired),
+    field<&Font::axes, read_axes>("axes", kRequired),
+    field<&Font::scripts, json::read_string_list>("scripts", kOptional),
+    field<&Font::sample_text, json::read_string>("sample_text", kOptional),
+    field<&Font::is_active, json::read_bool>("is_active", kRequired),
+    field<&Font::is_system_protected, json::read_bool>("is_system_protected", kRequired),
+    field<&Font::license, json::read_optional_string>("license", kOptional),
+    field<&Font::source, read_source>("source", kRequired),
+    field<&Font::file_size, json::read_u64>("file_size", kOptional),
+}};
 
 std::expected<Font, json::Error> font_from_json(const json::Value& v) {
-  auto r = json::ObjectReader::of(v, "struct Font");
-  if (!r) return err(r.error());
-  Font f;
-#define LUMVEX_TAKE(target, expr)       \
-  do {                                  \
-    auto got = (expr);                  \
-    if (!got) return err(got.error());  \
-    target = std::move(*got);           \
-  } while (0)
-  LUMVEX_TAKE(f.id, read_required(*r, "id", json::read_uuid));
-  std::string path;
-  LUMVEX_TAKE(path, read_required(*r, "path", json::read_string));
-  f.path = std::filesystem::path(std::move(path));
-  LUMVEX_TAKE(f.face_index, read_or<std::uint32_t>(*r, "face_index", 0, json::read_u32));
-  LUMVEX_TAKE(f.family, read_required(*r, "family", json::read_string));
-  LUMVEX_TAKE(f.style, read_required(*r, "style", json::read_string));
-  LUMVEX_TAKE(f.full_name, read_or<std::string>(*r, "full_name", std::string(), json::read_string));
-  LUMVEX_TAKE(f.postscript_name,
-              read_or<std::optional<std::string>>(*r, "postscript_name", std::nullopt, json::read_optional_string));
-  LUMVEX_TAKE(f.version, read_or<std::optional<std::string>>(*r, "version", std::nullopt, json::read_optional_string));
-  LUMVEX_TAKE(f.designer,
-              read_or<std::optional<std::string>>(*r, "designer", std::nullopt, json::read_optional_string));
-  LUMVEX_TAKE(f.weight, read_required(*r, "weight", json::read_u16));
-  LUMVEX_TAKE(f.width, read_or<std::uint16_t>(*r, "width", 5, json::read_u16));
-  LUMVEX_TAKE(f.is_italic, read_or<bool>(*r, "is_italic", false, json::read_bool));
-  LUMVEX_TAKE(f.is_monospaced, read_or<bool>(*r, "is_monospaced", false, json::read_bool));
-  LUMVEX_TAKE(f.glyph_count, read_required(*r, "glyph_count", json::read_u16));
-  LUMVEX_TAKE(f.is_variable, read_required(*r, "is_variable", json::read_bool));
-  LUMVEX_TAKE(f.axes, read_required(*r, "axes", axes_from_json));
-  LUMVEX_TAKE(f.scripts, read_or<std::vector<std::string>>(*r, "scripts", {}, json::read_string_list));
-  LUMVEX_TAKE(f.sample_text, read_or<std::string>(*r, "sample_text", std::string(), json::read_string));
-  LUMVEX_TAKE(f.is_active, read_required(*r, "is_active", json::read_bool));
-  LUMVEX_TAKE(f.is_system_protected, read_required(*r, "is_system_protected", json::read_bool));
-  LUMVEX_TAKE(f.license, read_or<std::optional<std::string>>(*r, "license", std::nullopt, json::read_optional_string));
-  LUMVEX_TAKE(f.source, read_required(*r, "source", source_from_json));
-  LUMVEX_TAKE(f.file_size, read_or<std::uint64_t>(*r, "file_size", 0, json::read_u64));
-#undef LUMVEX_TAKE
-  return f;
+  return json::read_record(v, "struct Font", kFontFields);
 }
 
 }  // namespace
@@ -168,7 +135,7 @@ std::expected<std::string, json::Error> fonts_to_json(const std::vector<Font>& f
 
 std::expected<std::vector<Font>, json::Error> fonts_from_json(std::string_view text) {
   auto doc = json::parse(text);
-  if (!doc) return err(doc.error());
+  if (!doc) return std::unexpected(std::move(doc.error()));
   return json::read_list<Font>(*doc, font_from_json);
 }
 

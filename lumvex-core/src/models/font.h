@@ -14,7 +14,7 @@
 namespace lumvex::json {
 class Writer;
 class Value;
-}
+}  // namespace lumvex::json
 
 namespace lumvex::models {
 
@@ -77,9 +77,9 @@ Uuid face_id(const std::filesystem::path& path, std::uint32_t face_index);
 // ("path contains invalid UTF-8 characters").
 void write_json(json::Writer& w, const Axis& axis);
 void write_json(json::Writer& w, const Font& font);
-std::expected<std::string, json::Error> fonts_to_json(const std::vector<Font>& fonts);
+[[nodiscard]] std::expected<std::string, json::Error> fonts_to_json(const std::vector<Font>& fonts);
 
 // Reads a stored face list (the store's fonts_json column): all faces or an error.
-std::expected<std::vector<Font>, json::Error> fonts_from_json(std::string_view text);
+[[nodiscard]] std::expected<std::vector<Font>, json::Error> fonts_from_json(std::string_view text);
 
 }  // namespace lumvex::models

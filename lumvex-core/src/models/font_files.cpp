@@ -20,8 +20,7 @@ bool is_font_file_name(std::string_view name) {
     lower[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
   }
   const std::string_view folded(lower.data(), ext.size());
-  static constexpr std::array<std::string_view, 7> kSupported = {"ttf", "otf", "ttc", "otc",
-                                                                 "woff", "woff2", "dfont"};
+  static constexpr std::array<std::string_view, 7> kSupported = {"ttf", "otf", "ttc", "otc", "woff", "woff2", "dfont"};
   return std::ranges::find(kSupported, folded) != kSupported.end();
 }
 

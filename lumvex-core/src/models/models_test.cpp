@@ -49,15 +49,19 @@ TEST(FaceId, MatchesTheNameBasedIdentifier) {
   EXPECT_EQ(face_id("/Library/Fonts/Example.ttf", 0).to_string(), "95d56e4a-2908-534c-800d-e7fedd29ecc5");
   EXPECT_EQ(face_id("/Library/Fonts/Example.ttf", 1).to_string(), "c54ce779-ad8d-5dba-82f9-bebb16b50cc3");
   // Bad bytes are replaced per maximal subpart before hashing.
-  EXPECT_EQ(face_id(std::filesystem::path("/a/\xFF\xFE" "b.ttf"), 0).to_string(),
+  EXPECT_EQ(face_id(std::filesystem::path("/a/\xFF\xFE"
+                                          "b.ttf"),
+                    0)
+                .to_string(),
             "f6192a0e-90c8-5df7-b3ec-cf6b935c2e76");
-  EXPECT_EQ(face_id(std::filesystem::path("/a/\xE2\x82" "b.ttf"), 0).to_string(),
+  EXPECT_EQ(face_id(std::filesystem::path("/a/\xE2\x82"
+                                          "b.ttf"),
+                    0)
+                .to_string(),
             "29875b0e-deb8-5787-a1b6-383494175542");
 }
 
-TEST(FontJson, WritesEveryKeyInOrder) {
-  EXPECT_EQ(*json::to_string(sample_font()), kSampleJson);
-}
+TEST(FontJson, WritesEveryKeyInOrder) { EXPECT_EQ(*json::to_string(sample_font()), kSampleJson); }
 
 TEST(FontJson, RoundTripsAndKeepsAbsentOptionals) {
   const auto fonts = fonts_from_json(std::string("[") + kSampleJson + "]");
@@ -140,8 +144,8 @@ TEST(Summary, CountsFacesFamiliesAndSavedMemory) {
   EXPECT_EQ(*json::to_string(LibrarySummary::from_fonts({})),
             R"({"total_fonts":0,"total_families":0,"active_fonts":0,"inactive_fonts":0,"variable_fonts":0,)"
             R"("estimated_memory_saved_mb":0})");
-  const auto s = LibrarySummary::from_fonts(
-      {face("Inter", true, true), face("Inter", false, false), face("inter", false, true), face("Inter", false, false)});
+  const auto s = LibrarySummary::from_fonts({face("Inter", true, true), face("Inter", false, false),
+                                             face("inter", false, true), face("Inter", false, false)});
   EXPECT_EQ(s.total_fonts, 4u);
   EXPECT_EQ(s.total_families, 2u);
   EXPECT_EQ(s.active_fonts, 1u);
@@ -159,24 +163,25 @@ TEST(RecordsJson, CollectionsAndSnapshot) {
   Collection c;
   c.id = *Uuid::parse("00000000-0000-4000-8000-000000000001");
   c.name = "Empty";
-  EXPECT_EQ(*json::to_string(c), R"({"id":"00000000-0000-4000-8000-000000000001","name":"Empty","font_ids":[],"is_project":false})");
+  EXPECT_EQ(*json::to_string(c),
+            R"({"id":"00000000-0000-4000-8000-000000000001","name":"Empty","font_ids":[],"is_project":false})");
 
   SmartCollection sc;
   sc.id = *Uuid::parse("00000000-0000-4000-8000-000000000002");
   sc.name = "Bold";
   sc.match_all = false;
   sc.rules = {SmartRule{SmartField::GlyphCount, SmartOp::GreaterThan, "400"}};
-  EXPECT_EQ(*json::to_string(sc),
-            R"({"id":"00000000-0000-4000-8000-000000000002","name":"Bold","match_all":false,)"
-            R"("rules":[{"field":"glyph_count","op":"greater_than","value":"400"}]})");
+  EXPECT_EQ(*json::to_string(sc), R"({"id":"00000000-0000-4000-8000-000000000002","name":"Bold","match_all":false,)"
+                                  R"("rules":[{"field":"glyph_count","op":"greater_than","value":"400"}]})");
 
   LibrarySnapshot snap;
   snap.collections = {c};
   snap.watched_folders = {"/w"};
-  EXPECT_EQ(*json::to_string(snap),
-            R"({"fonts":[],"collections":[{"id":"00000000-0000-4000-8000-000000000001","name":"Empty","font_ids":[],)"
-            R"("is_project":false}],"smart_collections":[],"watched_folders":["/w"],"summary":{"total_fonts":0,)"
-            R"("total_families":0,"active_fonts":0,"inactive_fonts":0,"variable_fonts":0,"estimated_memory_saved_mb":0}})");
+  EXPECT_EQ(
+      *json::to_string(snap),
+      R"({"fonts":[],"collections":[{"id":"00000000-0000-4000-8000-000000000001","name":"Empty","font_ids":[],)"
+      R"("is_project":false}],"smart_collections":[],"watched_folders":["/w"],"summary":{"total_fonts":0,)"
+      R"("total_families":0,"active_fonts":0,"inactive_fonts":0,"variable_fonts":0,"estimated_memory_saved_mb":0}})");
   snap.watched_folders.push_back(std::filesystem::path("/bad\xC3"));
   EXPECT_EQ(json::to_string(snap).error().text(), "path contains invalid UTF-8 characters");
 }
@@ -187,8 +192,9 @@ TEST(RulesJson, ReadersAcceptExactTextsOnly) {
   ASSERT_TRUE(rules.has_value());
   ASSERT_EQ(rules->size(), 2u);
   EXPECT_EQ((*rules)[1], (SmartRule{SmartField::Weight, SmartOp::LessThan, "400"}));
-  EXPECT_EQ(*smart_rules_to_json(*rules),
-            R"([{"field":"family","op":"contains","value":"Inter"},{"field":"weight","op":"less_than","value":"400"}])");
+  EXPECT_EQ(
+      *smart_rules_to_json(*rules),
+      R"([{"field":"family","op":"contains","value":"Inter"},{"field":"weight","op":"less_than","value":"400"}])");
   EXPECT_TRUE(smart_rules_from_json_text("[]")->empty());
 
   struct Case {
@@ -217,8 +223,7 @@ TEST(RulesJson, ReadersAcceptExactTextsOnly) {
 }
 
 TEST(RulesJson, SmartCollectionArgument) {
-  auto doc = json::parse(
-      R"({"id":"0A5C0C8E-4E7F-4B1A-9C3E-2F1D1B9E8A70","name":"N","match_all":true,"rules":[]})");
+  auto doc = json::parse(R"({"id":"0A5C0C8E-4E7F-4B1A-9C3E-2F1D1B9E8A70","name":"N","match_all":true,"rules":[]})");
   const auto sc = smart_collection_from_json(*doc);
   ASSERT_TRUE(sc.has_value());
   EXPECT_EQ(sc->id.to_string(), "0a5c0c8e-4e7f-4b1a-9c3e-2f1d1b9e8a70");
@@ -231,18 +236,40 @@ TEST(RulesJson, SmartCollectionArgument) {
 
 TEST(SupportedFontFile, JudgesTheLastExtensionOfTheNameOnly) {
   const std::map<std::string, bool> cases = {
-      {"Sample.ttf", true},       {"Sample.TTF", true},        {"Sample.WoFF2", true},
-      {"a.otf", true},            {"a.ttc", true},             {"a.OTC", true},
-      {"a.woff", true},           {"a.dfont", true},           {"/x/y/z.Otf", true},
-      {"..ttf", true},            {"dir.ttf/Sample.otf", true}, {"Sample.ttf.bak", false},
-      {"Sample", false},          {"Sample.pfb", false},       {".ttf", false},
-      {"/fonts/.otf", false},     {"a.", false},               {"a.tt", false},
-      {"a.ttff", false},          {"a.woff22", false},         {"dir.ttf/readme", false},
-      {"a.tt\xff", false},        {"a.\xef\xbc\xb4TF", false},   {"", false},
+      {"Sample.ttf", true},
+      {"Sample.TTF", true},
+      {"Sample.WoFF2", true},
+      {"a.otf", true},
+      {"a.ttc", true},
+      {"a.OTC", true},
+      {"a.woff", true},
+      {"a.dfont", true},
+      {"/x/y/z.Otf", true},
+      {"..ttf", true},
+      {"dir.ttf/Sample.otf", true},
+      {"Sample.ttf.bak", false},
+      {"Sample", false},
+      {"Sample.pfb", false},
+      {".ttf", false},
+      {"/fonts/.otf", false},
+      {"a.", false},
+      {"a.tt", false},
+      {"a.ttff", false},
+      {"a.woff22", false},
+      {"dir.ttf/readme", false},
+      {"a.tt\xff", false},
+      {"a.\xef\xbc\xb4TF", false},
+      {"", false},
       // The last component, whatever separators and "." follow it.
-      {"dir.ttf/", true},         {"/x/a.OTF//", true},        {"a.woff/.", true},
-      {"a.ttc/./", true},         {"a.ttf/..", false},         {"/", false},
-      {"/.", false},              {".", false},                {"..", false},
+      {"dir.ttf/", true},
+      {"/x/a.OTF//", true},
+      {"a.woff/.", true},
+      {"a.ttc/./", true},
+      {"a.ttf/..", false},
+      {"/", false},
+      {"/.", false},
+      {".", false},
+      {"..", false},
       {"/x/.otf/", false},
   };
   for (const auto& [name, expected] : cases) {

@@ -10,14 +10,36 @@ namespace lumvex::models {
 
 namespace {
 
-constexpr std::array<std::string_view, 12> kFieldNames = {
-    "family", "style",  "postscript_name", "designer", "license", "language",
-    "source", "status", "kind",            "format",   "weight",  "glyph_count"};
+constexpr std::array<std::string_view, 12> kFieldNames = {"family",  "style",    "postscript_name", "designer",
+                                                          "license", "language", "source",          "status",
+                                                          "kind",    "format",   "weight",          "glyph_count"};
 
 constexpr std::array<std::string_view, 8> kOpNames = {"contains",    "not_contains", "is",           "is_not",
                                                       "begins_with", "ends_with",    "greater_than", "less_than"};
 
 std::unexpected<json::Error> err(json::Error e) { return std::unexpected<json::Error>(std::move(e)); }
+
+std::expected<SmartField, json::Error> read_field(const json::Value& v) {
+  return json::read_enum_as<SmartField>(v, kFieldNames);
+}
+std::expected<SmartOp, json::Error> read_op(const json::Value& v) { return json::read_enum_as<SmartOp>(v, kOpNames); }
+std::expected<std::vector<SmartRule>, json::Error> read_rules(const json::Value& v) { return smart_rules_from_json(v); }
+
+using json::field;
+using json::kRequired;
+
+constexpr std::array<json::Field<SmartRule>, 3> kRuleFields{{
+    field<&SmartRule::field, read_field>("field", kRequired),
+    field<&SmartRule::op, read_op>("op", kRequired),
+    field<&SmartRule::value, json::read_string>("value", kRequired),
+}};
+
+constexpr std::array<json::Field<SmartCollection>, 4> kCollectionFields{{
+    field<&SmartCollection::id, json::read_uuid>("id", kRequired),
+    field<&SmartCollection::name, json::read_string>("name", kRequired),
+    field<&SmartCollection::match_all, json::read_bool>("match_all", kRequired),
+    field<&SmartCollection::rules, read_rules>("rules", kRequired),
+}};
 
 }  // namespace
 
@@ -42,8 +64,7 @@ LibrarySummary LibrarySummary::from_fonts(const std::vector<Font>& fonts) {
     families.emplace_back(f.family);
   }
   s.inactive_fonts = s.total_fonts - s.active_fonts;
-  std::sort(families.begin(), families.end(),
-            [](const std::string& a, const std::string& b) { return a < b; });
+  std::sort(families.begin(), families.end(), [](const std::string& a, const std::string& b) { return a < b; });
   for (std::size_t i = 0; i < families.size(); ++i) {
     if (i == 0 || families[i].get() != families[i - 1].get()) ++s.total_families;
   }
@@ -112,21 +133,7 @@ void write_json(json::Writer& w, const LibrarySnapshot& s) {
 }
 
 std::expected<SmartRule, json::Error> smart_rule_from_json(const json::Value& v) {
-  auto r = json::ObjectReader::of(v, "struct SmartRule");
-  if (!r) return err(r.error());
-  auto field = r->require("field");
-  if (!field) return err(field.error());
-  auto op = r->require("op");
-  if (!op) return err(op.error());
-  auto value = r->require("value");
-  if (!value) return err(value.error());
-  auto fi = json::read_enum(**field, kFieldNames);
-  if (!fi) return err(fi.error());
-  auto oi = json::read_enum(**op, kOpNames);
-  if (!oi) return err(oi.error());
-  auto text = json::read_string(**value);
-  if (!text) return err(text.error());
-  return SmartRule{static_cast<SmartField>(*fi), static_cast<SmartOp>(*oi), std::move(*text)};
+  return json::read_record(v, "struct SmartRule", kRuleFields);
 }
 
 std::expected<std::vector<SmartRule>, json::Error> smart_rules_from_json(const json::Value& v) {
@@ -140,30 +147,7 @@ std::expected<std::vector<SmartRule>, json::Error> smart_rules_from_json_text(st
 }
 
 std::expected<SmartCollection, json::Error> smart_collection_from_json(const json::Value& v) {
-  auto r = json::ObjectReader::of(v, "struct SmartCollection");
-  if (!r) return err(r.error());
-  auto id = r->require("id");
-  if (!id) return err(id.error());
-  auto name = r->require("name");
-  if (!name) return err(name.error());
-  auto match_all = r->require("match_all");
-  if (!match_all) return err(match_all.error());
-  auto rules = r->require("rules");
-  if (!rules) return err(rules.error());
-  SmartCollection c;
-  auto uid = json::read_uuid(**id);
-  if (!uid) return err(uid.error());
-  c.id = *uid;
-  auto n = json::read_string(**name);
-  if (!n) return err(n.error());
-  c.name = std::move(*n);
-  auto m = json::read_bool(**match_all);
-  if (!m) return err(m.error());
-  c.match_all = *m;
-  auto rs = smart_rules_from_json(**rules);
-  if (!rs) return err(rs.error());
-  c.rules = std::move(*rs);
-  return c;
+  return json::read_record(v, "struct SmartCollection", kCollectionFields);
 }
 
 std::expected<std::string, json::Error> smart_rules_to_json(const std::vector<SmartRule>& rules) {

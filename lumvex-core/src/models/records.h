@@ -95,12 +95,12 @@ void write_json(json::Writer& w, const LibrarySummary& s);
 void write_json(json::Writer& w, const LibrarySnapshot& s);
 
 // Readers of the page's arguments (already parsed) and of the stored rules_json text.
-std::expected<SmartRule, json::Error> smart_rule_from_json(const json::Value& v);
-std::expected<std::vector<SmartRule>, json::Error> smart_rules_from_json(const json::Value& v);
-std::expected<std::vector<SmartRule>, json::Error> smart_rules_from_json_text(std::string_view text);
-std::expected<SmartCollection, json::Error> smart_collection_from_json(const json::Value& v);
+[[nodiscard]] std::expected<SmartRule, json::Error> smart_rule_from_json(const json::Value& v);
+[[nodiscard]] std::expected<std::vector<SmartRule>, json::Error> smart_rules_from_json(const json::Value& v);
+[[nodiscard]] std::expected<std::vector<SmartRule>, json::Error> smart_rules_from_json_text(std::string_view text);
+[[nodiscard]] std::expected<SmartCollection, json::Error> smart_collection_from_json(const json::Value& v);
 
 // The rules_json column: a JSON array of rule objects in list order.
-std::expected<std::string, json::Error> smart_rules_to_json(const std::vector<SmartRule>& rules);
+[[nodiscard]] std::expected<std::string, json::Error> smart_rules_to_json(const std::vector<SmartRule>& rules);
 
 }  // namespace lumvex::models

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -27,8 +28,13 @@ TEST(JsonWriter, FloatsAreShortestRoundTrip) {
     const char* text;
   };
   const Case cases[] = {
-      {1.8f, "1.8"},          {0.45f, "0.45"},   {100.0f, "100"},          {-0.5f, "-0.5"},
-      {3 * 0.45f, "1.3499999"}, {0.0f, "0"},     {std::numeric_limits<float>::infinity(), "null"},
+      {1.8f, "1.8"},
+      {0.45f, "0.45"},
+      {100.0f, "100"},
+      {-0.5f, "-0.5"},
+      {3 * 0.45f, "1.3499999"},
+      {0.0f, "0"},
+      {std::numeric_limits<float>::infinity(), "null"},
       {std::nanf(""), "null"},
   };
   for (const Case& c : cases) {
@@ -68,8 +74,8 @@ TEST(JsonParse, ReadsEveryKindAndKeepsDuplicates) {
 
 TEST(JsonParse, NumbersTooSmallForADoubleReadAsZero) {
   const std::string cases[] = {
-      "1e-400", "-1e-400", "0." + std::string(400, '0') + "1", "1e-99999999999999999999999",
-      "123e-99999", "0.5e-330", "10e-400",
+      "1e-400",   "-1e-400", "0." + std::string(400, '0') + "1", "1e-99999999999999999999999", "123e-99999",
+      "0.5e-330", "10e-400",
   };
   for (const std::string& text : cases) {
     auto v = parse(text);
@@ -159,7 +165,7 @@ TEST(JsonRead, FloatsTakeTheNearest32BitValue) {
       {"3.4028235e38", kMax},
       {"3.40282356e38", kMax},  // above the largest float, nearer to it than to 2^128
       {"-3.40282356e38", -kMax},
-      {"3.4028236e38", kInf},   // past halfway to 2^128
+      {"3.4028236e38", kInf},  // past halfway to 2^128
       {"1e300", kInf},
       {"-1e300", -kInf},
       {"1e-60", 0.0f},
@@ -196,6 +202,45 @@ TEST(JsonRead, UuidTexts) {
   const auto bad = read_uuid(Value::string("not-a-uuid"));
   ASSERT_FALSE(bad.has_value());
   EXPECT_TRUE(bad.error().message.starts_with("UUID parsing failed: "));
+}
+
+struct Pair {
+  std::string name;
+  std::uint16_t size = 7;
+};
+constexpr std::array<Field<Pair>, 2> kPairFields{{
+    field<&Pair::name, read_string>("name", kRequired),
+    field<&Pair::size, read_u16>("size", kOptional),
+}};
+
+TEST(JsonRecord, ReadsMembersInDocumentOrderSoTheFirstBadValueMetIsAnswered) {
+  struct Case {
+    const char* text;
+    const char* error;  // empty: reads
+  };
+  const std::vector<Case> cases = {
+      {R"({"name":"a","size":3,"other":[1]})", ""},
+      {R"({"name":"a"})", ""},
+      {R"({"size":70000,"name":5})", "invalid value: integer `70000`, expected u16 at line 1 column 13"},
+      {R"({"name":5,"size":70000})", "invalid type: integer `5`, expected a string at line 1 column 9"},
+      {R"({"size":1,"size":2,"name":"a"})", "duplicate field `size` at line 1 column 18"},
+      {R"({"size":"x"})", "invalid type: string \"x\", expected u16 at line 1 column 11"},
+      {R"({"size":1})", "missing field `name` at line 1 column 10"},
+      {R"([])", "invalid type: sequence, expected struct Pair at line 1 column 2"},
+  };
+  for (const Case& c : cases) {
+    auto doc = parse(c.text);
+    ASSERT_TRUE(doc.has_value()) << c.text;
+    auto got = read_record(*doc, "struct Pair", kPairFields);
+    if (std::string_view(c.error).empty()) {
+      ASSERT_TRUE(got.has_value()) << c.text << ": " << got.error().text();
+    } else {
+      ASSERT_FALSE(got.has_value()) << c.text;
+      EXPECT_EQ(got.error().text(), c.error) << c.text;
+    }
+  }
+  auto doc = parse(R"({"name":"a"})");
+  EXPECT_EQ(read_record(*doc, "struct Pair", kPairFields)->size, 7);  // an absent field keeps its default
 }
 
 }  // namespace

@@ -32,9 +32,7 @@ struct Hash {
   std::size_t operator()(const std::filesystem::path& p) const noexcept;
 };
 struct Equal {
-  bool operator()(const std::filesystem::path& a, const std::filesystem::path& b) const noexcept {
-    return equal(a, b);
-  }
+  bool operator()(const std::filesystem::path& a, const std::filesystem::path& b) const noexcept { return equal(a, b); }
 };
 
 // A set of paths compared component by component (and case-sensitively).

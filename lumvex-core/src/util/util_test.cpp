@@ -14,12 +14,12 @@ namespace {
 
 TEST(Utf8Lossy, ReplacesMaximalSubparts) {
   EXPECT_EQ(utf8::lossy("abc"), "abc");
-  EXPECT_EQ(utf8::lossy("\xFF\xFE"), "\xEF\xBF\xBD\xEF\xBF\xBD");   // two stray bytes: two U+FFFD
-  EXPECT_EQ(utf8::lossy("\xE2\x82x"), "\xEF\xBF\xBDx");              // truncated sequence: one
+  EXPECT_EQ(utf8::lossy("\xFF\xFE"), "\xEF\xBF\xBD\xEF\xBF\xBD");  // two stray bytes: two U+FFFD
+  EXPECT_EQ(utf8::lossy("\xE2\x82x"), "\xEF\xBF\xBDx");            // truncated sequence: one
   EXPECT_EQ(utf8::lossy("\xF0\x9F\x98"), "\xEF\xBF\xBD");
   EXPECT_EQ(utf8::lossy("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // surrogate: each byte
-  EXPECT_EQ(utf8::lossy("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");    // overlong
-  EXPECT_FALSE(utf8::is_valid("\xF4\x90\x80\x80"));                   // past U+10FFFF
+  EXPECT_EQ(utf8::lossy("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");                  // overlong
+  EXPECT_FALSE(utf8::is_valid("\xF4\x90\x80\x80"));                                // past U+10FFFF
   EXPECT_TRUE(utf8::is_valid("\xF4\x8F\xBF\xBF"));
 }
 
@@ -32,16 +32,15 @@ TEST(Utf8Chars, CountsAndCutsScalarValues) {
 
 TEST(UuidText, ParsesStandardFormsAndWritesLowerCase) {
   const std::string canonical = "95d56e4a-2908-534c-800d-e7fedd29ecc5";
-  for (const std::string& text : {canonical, std::string("95D56E4A-2908-534C-800D-E7FEDD29ECC5"),
-                                 std::string("95d56e4a2908534c800de7fedd29ecc5"),
-                                 "{" + canonical + "}", "urn:uuid:" + canonical,
-                                  "URN:UUID:" + canonical}) {
+  for (const std::string& text :
+       {canonical, std::string("95D56E4A-2908-534C-800D-E7FEDD29ECC5"), std::string("95d56e4a2908534c800de7fedd29ecc5"),
+        "{" + canonical + "}", "urn:uuid:" + canonical, "URN:UUID:" + canonical}) {
     auto u = Uuid::parse(text);
     ASSERT_TRUE(u.has_value()) << text;
     EXPECT_EQ(u->to_string(), canonical);
   }
   for (const char* text : {"", "95d56e4a-2908-534c-800d-e7fedd29ecc", "95d56e4a-2908-534c-800d-e7fedd29eccz",
-                                 "95d56e4a+2908-534c-800d-e7fedd29ecc5", "{95d56e4a-2908-534c-800d-e7fedd29ecc5",
+                           "95d56e4a+2908-534c-800d-e7fedd29ecc5", "{95d56e4a-2908-534c-800d-e7fedd29ecc5",
                            // braces and the URN prefix wrap only the hyphenated form
                            "{95d56e4a2908534c800de7fedd29ecc5}", "urn:uuid:95d56e4a2908534c800de7fedd29ecc5",
                            "urn:uuid:{95d56e4a-2908-534c-800d-e7fedd29ecc5}", "{}", "urn:uuid:"}) {
@@ -111,9 +110,17 @@ TEST(UserHomeDir, PrefersAnAbsoluteHomeVariableAndIgnoresEmptyOrRelativeValues) 
 
 TEST(LastComponent, SkipsTrailingSeparatorsAndDotComponents) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"a/b.ttf", "b.ttf"}, {"a/b.ttf/", "b.ttf"}, {"a/b.ttf/.", "b.ttf"}, {"a/b.ttf/./", "b.ttf"},
-      {"b.ttf", "b.ttf"},   {"/", ""},             {"", ""},              {"/.", ""},
-      {"a/..", ".."},       {".", "."},            {"//", ""},
+      {"a/b.ttf", "b.ttf"},
+      {"a/b.ttf/", "b.ttf"},
+      {"a/b.ttf/.", "b.ttf"},
+      {"a/b.ttf/./", "b.ttf"},
+      {"b.ttf", "b.ttf"},
+      {"/", ""},
+      {"", ""},
+      {"/.", ""},
+      {"a/..", ".."},
+      {".", "."},
+      {"//", ""},
   };
   for (const auto& [path, last] : cases) EXPECT_EQ(paths::last_component(path), last) << path;
 }

@@ -9,8 +9,8 @@ namespace lumvex {
 
 namespace {
 
-constexpr std::array<std::uint8_t, 16> kUrlNamespace = {
-    0x6b, 0xa7, 0xb8, 0x11, 0x9d, 0xad, 0x11, 0xd1, 0x80, 0xb4, 0x00, 0xc0, 0x4f, 0xd4, 0x30, 0xc8};
+constexpr std::array<std::uint8_t, 16> kUrlNamespace = {0x6b, 0xa7, 0xb8, 0x11, 0x9d, 0xad, 0x11, 0xd1,
+                                                        0x80, 0xb4, 0x00, 0xc0, 0x4f, 0xd4, 0x30, 0xc8};
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -74,8 +74,10 @@ std::expected<Uuid, std::string> Uuid::parse(std::string_view text) {
 
   Uuid u;
   if (wrapped && s.size() != 36) {
-    return std::unexpected("invalid length: expected length 36 for the hyphenated format inside braces or after "
-                           "urn:uuid:, found " + std::to_string(s.size()));
+    return std::unexpected(
+        "invalid length: expected length 36 for the hyphenated format inside braces or after "
+        "urn:uuid:, found " +
+        std::to_string(s.size()));
   }
   if (s.size() == 32) {
     for (std::size_t i = 0; i < 16; ++i) {
@@ -83,8 +85,8 @@ std::expected<Uuid, std::string> Uuid::parse(std::string_view text) {
       const int lo = hex_value(s[2 * i + 1]);
       if (hi < 0 || lo < 0) {
         const std::size_t bad = hi < 0 ? 2 * i : 2 * i + 1;
-        return std::unexpected("invalid character: expected [0-9a-fA-F], found `" +
-                               std::string(1, s[bad]) + "` at " + std::to_string(bad + 1));
+        return std::unexpected("invalid character: expected [0-9a-fA-F], found `" + std::string(1, s[bad]) + "` at " +
+                               std::to_string(bad + 1));
       }
       u.bytes[i] = static_cast<std::uint8_t>(hi * 16 + lo);
     }
@@ -104,8 +106,8 @@ std::expected<Uuid, std::string> Uuid::parse(std::string_view text) {
       const int lo = hex_value(s[i + 1]);
       if (hi < 0 || lo < 0) {
         const std::size_t bad = hi < 0 ? i : i + 1;
-        return std::unexpected("invalid character: expected [0-9a-fA-F-], found `" +
-                               std::string(1, s[bad]) + "` at " + std::to_string(bad + 1));
+        return std::unexpected("invalid character: expected [0-9a-fA-F-], found `" + std::string(1, s[bad]) + "` at " +
+                               std::to_string(bad + 1));
       }
       u.bytes[b++] = static_cast<std::uint8_t>(hi * 16 + lo);
       i += 2;

@@ -20,7 +20,7 @@ struct Uuid {
   // Reads the standard text forms: 32 hex digits, the hyphenated 8-4-4-4-12
   // form, that form in braces, or behind "urn:uuid:"; hex digits in either
   // case. The error text is the reason (without a prefix).
-  static std::expected<Uuid, std::string> parse(std::string_view text);
+  [[nodiscard]] static std::expected<Uuid, std::string> parse(std::string_view text);
 
   std::string to_string() const;
 

@@ -15,18 +15,18 @@
 #include "lumvex-core/google_fonts/download.h"
 #include "lumvex-core/google_fonts/testing/test_server.h"
 #include "lumvex-core/library/library.h"
-#include "platform/linux/system/testing/system_rig.h"
 #include "lumvex-core/util/paths.h"
+#include "platform/linux/system/testing/system_rig.h"
 
 namespace lumvex::library {
 namespace {
 
 namespace fs = std::filesystem;
-using google_fonts::testing::Reply;
-using google_fonts::testing::TestServer;
-using platform::testing::dejavu_font;
-using platform::testing::faces_of;
-using platform::testing::rescan;
+using google_fonts::testkit::Reply;
+using google_fonts::testkit::TestServer;
+using platform::testkit::dejavu_font;
+using platform::testkit::faces_of;
+using platform::testkit::rescan;
 
 // Every symbolic link of the link folder, with its target as written.
 std::vector<std::pair<fs::path, fs::path>> links_in(const fs::path& link_dir) {
@@ -46,18 +46,19 @@ google_fonts::GoogleFontEntry catalog_entry(const Library& library, const std::s
 }
 
 TEST(GoogleInstallSystem, InstalledFamilyIsRegisteredOnceAndUninstallLeavesNothingBehind) {
-  const platform::testing::SystemRig rig;
-  const platform::testing::FontconfigSandbox& sandbox = rig.sandbox;
+  const platform::testkit::SystemRig rig;
+  const platform::testkit::FontconfigSandbox& sandbox = rig.sandbox;
   TestServer server;
 
   // The service's download list for one family with two font files.
   const std::string family = "DejaVu Sans";
   const std::vector<std::string> files = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"};
-  std::string list = ")]}'\n{\"manifest\":{\"files\":[{\"filename\":\"OFL.txt\",\"contents\":\"licence\"}],\"fileRefs\":[";
+  std::string list =
+      ")]}'\n{\"manifest\":{\"files\":[{\"filename\":\"OFL.txt\",\"contents\":\"licence\"}],\"fileRefs\":[";
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (i) list += ',';
     list += "{\"filename\":\"" + files[i] + "\",\"url\":\"" + server.url("/files/" + files[i]) + "\"}";
-    server.on("/files/" + files[i], Reply::of(lumvex::testing::read_file(dejavu_font(files[i]))));
+    server.on("/files/" + files[i], Reply::of(lumvex::testkit::read_file(dejavu_font(files[i]))));
   }
   list += "]}}";
   server.on(std::string(google_fonts::kDownloadListPath), Reply::of(list));
@@ -108,7 +109,8 @@ TEST(GoogleInstallSystem, InstalledFamilyIsRegisteredOnceAndUninstallLeavesNothi
   // offered through a link of the link folder.
   for (const fs::path& file : expected) {
     std::size_t links = 0;
-    for (const auto& [link, target] : links_in(sandbox.locations().link_dir)) links += paths::equal(target, file) ? 1 : 0;
+    for (const auto& [link, target] : links_in(sandbox.locations().link_dir))
+      links += paths::equal(target, file) ? 1 : 0;
     EXPECT_EQ(links, 1u) << file;
   }
   // The next scan sees the files through the Google Fonts folder and through

@@ -13,9 +13,9 @@ namespace lumvex::library {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::testing::faces_of;
-using platform::testing::rescan;
-using SystemLibrary = platform::testing::SystemRig;
+using platform::testkit::faces_of;
+using platform::testkit::rescan;
+using SystemLibrary = platform::testkit::SystemRig;
 
 bool listed(activation::FontActivator& activator, const fs::path& file) {
   const auto available = activator.available_font_paths();

@@ -2,38 +2,12 @@
 
 #include <memory>
 
+#include "lumvex-core/util/home.h"
 #include "platform/linux/fontconfig_activator.h"
 #include "platform/linux/fontconfig_layer.h"
-#include "platform/linux/freetype_faces.h"
 #include "platform/linux/system_paths.h"
-#include "lumvex-core/util/home.h"
 
 namespace lumvex::platform {
-
-namespace {
-
-// The fontconfig layer's link folder: its files are found where they live.
-std::vector<std::filesystem::path> link_folders(const XdgEnvironment& process) {
-  std::vector<std::filesystem::path> out;
-  if (const auto locations = default_fontconfig_locations(process)) out.push_back(locations->link_dir);
-  return out;
-}
-
-std::vector<scanner::FontFolder> font_folders(const std::optional<std::filesystem::path>& home,
-                                              std::vector<std::filesystem::path> excluded) {
-  return scanner::default_font_directories(scanner::FontDirSources{
-      home, fontconfig_font_dirs(), std::move(excluded), std::filesystem::path(kSystemFontsDir)});
-}
-
-}  // namespace
-
-scanner::FaceSystem face_system() {
-  return scanner::FaceSystem{std::filesystem::path(kSystemFontsDir), &describe_with_freetype};
-}
-
-std::vector<scanner::FontFolder> standard_font_folders() {
-  return font_folders(paths::user_home_dir(), link_folders(XdgEnvironment::of_process()));
-}
 
 library::Environment library_environment() {
   library::Environment env;
@@ -43,7 +17,8 @@ library::Environment library_environment() {
     env.xdg_data_home = std::filesystem::path(*process.xdg_data_home);
   }
   env.excluded_dirs = link_folders(process);
-  env.default_dirs = font_folders(env.home, env.excluded_dirs);
+  env.default_dirs = scanner::default_font_directories(scanner::FontDirSources{
+      env.home, fontconfig_font_dirs(), env.excluded_dirs, std::filesystem::path(kSystemFontsDir)});
   env.faces = face_system();
   env.bookmarks = library::BookmarkService::system();
   return env;

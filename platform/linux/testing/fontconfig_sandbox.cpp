@@ -5,7 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace lumvex::platform::testing {
+namespace lumvex::platform::testkit {
 
 namespace fs = std::filesystem;
 
@@ -48,4 +48,4 @@ std::string FontconfigSandbox::conf_text() const {
   return ss.str();
 }
 
-}  // namespace lumvex::platform::testing
+}  // namespace lumvex::platform::testkit

@@ -11,17 +11,14 @@
 //   <root>/config/fontconfig/conf.d/80-lumvex.conf   the program's conf file
 //   <root>/data/lumvex/linked-fonts/                 the program's link folder
 
-#include "lumvex-core/util/testing/temp_dir.h"
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include "lumvex-core/util/testing/temp_dir.h"
 
 #include "platform/linux/fontconfig_layer.h"
 
-namespace lumvex::platform::testing {
-
-using lumvex::testing::TempDir;
-
+namespace lumvex::platform::testkit {
 
 // A file of Debian's fonts-dejavu-core, e.g. dejavu_font("DejaVuSans.ttf").
 std::filesystem::path dejavu_font(std::string_view file_name);
@@ -46,8 +43,8 @@ class FontconfigSandbox {
   std::string conf_text() const;  // empty when there is none
 
  private:
-  TempDir dir_;
+  lumvex::testkit::TempDir dir_;
   FontconfigLocations locations_;
 };
 
-}  // namespace lumvex::platform::testing
+}  // namespace lumvex::platform::testkit

@@ -67,7 +67,7 @@ struct BundleConfig {
   bool create_updater_artifacts = false;
   // Relative to the configuration folder (web/): "icons/32x32.png",
   // "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.png". The build
-  // renders them into <build>/web/icons/ (target lumvex_icons).
+  // renders them into <build>/web/icons/ (target lumvex_bundle_icons).
   std::vector<std::string> icons;
 };
 

@@ -1,6 +1,7 @@
 #include "shell/context/permission_catalogue.h"
 
 #include <initializer_list>
+#include <span>
 #include <string_view>
 
 namespace lumvex::shell {
@@ -29,7 +30,7 @@ void add_permission(CatalogueEntry& entry, std::string identifier, std::vector<s
 
 // One entry with allow-X and deny-X for every operation, and the default set
 // of allow-X for the operations in `defaults`, in that order.
-CatalogueEntry group_entry(Ops operations, Ops defaults) {
+CatalogueEntry group_entry(std::span<const std::string_view> operations, Ops defaults) {
   CatalogueEntry entry;
   for (std::string_view op : operations) {
     add_permission(entry, "allow-" + kebab(op), {std::string(op)}, {});
@@ -39,6 +40,10 @@ CatalogueEntry group_entry(Ops operations, Ops defaults) {
   for (std::string_view op : defaults) set.permissions.push_back("allow-" + kebab(op));
   entry.default_set = std::move(set);
   return entry;
+}
+
+CatalogueEntry group_entry(Ops operations, Ops defaults) {
+  return group_entry(std::span<const std::string_view>(operations.begin(), operations.size()), defaults);
 }
 
 }  // namespace
@@ -112,17 +117,7 @@ PermissionCatalogue packaged_permission_catalogue() {
         "set_visible_on_all_workspaces", "start_resize_dragging", "set_traffic_light_position"}) {
     window_ops.push_back(op);
   }
-  {
-    CatalogueEntry entry;
-    for (std::string_view op : window_ops) {
-      add_permission(entry, "allow-" + kebab(op), {std::string(op)}, {});
-      add_permission(entry, "deny-" + kebab(op), {}, {std::string(op)});
-    }
-    PermissionSet set{"default", "", {}};
-    for (std::string_view op : window_defaults) set.permissions.push_back("allow-" + kebab(op));
-    entry.default_set = std::move(set);
-    entries["core:window"] = std::move(entry);
-  }
+  entries["core:window"] = group_entry(window_ops, window_defaults);
 
   // "core" holds no permission of its own, only the set of the nine groups'
   // default sets.

@@ -92,7 +92,9 @@ struct PluginKey {
 // Answers nothing for a key without the "plugin:" prefix or without "|".
 [[nodiscard]] std::optional<PluginKey> split_plugin_key(std::string_view key);
 
-// What `PermissionList::admit` lets through.
+// What `PermissionList::admit` lets through. `group` and `operation` view
+// the key passed to `admit`; `grants` point into the list. Neither outlives
+// its source.
 struct Admission {
   bool own_command = false;                      // a name without "plugin:"
   std::string_view group;                        // plugin calls only

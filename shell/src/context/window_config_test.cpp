@@ -13,6 +13,10 @@ TEST(WebviewWindowOptions, TheSettingsWindowThePageAsksFor) {
       R"({"label": "settings", "options": {"url": "index.html?window=settings", "title": "General",
           "width": 640, "height": 560, "resizable": false, "minimizable": false, "maximizable": false,
           "center": true, "focus": true}})",
+      // As the page's bridge sends it.
+      R"({"options": {"label": "settings", "url": "index.html?window=settings", "title": "General",
+          "width": 640, "height": 560, "resizable": false, "minimizable": false, "maximizable": false,
+          "center": true, "focus": true}})",
   };
   for (const char* form : forms) {
     SCOPED_TRACE(form);

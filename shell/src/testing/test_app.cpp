@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace lumvex::shell::testing {
+namespace lumvex::shell::testkit {
 
 TestAppHandle::TestAppHandle(Runtime::Options options) : runtime_(options) {}
 
@@ -97,4 +97,4 @@ CommandRequest bytes_request(std::string name, Bytes body, const TestReply& repl
   return CommandRequest{std::move(name), std::move(body), std::move(window), reply.reply()};
 }
 
-}  // namespace lumvex::shell::testing
+}  // namespace lumvex::shell::testkit

@@ -19,7 +19,7 @@
 #include "shell/runtime/runtime.h"
 #include "shell/shell.h"
 
-namespace lumvex::shell::testing {
+namespace lumvex::shell::testkit {
 
 // One event the application sent. `target` is absent for a broadcast.
 struct EmittedEvent {
@@ -93,4 +93,4 @@ CommandRequest request(std::string name, std::string json_args, const TestReply&
                        std::string window = "main");
 CommandRequest bytes_request(std::string name, Bytes body, const TestReply& reply, std::string window = "main");
 
-}  // namespace lumvex::shell::testing
+}  // namespace lumvex::shell::testkit

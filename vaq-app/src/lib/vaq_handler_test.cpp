@@ -9,8 +9,8 @@
 namespace lumvex_vaq_app_lib {
 namespace {
 
-using lumvex::commands::testing::CommandRig;
-using lumvex::commands::testing::RigOptions;
+using lumvex::commands::testkit::CommandRig;
+using lumvex::commands::testkit::RigOptions;
 namespace shell = lumvex::shell;
 
 RigOptions combined() {
@@ -34,15 +34,15 @@ TEST(CombinedDispatcher, NamesMatchExactlyAndVaqNamesStayInTheExtendedTable) {
 
 TEST(CombinedDispatcher, TakenRequestsMoveIntoTheirTaskAndOthersAreLeftWhole) {
   CommandRig rig(combined());
-  shell::testing::TestReply refused_reply, taken_reply;
-  shell::CommandRequest refused = shell::testing::request("vaq_nothing", "{\"a\":1}", refused_reply);
+  shell::testkit::TestReply refused_reply, taken_reply;
+  shell::CommandRequest refused = shell::testkit::request("vaq_nothing", "{\"a\":1}", refused_reply);
   EXPECT_FALSE(invoke_handler(rig.app(), refused));
   EXPECT_EQ(refused.name, "vaq_nothing");
   EXPECT_EQ(std::get<shell::JsonArgs>(refused.args).text, "{\"a\":1}");
   EXPECT_TRUE(refused.reply.send(shell::Answer::failure("the shell answers")));
   EXPECT_EQ(refused_reply.answer()->text, "the shell answers");
 
-  shell::CommandRequest taken = shell::testing::request("get_library_summary", "{}", taken_reply);
+  shell::CommandRequest taken = shell::testkit::request("get_library_summary", "{}", taken_reply);
   EXPECT_TRUE(invoke_handler(rig.app(), taken));
   EXPECT_FALSE(taken.reply.send(shell::Answer::failure("x"))) << "the reply went with the request into its task";
   const auto answer = taken_reply.wait();
@@ -62,8 +62,8 @@ TEST(CommandTable, LookupIsExactOverTheGivenTable) {
   EXPECT_EQ(lumvex_app_lib::find_command(table, "VAQ_ONE"), nullptr);
 
   CommandRig rig;
-  shell::testing::TestReply reply;
-  shell::CommandRequest req = shell::testing::request("vaq_one_more", "{}", reply);
+  shell::testkit::TestReply reply;
+  shell::CommandRequest req = shell::testkit::request("vaq_one_more", "{}", reply);
   EXPECT_TRUE(lumvex_app_lib::dispatch(table, rig.app(), req));
   EXPECT_EQ(reply.wait()->text, "2");
 }

@@ -7,7 +7,8 @@
 // Prints "listening <port>" on stdout once it accepts connections; ends on
 // SIGTERM or SIGINT. Only 127.0.0.1 is bound. The library opens in the data
 // folder with the machine's environment as the process gets it (HOME,
-// XDG_*, FONTCONFIG_FILE), which the tests point at temporary folders.
+// XDG_*, FONTCONFIG_FILE), which the tests point at temporary folders; the
+// Google Fonts service is the one LUMVEX_TEST_GOOGLE_FONTS_URL and _CA name.
 //
 // Calls follow shell/bridge_protocol.h: POST /ipc/<percent-encoded key>
 // with a JSON or byte body; 200 with JSON or bytes, 400 with the failure
@@ -39,6 +40,7 @@
 #include <thread>
 
 #include "app/commands/app_state.h"
+#include "app/commands/google_service.h"
 #include "lumvex-core/library/library.h"
 #include "shell/bridge_protocol.h"
 #include "shell/shell.h"
@@ -161,7 +163,7 @@ shell::Answer run_command(shell::AppHandle& app, std::string name, shell::Payloa
   std::future<shell::Answer> answer = promise->get_future();
   shell::CommandRequest request{std::move(name), std::move(body), std::move(window),
                                 shell::Reply([promise](shell::Answer a) { promise->set_value(std::move(a)); }, nullptr)};
-  shell::testing::deliver(app, lumvex_vaq_app_lib::invoke_handler, std::move(request));
+  shell::testkit::deliver(app, lumvex_vaq_app_lib::invoke_handler, std::move(request));
   return answer.get();
 }
 
@@ -188,10 +190,13 @@ int main(int argc, char** argv) {
   }
 
   EventHub hub;
-  shell::testing::TestAppHandle app;
+  shell::testkit::TestAppHandle app;
   app.set_windows({"main", "settings"});
-  app.on_emit([&hub](const shell::testing::EmittedEvent& e) { hub.publish(event_message(e.event, e.payload, e.target)); });
-  app.manage(std::make_shared<lumvex::commands::AppState>(std::move(*library)));
+  app.on_emit([&hub](const shell::testkit::EmittedEvent& e) { hub.publish(event_message(e.event, e.payload, e.target)); });
+  // The Google Fonts service as the program itself finds it: the real one,
+  // or the tests' local HTTPS service named by the environment.
+  app.manage(std::make_shared<lumvex::commands::AppState>(std::move(*library),
+                                                         lumvex::commands::google_fonts_service_from_env()));
 
   httplib::Server server;
   // Six previews in flight, two windows' event streams and the page's other

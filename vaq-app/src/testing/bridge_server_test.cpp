@@ -24,7 +24,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using lumvex::testing::TempDir;
+using lumvex::testkit::TempDir;
 using nlohmann::json;
 
 std::string g_server;  // the executable, from the command line
@@ -42,7 +42,7 @@ struct PrivateFontconfig {
 
   PrivateFontconfig() {
     fs::create_directories(fonts_dir());
-    lumvex::testing::write_file(config_file(),
+    lumvex::testkit::write_file(config_file(),
                                 "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
                                 "<fontconfig>\n  <dir>" + fonts_dir().string() + "</dir>\n  <cachedir>" +
                                     (root() / "cache").string() + "</cachedir>\n  <include ignore_missing=\"yes\">" +
@@ -53,7 +53,7 @@ struct PrivateFontconfig {
     std::string out;
     std::error_code ec;
     for (fs::directory_iterator it(conf_d(), ec), end; !ec && it != end; it.increment(ec)) {
-      out += lumvex::testing::read_file(it->path());
+      out += lumvex::testkit::read_file(it->path());
     }
     return out;
   }
@@ -67,8 +67,8 @@ class BridgeServer : public ::testing::Test {
     font_ = sandbox_->fonts_dir() / "Sans.ttf";
     fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", font_);
     fs::create_directories(tmp_->path() / "dist/assets");
-    lumvex::testing::write_file(tmp_->path() / "dist/index.html", "<!doctype html><title>rig</title>");
-    lumvex::testing::write_file(tmp_->path() / "dist/assets/app.js", "export const x = 1;\n");
+    lumvex::testkit::write_file(tmp_->path() / "dist/index.html", "<!doctype html><title>rig</title>");
+    lumvex::testkit::write_file(tmp_->path() / "dist/assets/app.js", "export const x = 1;\n");
 
     int out[2];
     ASSERT_EQ(pipe(out), 0);
@@ -192,7 +192,7 @@ TEST_F(BridgeServer, CommandsAnswerJsonFailureTextsAndFaceBytes) {
   ASSERT_TRUE(bytes);
   EXPECT_EQ(bytes->status, 200);
   EXPECT_EQ(bytes->get_header_value("Content-Type"), "application/octet-stream");
-  EXPECT_EQ(bytes->body, lumvex::testing::read_file(font_));
+  EXPECT_EQ(bytes->body, lumvex::testkit::read_file(font_));
 
   auto as_bytes = client().Post("/ipc/read_font_face", std::string("\x01\x02", 2), "application/octet-stream");
   ASSERT_TRUE(as_bytes);

@@ -9,7 +9,7 @@
 namespace lumvex::analytics {
 namespace {
 
-using vaq_engine::testing::face;
+using vaq_engine::testkit::face;
 
 TEST(CsvReport, HeaderAloneForNoFaces) {
   EXPECT_EQ(export_csv_report({}), "Family,Style,Weight,Variable,License\n");

@@ -14,8 +14,8 @@
 namespace lumvex::analytics {
 namespace {
 
-using lumvex::testing::read_file;
-using lumvex::testing::TempDir;
+using lumvex::testkit::read_file;
+using lumvex::testkit::TempDir;
 namespace fs = std::filesystem;
 
 std::vector<std::string> listing(const fs::path& folder) {

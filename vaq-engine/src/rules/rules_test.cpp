@@ -11,7 +11,7 @@
 namespace lumvex::rules {
 namespace {
 
-using vaq_engine::testing::face;
+using vaq_engine::testkit::face;
 
 constexpr const char* kCollectionId = "6f1c1e2a-9d7b-4c4e-8a51-3d2f0b9e7c11";
 

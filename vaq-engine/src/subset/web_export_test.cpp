@@ -10,7 +10,7 @@
 namespace lumvex::subset {
 namespace {
 
-using vaq_engine::testing::face;
+using vaq_engine::testkit::face;
 
 // The eight lines of a rule with the given pieces.
 std::string rule(std::string_view family_line, std::string_view src_line, std::string_view weight,

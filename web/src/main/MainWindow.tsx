@@ -91,6 +91,7 @@ import type { LibraryViewCallbacks } from "./preview/libraryItemHandlers";
 import { askConfirmation, copyText, openUrl, pickFolder, reveal, showContextMenu } from "./shellServices";
 import { Sidebar } from "./Sidebar";
 import { Toolbar } from "./Toolbar";
+import { alreadyWatchedText, isWatchedFolder } from "../model/settings/settingsModel";
 
 const specimenBase = "https://fonts.google.com/specimen/";
 export const specimenUrl = (family: string) => specimenBase + encodeURIComponent(family).replace(/%20/g, "+");
@@ -410,6 +411,11 @@ export function MainWindow() {
       return;
     }
     if (!path) return;
+    // A folder that is watched already: nothing to record and no second row.
+    if (isWatchedFolder(live.current.snapshot.watched_folders, path)) {
+      toast(alreadyWatchedText(folderName(path)), "info");
+      return;
+    }
     setScanning(true);
     try {
       setSnapshot(await watched.add(path));
@@ -1027,7 +1033,7 @@ export function MainWindow() {
         <SmartCollectionSheet
           initial={smartDraft}
           fonts={snapshot.fonts}
-          onSave={(name, matchAll, rules) => void saveSmartCollection(name, matchAll, rules)}
+          onSave={(name, matchAll, rules) => saveSmartCollection(name, matchAll, rules)}
           onCancel={() => setSmartDraft(null)}
         />
       ) : null}

@@ -2,6 +2,7 @@
 // failure path, the events from the shell, the on-demand chunks, the theme.
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { Browser } from "playwright-core";
+import { footerText } from "../../src/model/main/sections";
 import { launchChromium, openPage, screenshotPath, startScriptedRig, type ScriptedRig } from "../rig/rig";
 
 const snapshot = {
@@ -16,7 +17,7 @@ let rig: ScriptedRig;
 let browser: Browser;
 
 beforeAll(async () => {
-  // The main window rescans at launch: the rescan answers the same library.
+  // The main window rescans at launch; the rescan answers the same library.
   rig = await startScriptedRig({ rescan_library: { json: snapshot } });
   browser = await launchChromium();
 });
@@ -39,7 +40,7 @@ describe("inside the shell", () => {
   it("marks the root is-desktop, loads the library as window main, and says 1 family", async () => {
     rig.server.script("load_library", { json: snapshot });
     const { page, context, errors } = await openPage(browser, rig);
-    await expect.poll(() => page.getByTestId("library-counts").textContent()).toBe("1 fonts, all active");
+    await expect.poll(() => page.locator(".mw-sidebar-footer").textContent()).toBe(footerText(snapshot.summary).text);
     expect(await page.evaluate(() => document.documentElement.classList.contains("is-desktop"))).toBe(true);
     expect(await page.evaluate(() => getComputedStyle(document.body).backgroundColor)).toBe("rgba(0, 0, 0, 0)");
     expect(rig.server.callsOf("load_library")).toEqual([{ key: "load_library", args: {}, window: "main" }]);
@@ -50,7 +51,8 @@ describe("inside the shell", () => {
   it("the settings address renders the settings window, marked settings-window", async () => {
     rig.server.script("load_library", { json: snapshot });
     const { page, context } = await openPage(browser, rig, { window: "settings" });
-    await expect.poll(() => page.getByTestId("library-counts").textContent()).toBe("1 family · 1 style · 0 inactive");
+    await page.getByRole("tab", { name: "Library" }).click();
+    await expect.poll(() => page.getByTestId("library-detail").textContent()).toBe("1 families · 1 styles · 0 inactive");
     const root = await page.evaluate(() => ({
       classes: [...document.documentElement.classList].sort(),
       body: getComputedStyle(document.body).backgroundColor,

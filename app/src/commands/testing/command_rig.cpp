@@ -7,9 +7,9 @@
 
 #include "app/lib/invoke_handler.h"
 
-namespace lumvex::commands::testing {
+namespace lumvex::commands::testkit {
 
-RigOptions with_files(std::function<std::vector<scanner::ScannedFile>(const library::testing::LibraryRig&)> files) {
+RigOptions with_files(std::function<std::vector<scanner::ScannedFile>(const library::testkit::LibraryRig&)> files) {
   RigOptions o;
   o.files = std::move(files);
   return o;
@@ -22,20 +22,20 @@ CommandRig::CommandRig(RigOptions options) : handler_(std::move(options.handler)
   for (const scanner::ScannedFile& f : files) lib_.activator.add_available(f.path);
   auto opened = lib_.open(files);
   if (!opened) throw std::runtime_error("library did not open: " + opened.error().display());
-  app_ = std::make_unique<shell::testing::TestAppHandle>(options.runtime);
-  state_ = std::make_shared<AppState>(std::move(*opened), google_fonts::ServiceSettings{}, std::move(options.scan));
+  app_ = std::make_unique<shell::testkit::TestAppHandle>(options.runtime);
+  state_ = std::make_shared<AppState>(std::move(*opened), std::move(options.google_fonts), std::move(options.scan));
   app_->manage(state_);
 }
 
-shell::testing::TestReply CommandRig::send(std::string name, std::string json_args) {
-  shell::testing::TestReply reply;
-  shell::testing::deliver(*app_, handler_, shell::testing::request(std::move(name), std::move(json_args), reply));
+shell::testkit::TestReply CommandRig::send(std::string name, std::string json_args) {
+  shell::testkit::TestReply reply;
+  shell::testkit::deliver(*app_, handler_, shell::testkit::request(std::move(name), std::move(json_args), reply));
   return reply;
 }
 
-shell::testing::TestReply CommandRig::send_bytes(std::string name, shell::Bytes body) {
-  shell::testing::TestReply reply;
-  shell::testing::deliver(*app_, handler_, shell::testing::bytes_request(std::move(name), std::move(body), reply));
+shell::testkit::TestReply CommandRig::send_bytes(std::string name, shell::Bytes body) {
+  shell::testkit::TestReply reply;
+  shell::testkit::deliver(*app_, handler_, shell::testkit::bytes_request(std::move(name), std::move(body), reply));
   return reply;
 }
 
@@ -73,4 +73,4 @@ std::vector<std::string> ids_of(const json::Value& records) {
   return out;
 }
 
-}  // namespace lumvex::commands::testing
+}  // namespace lumvex::commands::testkit

@@ -17,40 +17,43 @@
 #include "shell/shell.h"
 #include "shell/testing/test_app.h"
 
-namespace lumvex::commands::testing {
+namespace lumvex::commands::testkit {
 
 struct RigOptions {
   // Stored as the file cache before the library opens, given the rig's
   // folders; their files count as active (available to the test activator).
-  std::function<std::vector<scanner::ScannedFile>(const library::testing::LibraryRig&)> files;
+  std::function<std::vector<scanner::ScannedFile>(const library::testkit::LibraryRig&)> files;
   shell::Runtime::Options runtime{.workers = 4, .blocking_cap = 64};
   scanner::ScanOptions scan;
+  // Where the Google Fonts commands reach the service (a TestServer's
+  // settings).
+  google_fonts::ServiceSettings google_fonts;
   // The dispatcher the calls go through; unset: the base table.
   shell::Builder::InvokeHandler handler;
 };
 
 // Options with these files and everything else as by default.
-RigOptions with_files(std::function<std::vector<scanner::ScannedFile>(const library::testing::LibraryRig&)> files);
+RigOptions with_files(std::function<std::vector<scanner::ScannedFile>(const library::testkit::LibraryRig&)> files);
 
 class CommandRig {
  public:
   explicit CommandRig(RigOptions options = {});
 
   // Sends one call and answers its reply without waiting.
-  shell::testing::TestReply send(std::string name, std::string json_args = "{}");
-  shell::testing::TestReply send_bytes(std::string name, shell::Bytes body);
+  shell::testkit::TestReply send(std::string name, std::string json_args = "{}");
+  shell::testkit::TestReply send_bytes(std::string name, shell::Bytes body);
   // Sends one call and waits for its answer (a failure answer when none came).
   shell::Answer call(std::string name, std::string json_args = "{}");
 
   AppState& state() { return *state_; }
-  shell::testing::TestAppHandle& app() { return *app_; }
-  activation::testing::FakeActivator& activator() { return lib_.activator; }
-  library::testing::LibraryRig& lib() { return lib_; }
+  shell::testkit::TestAppHandle& app() { return *app_; }
+  activation::testkit::FakeActivator& activator() { return lib_.activator; }
+  library::testkit::LibraryRig& lib() { return lib_; }
 
  private:
-  library::testing::LibraryRig lib_;  // first in, last out: the folders outlive everything
+  library::testkit::LibraryRig lib_;  // first in, last out: the folders outlive everything
   shell::Builder::InvokeHandler handler_;
-  std::unique_ptr<shell::testing::TestAppHandle> app_;
+  std::unique_ptr<shell::testkit::TestAppHandle> app_;
   std::shared_ptr<AppState> state_;
 };
 
@@ -63,4 +66,4 @@ const json::Value& field(const json::Value& object, std::string_view key);
 // The "id" texts of an array of records.
 std::vector<std::string> ids_of(const json::Value& records);
 
-}  // namespace lumvex::commands::testing
+}  // namespace lumvex::commands::testkit

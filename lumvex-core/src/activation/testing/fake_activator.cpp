@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-namespace lumvex::activation::testing {
+namespace lumvex::activation::testkit {
 
 struct FakeActivator::State {
   struct Failure {
@@ -122,4 +122,4 @@ std::optional<PathSet> FakeActivator::available_font_paths() {
   return state_->available;
 }
 
-}  // namespace lumvex::activation::testing
+}  // namespace lumvex::activation::testkit

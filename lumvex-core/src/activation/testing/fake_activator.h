@@ -23,7 +23,7 @@
 #include "lumvex-core/activation/activator.h"
 #include "lumvex-core/error/core_error.h"
 
-namespace lumvex::activation::testing {
+namespace lumvex::activation::testkit {
 
 enum class ActivatorOp {
   Activate,
@@ -74,9 +74,9 @@ class FakeActivator : public FontActivator {
 
   // --- FontActivator ------------------------------------------------------
 
-  Result<void> activate(const std::filesystem::path& path, bool session_only) override;
-  Result<void> deactivate(const std::filesystem::path& path) override;
-  Result<void> unregister(const std::filesystem::path& path) override;
+  [[nodiscard]] Result<void> activate(const std::filesystem::path& path, bool session_only) override;
+  [[nodiscard]] Result<void> deactivate(const std::filesystem::path& path) override;
+  [[nodiscard]] Result<void> unregister(const std::filesystem::path& path) override;
   std::optional<PathSet> available_font_paths() override;
 
  private:
@@ -84,4 +84,4 @@ class FakeActivator : public FontActivator {
   std::shared_ptr<State> state_;
 };
 
-}  // namespace lumvex::activation::testing
+}  // namespace lumvex::activation::testkit

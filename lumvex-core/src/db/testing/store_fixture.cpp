@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <system_error>
 
-namespace lumvex::db::testing {
+namespace lumvex::db::testkit {
 namespace {
 
 std::string rows_of(sqlite3* db, std::string_view sql) {
@@ -26,9 +26,7 @@ std::string rows_of(sqlite3* db, std::string_view sql) {
     for (int c = 0; c < n; ++c) {
       if (c > 0) out += '|';
       switch (sqlite3_column_type(stmt, c)) {
-        case SQLITE_NULL:
-          out += "NULL";
-          break;
+        case SQLITE_NULL: out += "NULL"; break;
         case SQLITE_BLOB: {
           static const char* hex = "0123456789abcdef";
           const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, c));
@@ -111,10 +109,10 @@ models::Font make_font(const std::filesystem::path& path, std::uint32_t index, s
   return f;
 }
 
-LibraryDb open_store(const TempDir& dir) {
+LibraryDb open_store(const lumvex::testkit::TempDir& dir) {
   auto db = LibraryDb::open(dir / "library.sqlite");
   if (!db) throw std::runtime_error("cannot open the store: " + db.error().display());
   return std::move(*db);
 }
 
-}  // namespace lumvex::db::testing
+}  // namespace lumvex::db::testkit

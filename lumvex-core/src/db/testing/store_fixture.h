@@ -3,21 +3,18 @@
 // Helpers for the store's tests: a private temporary folder, plain SQL on a
 // database file through a connection of the test's own, and small faces.
 
-#include "lumvex-core/util/testing/temp_dir.h"
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include "lumvex-core/util/testing/temp_dir.h"
 
 #include "lumvex-core/db/library_db.h"
 #include "lumvex-core/models/font.h"
 
 struct sqlite3;
 
-namespace lumvex::db::testing {
-
-using lumvex::testing::TempDir;
-
+namespace lumvex::db::testkit {
 
 // A plain SQLite connection to a file, independent of the store's.
 class RawDb {
@@ -68,6 +65,6 @@ class InterruptAfter {
 models::Font make_font(const std::filesystem::path& path, std::uint32_t index, std::string family);
 
 // A LibraryDb on a new file in `dir`; fails the test when it cannot open.
-LibraryDb open_store(const TempDir& dir);
+LibraryDb open_store(const lumvex::testkit::TempDir& dir);
 
-}  // namespace lumvex::db::testing
+}  // namespace lumvex::db::testkit

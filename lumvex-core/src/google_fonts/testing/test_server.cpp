@@ -22,7 +22,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace lumvex::google_fonts::testing {
+namespace lumvex::google_fonts::testkit {
 
 namespace {
 
@@ -256,4 +256,4 @@ int closed_port() {
   return port;
 }
 
-}  // namespace lumvex::google_fonts::testing
+}  // namespace lumvex::google_fonts::testkit

@@ -12,7 +12,7 @@
 
 #include "lumvex-core/google_fonts/http.h"
 
-namespace lumvex::google_fonts::testing {
+namespace lumvex::google_fonts::testkit {
 
 // A canned answer of the test server.
 struct Reply {
@@ -21,9 +21,9 @@ struct Reply {
   // Not a compressible type, so the server never compresses on its own.
   std::string content_type = "application/octet-stream";
   std::vector<std::pair<std::string, std::string>> headers;
-  std::chrono::milliseconds delay{0};  // before answering
-  bool chunked = false;                // body without a length
-  bool cut_short = false;              // promise twice the body, send it, close
+  std::chrono::milliseconds delay{0};       // before answering
+  bool chunked = false;                     // body without a length
+  bool cut_short = false;                   // promise twice the body, send it, close
   std::chrono::milliseconds body_delay{0};  // after the header, before the body
 
   static Reply of(std::string body_bytes, int status_code = 200) {
@@ -110,4 +110,4 @@ std::string gzip(std::string_view bytes);
 // A port on 127.0.0.1 where nothing listens (bound, then released).
 int closed_port();
 
-}  // namespace lumvex::google_fonts::testing
+}  // namespace lumvex::google_fonts::testkit

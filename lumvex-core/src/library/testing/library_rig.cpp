@@ -8,7 +8,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace lumvex::library::testing {
+namespace lumvex::library::testkit {
 
 models::Font make_face(const std::filesystem::path& file, std::uint32_t index, std::string family,
                        const FaceOptions& options) {
@@ -120,8 +120,8 @@ Result<Library> LibraryRig::open(const std::vector<scanner::ScannedFile>& cached
     const auto bytes = FakeBookmarks::bytes_for(folder);
     if (auto r = db->set_watched_folder_bookmark(folder, bytes); !r) return fail(std::move(r.error()));
   }
-  return Library::with_parts(std::move(*db), std::make_unique<activation::testing::FakeActivator>(activator),
-                             data_dir, environment());
+  return Library::with_parts(std::move(*db), std::make_unique<activation::testkit::FakeActivator>(activator), data_dir,
+                             environment());
 }
 
-}  // namespace lumvex::library::testing
+}  // namespace lumvex::library::testkit

@@ -5,7 +5,6 @@
 // bookmarks, and a rig that opens a Library over all of it with the test
 // activator.
 
-#include "lumvex-core/util/testing/temp_dir.h"
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -14,14 +13,12 @@
 #include <set>
 #include <string>
 #include <vector>
+#include "lumvex-core/util/testing/temp_dir.h"
 
 #include "lumvex-core/activation/testing/fake_activator.h"
 #include "lumvex-core/library/library.h"
 
-namespace lumvex::library::testing {
-
-using lumvex::testing::TempDir;
-
+namespace lumvex::library::testkit {
 
 struct FaceOptions {
   std::uint16_t weight = 400;
@@ -73,12 +70,12 @@ class FakeBookmarks {
 // font folders (a user one below the home folder, Local; a system one,
 // System), the test activator and the fake bookmarks.
 struct LibraryRig {
-  TempDir tmp;
+  lumvex::testkit::TempDir tmp;
   std::filesystem::path home;
   std::filesystem::path data_dir;
   std::filesystem::path user_fonts;    // home/.local/share/fonts
   std::filesystem::path system_fonts;  // <tmp>/usr/share/fonts
-  activation::testing::FakeActivator activator;
+  activation::testkit::FakeActivator activator;
   FakeBookmarks bookmarks;
 
   LibraryRig();
@@ -86,10 +83,10 @@ struct LibraryRig {
   Environment environment() const;
   // Stores `cached` as the file cache, records `watched` folders with their
   // bookmarks, then opens the library with a copy of the activator.
-  Result<Library> open(const std::vector<scanner::ScannedFile>& cached = {},
-                       const std::vector<std::filesystem::path>& watched = {});
+  [[nodiscard]] Result<Library> open(const std::vector<scanner::ScannedFile>& cached = {},
+                                     const std::vector<std::filesystem::path>& watched = {});
   // Opens the store of the data folder on its own connection.
   db::LibraryDb store() const;
 };
 
-}  // namespace lumvex::library::testing
+}  // namespace lumvex::library::testkit

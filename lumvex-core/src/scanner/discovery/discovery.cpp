@@ -49,8 +49,7 @@ std::vector<FontFolder> default_font_directories(const FontDirSources& sources) 
     const bool excluded = std::ranges::any_of(
         sources.excluded, [&](const fs::path& ex) { return !ex.empty() && paths::lies_under(folder, ex); });
     if (excluded) continue;
-    const bool repeated = std::ranges::any_of(
-        kept, [&](const auto& k) { return paths::equal(k.second.path, folder); });
+    const bool repeated = std::ranges::any_of(kept, [&](const auto& k) { return paths::equal(k.second.path, folder); });
     if (repeated) continue;
     const int g = group(folder);
     kept.push_back({g, FontFolder{folder, g == 3 ? FontSource::System : FontSource::Local}});
@@ -117,17 +116,13 @@ std::optional<Frame> open_folder(std::string path, VisitedFolders& visited) {
     const std::string_view name(e->d_name);
     if (name.empty() || name.front() == '.' || !utf8::is_valid(name)) continue;
     switch (e->d_type) {
-      case DT_DIR:
-        frame.entries.push_back(Entry{std::string(name), true, {}});
-        continue;
+      case DT_DIR: frame.entries.push_back(Entry{std::string(name), true, {}}); continue;
       case DT_REG:
         if (!models::is_font_file_name(name)) continue;
         break;
       case DT_LNK:
-      case DT_UNKNOWN:
-        break;
-      default:
-        continue;  // sockets, FIFOs, devices: opening a FIFO would block
+      case DT_UNKNOWN: break;
+      default: continue;  // sockets, FIFOs, devices: opening a FIFO would block
     }
     struct stat st {};
     if (fd < 0 || ::fstatat(fd, e->d_name, &st, 0) != 0) continue;  // gone, or a broken link
@@ -171,10 +166,9 @@ void walk_folder(const std::string& folder, VisitedFolders& visited, SeenFiles& 
 
 void walk(const fs::path& folder, FontSource source, VisitedFolders& visited, SeenFiles& seen,
           std::vector<Candidate>& candidates) {
-  walk_folder(folder.native(), visited, seen,
-              [&](std::string&& path, const FileStamp&) {
-                candidates.push_back(Candidate{fs::path(std::move(path)), source});
-              });
+  walk_folder(folder.native(), visited, seen, [&](std::string&& path, const FileStamp&) {
+    candidates.push_back(Candidate{fs::path(std::move(path)), source});
+  });
 }
 
 SourceTagger::SourceTagger(const std::vector<fs::path>& google_dirs, const fs::path& system_dir)
@@ -220,21 +214,22 @@ std::vector<FoundFile> discover(const ScanPlan& plan) {
   }
 
   for (const FontFolder& root : plan.roots) {
-    walk_folder(root.path.native(), visited, seen,
-                [&](std::string&& path, const FileStamp& stamp) {
-                  found.push_back(FoundFile{std::move(path), root.source, stamp});
-                });
+    walk_folder(root.path.native(), visited, seen, [&](std::string&& path, const FileStamp& stamp) {
+      found.push_back(FoundFile{std::move(path), root.source, stamp});
+    });
   }
 
   for (const fs::path& file : plan.extra_files) {
     std::string path = paths::normalize(std::string_view(file.native()));
-    if (path.empty() || paths::has_nul(path) || !utf8::is_valid(path) || !models::is_supported_font_file(path)) continue;
+    if (path.empty() || paths::has_nul(path) || !utf8::is_valid(path) || !models::is_supported_font_file(path))
+      continue;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     if (std::ranges::any_of(excluded, [&](const std::string& dir) { return SourceTagger::under(path, dir); })) {
       continue;
     }
-    if (seen.insert(path).second) found.push_back(FoundFile{std::move(path), FontSource::Local, FileStamp::from_stat(st)});
+    if (seen.insert(path).second)
+      found.push_back(FoundFile{std::move(path), FontSource::Local, FileStamp::from_stat(st)});
   }
 
   const SourceTagger tag(plan.google_dirs, plan.system.fonts_dir);

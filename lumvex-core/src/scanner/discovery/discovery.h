@@ -53,7 +53,7 @@ struct FontDirSources {
 // the folders of the system font folder. Everything is Local except what lies
 // in the system font folder, which is System. Relative, non-UTF-8, excluded
 // and repeated folders are left out. (The machine's sources come from the
-// platform code: platform/linux/system/system.h.)
+// platform code: platform/linux/system_fonts.h.)
 std::vector<FontFolder> default_font_directories(const FontDirSources& sources);
 
 // ---- Names and the walk ----------------------------------------------------
@@ -65,8 +65,8 @@ std::vector<FontFolder> default_font_directories(const FontDirSources& sources);
 // symbolic links are followed, files reached through one keep the link's
 // path. Missing or unreadable folders and entries are skipped silently.
 // Needs no stack per folder level and keeps no folder open while it descends.
-void walk(const std::filesystem::path& folder, models::FontSource source, VisitedFolders& visited,
-          SeenFiles& seen, std::vector<Candidate>& candidates);
+void walk(const std::filesystem::path& folder, models::FontSource source, VisitedFolders& visited, SeenFiles& seen,
+          std::vector<Candidate>& candidates);
 
 // Gives discovered files their final source; folders are brought to normal
 // form once, so that each file costs a few text comparisons.

@@ -7,15 +7,15 @@
 #include <string>
 
 #include "lumvex-core/scanner/discovery/scan.h"
-#include "lumvex-core/scanner/discovery/testing/temp_tree.h"
 #include "lumvex-core/util/paths.h"
+#include "lumvex-core/util/testing/temp_dir.h"
 
 namespace lumvex::scanner {
 namespace {
 
 namespace fs = std::filesystem;
+using lumvex::testkit::TempDir;
 using models::FontSource;
-using testing::TempTree;
 
 TEST(DefaultFontDirectories, OrdersUserFoldersFirstAndTagsTheSystemFolder) {
   FontDirSources sources;
@@ -71,8 +71,7 @@ TEST(DefaultFontDirectories, FallsBackToTheUsualFoldersAndLeavesUserFoldersOutWi
   excluded.configured = {"/srv/links/sub", "/usr/share/fonts"};
   excluded.excluded = {"/srv/links"};
   excluded.system_dir = "/usr/share/fonts";
-  EXPECT_EQ(default_font_directories(excluded),
-            (std::vector<FontFolder>{{"/usr/share/fonts", FontSource::System}}));
+  EXPECT_EQ(default_font_directories(excluded), (std::vector<FontFolder>{{"/usr/share/fonts", FontSource::System}}));
 }
 
 std::vector<Candidate> walk_all(const fs::path& folder, FontSource source = FontSource::Local) {
@@ -95,40 +94,42 @@ std::vector<std::string> sorted(std::vector<std::string> v) {
 }
 
 TEST(Walk, ListsRegularFontFilesAndSkipsHiddenSpecialAndNonUtf8Entries) {
-  TempTree t;
-  t.file("a.ttf");
-  t.file("B.OTF");
-  t.file("readme.txt");
-  t.file(".DS_Store");
-  t.file("._Sample.ttf");
-  t.file(".hidden/x.ttf");
-  t.file("sub/c.woff2");
-  t.file("sub/deeper/d.ttc");
-  t.file("dir.ttf/e.otf");  // a folder named like a font is walked, not listed
-  t.file("bad\xff.ttf");
-  t.file("bad\xff" "dir/f.ttf");
+  TempDir t;
+  t.write("a.ttf");
+  t.write("B.OTF");
+  t.write("readme.txt");
+  t.write(".DS_Store");
+  t.write("._Sample.ttf");
+  t.write(".hidden/x.ttf");
+  t.write("sub/c.woff2");
+  t.write("sub/deeper/d.ttc");
+  t.write("dir.ttf/e.otf");  // a folder named like a font is walked, not listed
+  t.write("bad\xff.ttf");
+  t.write(
+      "bad\xff"
+      "dir/f.ttf");
   t.fifo("pipe.ttf");
   t.socket("sock.otf");
   t.link("null.ttf", "/dev/null");
   t.link("broken.ttf", t / "missing.ttf");
   t.link("pipe-link.otf", t / "pipe.ttf");
 
-  const auto found = walk_all(t.root(), FontSource::System);
-  EXPECT_EQ(sorted(relative_paths(found, t.root())),
+  const auto found = walk_all(t.path(), FontSource::System);
+  EXPECT_EQ(sorted(relative_paths(found, t.path())),
             (std::vector<std::string>{"B.OTF", "a.ttf", "dir.ttf/e.otf", "sub/c.woff2", "sub/deeper/d.ttc"}));
   for (const Candidate& c : found) EXPECT_EQ(c.source, FontSource::System) << c.path;
 }
 
 TEST(Walk, WalksEveryRealFolderOnceAndEndsLinkLoops) {
-  TempTree t;
-  t.file("fonts/a.ttf");
+  TempDir t;
+  t.write("fonts/a.ttf");
   t.link("fonts/loop", "..");
   t.link("fonts/self", ".");
   t.link("again", "fonts");
-  t.link("fonts/deep/up", t.root());
+  t.link("fonts/deep/up", t.path());
 
-  const auto found = walk_all(t.root());
-  ASSERT_EQ(found.size(), 1u) << ::testing::PrintToString(relative_paths(found, t.root()));
+  const auto found = walk_all(t.path());
+  ASSERT_EQ(found.size(), 1u) << ::testing::PrintToString(relative_paths(found, t.path()));
   EXPECT_EQ(found[0].path.filename(), "a.ttf");
 
   // Walking a folder already visited (a root listed twice, or inside another
@@ -137,26 +138,26 @@ TEST(Walk, WalksEveryRealFolderOnceAndEndsLinkLoops) {
   SeenFiles seen;
   std::vector<Candidate> out;
   walk(t / "fonts", FontSource::Local, visited, seen, out);
-  walk(t.root(), FontSource::System, visited, seen, out);
+  walk(t.path(), FontSource::System, visited, seen, out);
   walk(t / "fonts", FontSource::System, visited, seen, out);
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0], (Candidate{t / "fonts/a.ttf", FontSource::Local}));
 }
 
 TEST(Walk, ListsAFileUnderEveryPathThatReachesItAndDescendsDepthFirst) {
-  TempTree t;
-  t.file("real.ttf");
+  TempDir t;
+  t.write("real.ttf");
   t.link("alias.ttf", "real.ttf");
-  t.file("s/y.ttf");
-  t.file("s/t/z.ttf");
-  t.file("s/t/z2.otf");
-  t.file("s/w.otf");
-  t.file("u/v.ttf");
-  t.file("u/v2.ttf");
-  t.file("x.ttf");
+  t.write("s/y.ttf");
+  t.write("s/t/z.ttf");
+  t.write("s/t/z2.otf");
+  t.write("s/w.otf");
+  t.write("u/v.ttf");
+  t.write("u/v2.ttf");
+  t.write("x.ttf");
 
-  const auto found = walk_all(t.root() / "");  // a trailing separator changes nothing
-  const auto rel = relative_paths(found, t.root());
+  const auto found = walk_all(t.path() / "");  // a trailing separator changes nothing
+  const auto rel = relative_paths(found, t.path());
   EXPECT_EQ(sorted(rel), (std::vector<std::string>{"alias.ttf", "real.ttf", "s/t/z.ttf", "s/t/z2.otf", "s/w.otf",
                                                    "s/y.ttf", "u/v.ttf", "u/v2.ttf", "x.ttf"}));
   for (const Candidate& c : found) EXPECT_EQ(c.path.native(), paths::normalize(c.path.native()));
@@ -174,13 +175,13 @@ TEST(Walk, ListsAFileUnderEveryPathThatReachesItAndDescendsDepthFirst) {
 }
 
 TEST(Walk, MissingOrUnlistableFoldersGiveNothing) {
-  TempTree t;
-  t.file("plain.ttf");
-  t.file("sub/inner.ttf");
+  TempDir t;
+  t.write("plain.ttf");
+  t.write("sub/inner.ttf");
   using namespace std::string_literals;
   // A NUL byte cuts the path short for the system: such a folder is none,
   // even when the part before it is a folder of fonts.
-  for (const fs::path& folder : {t / "missing", t / "plain.ttf", fs::path(), fs::path(t.root().native() + "\xff"),
+  for (const fs::path& folder : {t / "missing", t / "plain.ttf", fs::path(), fs::path(t.path().native() + "\xff"),
                                  fs::path((t / "sub").native() + "\0/elsewhere"s)}) {
     EXPECT_TRUE(walk_all(folder).empty()) << folder;
   }
@@ -218,12 +219,19 @@ TEST(FinalSource, GoogleFoldersFirstThenTheSystemFolderComponentWise) {
 }
 
 TEST(SourceTagger, AgreesWithTheComponentWisePathTest) {
-  const std::vector<std::string> paths_ = {"/usr/share/fonts",      "/usr/share/fonts/a.ttf", "/usr/share/fonts2/a.ttf",
-                                           "/usr//share/fonts/x/y", "/usr/share/font",        "/a/b",
-                                           "/a/bc/d",               "/",                      "a/b/c",
-                                           "/data/Google Fonts/x",  "/data/Google Fonts 2/x"};
-  const std::vector<std::string> folders = {"/usr/share/fonts", "/usr/share/fonts/", "/usr//share/fonts", "/a/b",
-                                            "/",                "a/b",               "/data/Google Fonts"};
+  const std::vector<std::string> paths_ = {"/usr/share/fonts",
+                                           "/usr/share/fonts/a.ttf",
+                                           "/usr/share/fonts2/a.ttf",
+                                           "/usr//share/fonts/x/y",
+                                           "/usr/share/font",
+                                           "/a/b",
+                                           "/a/bc/d",
+                                           "/",
+                                           "a/b/c",
+                                           "/data/Google Fonts/x",
+                                           "/data/Google Fonts 2/x"};
+  const std::vector<std::string> folders = {
+      "/usr/share/fonts", "/usr/share/fonts/", "/usr//share/fonts", "/a/b", "/", "a/b", "/data/Google Fonts"};
   for (const std::string& p : paths_) {
     for (const std::string& f : folders) {
       EXPECT_EQ(SourceTagger::under(paths::normalize(p), paths::normalize(f)), paths::lies_under(p, f))
@@ -233,25 +241,24 @@ TEST(SourceTagger, AgreesWithTheComponentWisePathTest) {
 }
 
 TEST(Discover, TakesEveryFileOnceWithTheSourceOfTheFirstRootAndReTagsGoogleFolders) {
-  TempTree t;
-  t.file("home/fonts/a.ttf");
-  t.file("home/fonts/watched/b.otf");
-  t.file("home/fonts/Google Fonts/Roboto/Roboto.ttf");
-  t.file("home/fonts/Google Fonts 2/c.ttf");
-  t.file("outside/extra.ttf");
-  t.file("outside/notes.txt");
-  t.file("outside/folder.ttf/inner.txt");
+  TempDir t;
+  t.write("home/fonts/a.ttf");
+  t.write("home/fonts/watched/b.otf");
+  t.write("home/fonts/Google Fonts/Roboto/Roboto.ttf");
+  t.write("home/fonts/Google Fonts 2/c.ttf");
+  t.write("outside/extra.ttf");
+  t.write("outside/notes.txt");
+  t.write("outside/folder.ttf/inner.txt");
   t.fifo("outside/pipe.ttf");
-  t.file("outside/bad\xff.ttf");
+  t.write("outside/bad\xff.ttf");
 
   ScanPlan plan;
   plan.roots = {{t / "home/fonts", FontSource::System},
                 {t / "home/fonts/watched", FontSource::Local},
                 {t / "home/fonts", FontSource::Local}};
-  plan.extra_files = {t / "home/fonts/a.ttf",      fs::path(t.root().native() + "//home/fonts/./a.ttf"),
-                      t / "outside/extra.ttf",     t / "outside/extra.ttf",
-                      t / "outside/missing.ttf",   t / "outside/notes.txt",
-                      t / "outside/folder.ttf",    t / "outside/pipe.ttf",
+  plan.extra_files = {t / "home/fonts/a.ttf", fs::path(t.path().native() + "//home/fonts/./a.ttf"),
+                      t / "outside/extra.ttf", t / "outside/extra.ttf", t / "outside/missing.ttf",
+                      t / "outside/notes.txt", t / "outside/folder.ttf", t / "outside/pipe.ttf",
                       t / "outside/bad\xff.ttf",
                       // The system would see outside/extra.ttf.
                       fs::path((t / "outside/extra.ttf").native() + std::string("\0/x.ttf", 7))};
@@ -260,7 +267,7 @@ TEST(Discover, TakesEveryFileOnceWithTheSourceOfTheFirstRootAndReTagsGoogleFolde
   const auto found = plan.discover();
   std::map<std::string, FontSource> by_path;
   for (const Candidate& c : found) {
-    EXPECT_TRUE(by_path.emplace(c.path.lexically_relative(t.root()).native(), c.source).second) << c.path;
+    EXPECT_TRUE(by_path.emplace(c.path.lexically_relative(t.path()).native(), c.source).second) << c.path;
   }
   const std::map<std::string, FontSource> expected = {
       {"home/fonts/a.ttf", FontSource::System},
@@ -275,9 +282,9 @@ TEST(Discover, TakesEveryFileOnceWithTheSourceOfTheFirstRootAndReTagsGoogleFolde
 }
 
 TEST(Discover, NeverEntersExcludedFolders) {
-  TempTree t;
-  t.file("data/fonts/a.ttf");
-  t.file("data/links/b.ttf");
+  TempDir t;
+  t.write("data/fonts/a.ttf");
+  t.write("data/links/b.ttf");
   t.link("data/fonts/to-links", t / "data/links");
 
   ScanPlan plan;
@@ -285,7 +292,7 @@ TEST(Discover, NeverEntersExcludedFolders) {
   plan.extra_files = {t / "data/links/b.ttf"};
   plan.excluded_dirs = {t / "data/links"};
   const auto found = plan.discover();
-  EXPECT_EQ(relative_paths(found, t.root()), (std::vector<std::string>{"data/fonts/a.ttf"}));
+  EXPECT_EQ(relative_paths(found, t.path()), (std::vector<std::string>{"data/fonts/a.ttf"}));
 }
 
 }  // namespace

@@ -25,8 +25,8 @@ std::int64_t modified_ns_from(std::int64_t seconds, std::int64_t nanoseconds) {
 
 FileStamp FileStamp::from_stat(const struct stat& st) {
   FileStamp out;
-  out.modified_ns = modified_ns_from(static_cast<std::int64_t>(st.st_mtim.tv_sec),
-                                     static_cast<std::int64_t>(st.st_mtim.tv_nsec));
+  out.modified_ns =
+      modified_ns_from(static_cast<std::int64_t>(st.st_mtim.tv_sec), static_cast<std::int64_t>(st.st_mtim.tv_nsec));
   out.size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
   return out;
 }

@@ -96,8 +96,7 @@ Result<std::vector<ScannedFile>> parse_parallel(std::vector<ParseJob> jobs, cons
   const ParseFn parse = options.parse ? options.parse : [&system](const fs::path& path, FontSource source) {
     return parse_font_file(path, source, system);
   };
-  const unsigned workers =
-      worker_count(n, options.processors ? options.processors : available_processors());
+  const unsigned workers = worker_count(n, options.processors ? options.processors : available_processors());
 
   std::mutex results_lock;
   std::atomic<std::size_t> next{0};

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "lumvex-core/error/core_error.h"
@@ -17,28 +16,6 @@
 #include "lumvex-core/util/paths.h"
 
 namespace lumvex::scanner {
-
-// Hashes and compares paths by their exact text, also against a string_view
-// (the scan looks files up without building a path object).
-struct PathTextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
-  std::size_t operator()(const std::filesystem::path& p) const noexcept { return (*this)(std::string_view(p.native())); }
-};
-struct PathTextEqual {
-  using is_transparent = void;
-  static std::string_view text(std::string_view t) { return t; }
-  static std::string_view text(const std::filesystem::path& p) { return p.native(); }
-  template <class A, class B>
-  bool operator()(const A& a, const B& b) const noexcept {
-    return text(a) == text(b);
-  }
-};
-
-// The previous file cache a scan starts from, keyed by the exact path. The
-// scan lists every file in the normal form of paths::normalize, so a cache
-// made from an earlier scan's output finds all of them.
-using FileCache = std::unordered_map<std::filesystem::path, ScannedFile, PathTextHash, PathTextEqual>;
 
 // Reads every face of one file; by default scanner::parse_font_file with the
 // plan's FaceSystem.
@@ -53,8 +30,8 @@ struct ParseJob {
 
 // What the scan takes from the machine; tests replace both.
 struct ScanOptions {
-  ParseFn parse;                          // empty: scanner::parse_font_file
-  std::optional<unsigned> processors;     // empty: the processors available to the process
+  ParseFn parse;                       // empty: scanner::parse_font_file
+  std::optional<unsigned> processors;  // empty: the processors available to the process
 };
 
 // The result of one scan: the files taken over from the previous cache, in
@@ -65,9 +42,9 @@ struct ScanOutput {
 
 // What one scan covers.
 struct ScanPlan {
-  std::vector<FontFolder> roots;                    // walked in this order
-  std::vector<std::filesystem::path> extra_files;   // single files, found as Local
-  std::vector<std::filesystem::path> google_dirs;   // files below these become GoogleFonts
+  std::vector<FontFolder> roots;                   // walked in this order
+  std::vector<std::filesystem::path> extra_files;  // single files, found as Local
+  std::vector<std::filesystem::path> google_dirs;  // files below these become GoogleFonts
   // Folders never walked, nor extra files below them taken (the activation
   // layer's own folder of links, whose files are found where they live).
   std::vector<std::filesystem::path> excluded_dirs;
@@ -79,8 +56,9 @@ struct ScanPlan {
   // the roots and then the extra files found them.
   std::vector<Candidate> discover() const;
 
-  // Takes over each cached file whose stamp
-  // and source are unchanged, without opening it; reads the rest in
+  // Takes over each cached file (`previous` keyed by the path in the normal
+  // form of paths::normalize, as the scan lists every file) whose stamp and
+  // source are unchanged, without opening it; reads the rest in
   // parallel. Files without a stamp (gone, not a regular file) are left out.
   // Fails as a whole only when the parallel reading does. The first form
   // copies what it takes over; the second moves it out of the given cache.

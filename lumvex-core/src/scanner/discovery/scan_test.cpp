@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -13,18 +14,17 @@
 #include <set>
 #include <stdexcept>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
 
-#include "lumvex-core/scanner/discovery/testing/temp_tree.h"
+#include "lumvex-core/util/testing/temp_dir.h"
 
 namespace lumvex::scanner {
 namespace {
 
 namespace fs = std::filesystem;
+using lumvex::testkit::TempDir;
 using models::Font;
 using models::FontSource;
-using testing::TempTree;
 
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 
@@ -52,14 +52,14 @@ TEST(ModifiedNs, ConvertsSecondsAndNanosecondsAndClampsBothEnds) {
 }
 
 TEST(FileStampOf, ReadsSizeAndTimeThroughLinks) {
-  TempTree t;
-  const fs::path f = t.file("a.ttf", "12345");
-  TempTree::set_mtime(f, 2, 500);
+  TempDir t;
+  const fs::path f = t.write("a.ttf", "12345");
+  testkit::set_mtime(f, 2, 500);
   EXPECT_EQ(FileStamp::of(f), (FileStamp{2'000'000'500, 5}));
   const fs::path link = t.link("alias.ttf", f);
   EXPECT_EQ(FileStamp::of(link), (FileStamp{2'000'000'500, 5}));
 
-  TempTree::set_mtime(f, -1000, 0);
+  testkit::set_mtime(f, -1000, 0);
   EXPECT_EQ(FileStamp::of(f), (FileStamp{0, 5}));
 
   EXPECT_EQ(FileStamp::of(t / "missing.ttf"), std::nullopt);
@@ -72,10 +72,10 @@ TEST(FileStampOf, ReadsSizeAndTimeThroughLinks) {
 }
 
 TEST(FileStampOf, SaturatesTimesTooFarAhead) {
-  TempTree t;
-  const fs::path f = t.file("future.ttf");
+  TempDir t;
+  const fs::path f = t.write("future.ttf");
   const long long seconds = 10'000'000'000LL;  // the year 2286
-  TempTree::set_mtime(f, seconds, 0);
+  testkit::set_mtime(f, seconds, 0);
   struct stat st {};
   ASSERT_EQ(::stat(f.c_str(), &st), 0);
   if (st.st_mtim.tv_sec != seconds) GTEST_SKIP() << "this file system cannot hold the time";
@@ -135,11 +135,11 @@ std::vector<fs::path> paths_of(const ScanOutput& out) {
 class ScanTest : public ::testing::Test {
  protected:
   ScanTest() {
-    a = t.file("fonts/a.ttf", "aaaa");
-    b = t.file("fonts/sub/b.otf", "bb");
-    c = t.file("fonts/c.woff", "c");
-    bad = t.file("fonts/bad.ttf", "not a font");
-    for (const fs::path& p : {a, b, c, bad}) TempTree::set_mtime(p, 1'600'000'000, 42);
+    a = t.write("fonts/a.ttf", "aaaa");
+    b = t.write("fonts/sub/b.otf", "bb");
+    c = t.write("fonts/c.woff", "c");
+    bad = t.write("fonts/bad.ttf", "not a font");
+    for (const fs::path& p : {a, b, c, bad}) testkit::set_mtime(p, 1'600'000'000, 42);
     plan.roots = {{t / "fonts", FontSource::Local}};
     options.parse = reader.fn();
     options.processors = 4;
@@ -151,7 +151,7 @@ class ScanTest : public ::testing::Test {
     return out ? std::move(*out) : ScanOutput{};
   }
 
-  TempTree t;
+  TempDir t;
   fs::path a, b, c, bad;
   ScanPlan plan;
   FakeReader reader;
@@ -185,13 +185,13 @@ TEST_F(ScanTest, ReadsOnlyNewOrChangedFilesAndKeepsTakenOverFilesFirst) {
 
   // A new time (also on the rejected file) or a new size: read again, after
   // every file taken over.
-  TempTree::set_mtime(bad, 1'600'000'000, 43);
+  testkit::set_mtime(bad, 1'600'000'000, 43);
   {
     std::ofstream grow(b, std::ios::app);
     grow << "more";
   }
-  TempTree::set_mtime(b, 1'600'000'000, 42);
-  const fs::path d = t.file("fonts/d.ttf");
+  testkit::set_mtime(b, 1'600'000'000, 42);
+  const fs::path d = t.write("fonts/d.ttf");
   reader.clear();
   const ScanOutput third = scan(cache);
   EXPECT_EQ(reader.called_paths(), (std::set<fs::path>{b, bad, d}));
@@ -256,7 +256,7 @@ TEST_F(ScanTest, AHandedOverCacheGivesTheSameOutputAndACopiedOneStaysIntact) {
 
   FileCache handed = cache;
   // A second spelling of a cached path is still one file.
-  plan.extra_files = {fs::path(t.root().native() + "//fonts/a.ttf")};
+  plan.extra_files = {fs::path(t.path().native() + "//fonts/a.ttf")};
   auto moved = plan.scan(std::move(handed), options);
   ASSERT_TRUE(moved.has_value());
   EXPECT_EQ(moved->scanned_files, copied.scanned_files);

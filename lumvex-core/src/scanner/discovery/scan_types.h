@@ -2,7 +2,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "lumvex-core/models/font.h"
@@ -33,5 +36,12 @@ struct ScannedFile {
 
   bool operator==(const ScannedFile&) const = default;
 };
+
+// The file cache: every font file known, keyed by its path in normal form
+// (paths::normalize, so keys compare component by component), in key order.
+// The library keeps one (faces equal in every sort key are listed in this
+// order), the store loads and saves it, and a scan takes over the unchanged
+// files of one. Looked up by string_view as well.
+using FileCache = std::map<std::string, ScannedFile, std::less<>>;
 
 }  // namespace lumvex::scanner

@@ -11,6 +11,17 @@ using Bytes = std::span<const std::uint8_t>;
 // Big-endian reads at an absolute offset. Every read checks its bounds in
 // 64 bits and answers false, leaving the output untouched, when the bytes do
 // not lie within the span.
+// Takes `cost` off the work `budget`; false, with `budget` 0, when less than
+// that is left (the reader's bound on what one file may cost).
+inline bool spend(std::uint64_t& budget, std::uint64_t cost) {
+  if (cost > budget) {
+    budget = 0;
+    return false;
+  }
+  budget -= cost;
+  return true;
+}
+
 inline bool fits(Bytes data, std::uint64_t offset, std::uint64_t length) {
   return offset <= data.size() && length <= data.size() - offset;
 }
@@ -49,12 +60,9 @@ inline bool slice(Bytes data, std::uint64_t offset, std::uint64_t length, Bytes&
 }
 
 // Unchecked reads for loops whose whole range was checked beforehand.
-inline std::uint16_t u16_at(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
-}
+inline std::uint16_t u16_at(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
 inline std::uint32_t u32_at(const std::uint8_t* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
-         std::uint32_t{p[3]};
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
 }
 
 // A sequential reader over a span: each read advances on success and leaves
@@ -87,8 +95,7 @@ class Cursor {
 constexpr std::uint32_t tag(const char (&t)[5]) {
   return (std::uint32_t(static_cast<unsigned char>(t[0])) << 24) |
          (std::uint32_t(static_cast<unsigned char>(t[1])) << 16) |
-         (std::uint32_t(static_cast<unsigned char>(t[2])) << 8) |
-         std::uint32_t(static_cast<unsigned char>(t[3]));
+         (std::uint32_t(static_cast<unsigned char>(t[2])) << 8) | std::uint32_t(static_cast<unsigned char>(t[3]));
 }
 
 }  // namespace lumvex::scanner::sfnt

@@ -72,7 +72,10 @@ bool f4_maps(Bytes d, std::uint32_t c) {
   std::uint32_t lo = 0, hi = t.segs;
   while (lo < hi) {
     const std::uint32_t mid = lo + (hi - lo) / 2;
-    if (t.end(mid) < c) lo = mid + 1; else hi = mid;
+    if (t.end(mid) < c)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
   if (lo == t.segs || t.start(lo) > c) return false;
   return t.glyph(lo, c) != 0;
@@ -101,9 +104,7 @@ struct Groups {
   std::uint32_t count = 0;
   bool ok = false;
 
-  explicit Groups(Bytes data) : d(data) {
-    ok = read_u32(d, 12, count) && fits(d, 16, 12 * std::uint64_t{count});
-  }
+  explicit Groups(Bytes data) : d(data) { ok = read_u32(d, 12, count) && fits(d, 16, 12 * std::uint64_t{count}); }
   std::uint32_t start(std::uint32_t i) const { return u32_at(d.data() + 16 + 12 * std::size_t{i}); }
   std::uint32_t end(std::uint32_t i) const { return u32_at(d.data() + 20 + 12 * std::size_t{i}); }
   std::uint32_t glyph(std::uint32_t i) const { return u32_at(d.data() + 24 + 12 * std::size_t{i}); }
@@ -115,21 +116,14 @@ bool groups_map(Bytes d, std::uint32_t c, bool many_to_one) {
   std::uint32_t lo = 0, hi = t.count;
   while (lo < hi) {
     const std::uint32_t mid = lo + (hi - lo) / 2;
-    if (t.end(mid) < c) lo = mid + 1; else hi = mid;
+    if (t.end(mid) < c)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
   if (lo == t.count || t.start(lo) > c) return false;
-  const std::uint64_t g =
-      many_to_one ? t.glyph(lo) : std::uint64_t{t.glyph(lo)} + (c - t.start(lo));
+  const std::uint64_t g = many_to_one ? t.glyph(lo) : std::uint64_t{t.glyph(lo)} + (c - t.start(lo));
   return g != 0;
-}
-
-bool spend(std::uint64_t& budget, std::uint64_t steps) {
-  if (steps > budget) {
-    budget = 0;
-    return false;
-  }
-  budget -= steps;
-  return true;
 }
 
 }  // namespace
@@ -155,9 +149,8 @@ CmapTable::CmapTable(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes))
   // copies cost no more than one.
   std::vector<std::uint32_t> order(subtables_.size());
   std::iota(order.begin(), order.end(), 0u);
-  std::stable_sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
-    return subtables_[a].offset < subtables_[b].offset;
-  });
+  std::stable_sort(order.begin(), order.end(),
+                   [this](std::uint32_t a, std::uint32_t b) { return subtables_[a].offset < subtables_[b].offset; });
   for (std::size_t k = 0; k < order.size();) {
     std::size_t end = k;
     bool unicode_seen = false;
@@ -286,8 +279,7 @@ bool CmapTable::list_codes(const Subtable& sub, CodeSet& out, std::uint64_t& bud
       }
       return true;
     }
-    default:
-      return true;
+    default: return true;
   }
 }
 

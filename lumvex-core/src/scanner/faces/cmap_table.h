@@ -19,9 +19,9 @@ class CmapTable {
     std::uint16_t platform_id = 0;
     std::uint16_t encoding_id = 0;
     std::uint16_t format = 0;
-    std::uint32_t offset = 0;       // from the start of the table
-    bool is_unicode = false;        // counts when deciding whether a character is mapped
-    bool repeats_earlier = false;   // an earlier record points at the same bytes
+    std::uint32_t offset = 0;      // from the start of the table
+    bool is_unicode = false;       // counts when deciding whether a character is mapped
+    bool repeats_earlier = false;  // an earlier record points at the same bytes
     // A Unicode record repeating an earlier Unicode record: its answers are
     // already known, so lookups pass over it.
     bool skip_for_coverage = false;

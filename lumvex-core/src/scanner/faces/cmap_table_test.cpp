@@ -7,7 +7,7 @@
 namespace lumvex::scanner::sfnt {
 namespace {
 
-namespace t = scanner::testing;
+namespace t = scanner::testkit;
 
 std::vector<std::uint32_t> listed(const CmapTable& cmap, std::size_t sub = 0) {
   CodeSet set;
@@ -46,22 +46,24 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FormatCase{"format0", t::cmap_format0({{0x41, 1}, {0x42, 0}, {0xE9, 7}}), {0x41, 0xE9}, {0x42, 0x100}},
         // The closing 0xFFFF segment maps U+FFFF to glyph 0: not mapped.
-        FormatCase{"format4", t::cmap_format4({{0x41, 3}, {0x42, 4}, {0x3042, 9}, {0x3043, 0}}),
+        FormatCase{"format4",
+                   t::cmap_format4({{0x41, 3}, {0x42, 4}, {0x3042, 9}, {0x3043, 0}}),
                    {0x41, 0x42, 0x3042},
                    {0x40, 0x43, 0x3043, 0xFFFF, 0x10041}},
         // Delta segment: (0x61 + 0xFF9F) & 0xFFFF == 0, so U+0061 is glyph 0.
         FormatCase{"format4_delta",
-                   t::cmap_format4_segments({{0x60, 0x62, static_cast<std::int16_t>(-0x61)},
-                                             {0xFFFF, 0xFFFF, 1}}),
+                   t::cmap_format4_segments({{0x60, 0x62, static_cast<std::int16_t>(-0x61)}, {0xFFFF, 0xFFFF, 1}}),
                    {0x60, 0x62},
                    {0x61, 0xFFFF}},
         FormatCase{"format6", t::cmap_format6(0x30, {5, 0, 6}), {0x30, 0x32}, {0x2F, 0x31, 0x33}},
         FormatCase{"format10", t::cmap_format10(0x1F600, {1, 0, 2}), {0x1F600, 0x1F602}, {0x1F601, 0x1F603}},
         // Group starting at glyph 0: its first code is .notdef.
-        FormatCase{"format12", t::cmap_format12({{0x20, 0x22, 0}, {0x1F000, 0x1F001, 40}}),
+        FormatCase{"format12",
+                   t::cmap_format12({{0x20, 0x22, 0}, {0x1F000, 0x1F001, 40}}),
                    {0x21, 0x22, 0x1F000, 0x1F001},
                    {0x20, 0x23, 0x1EFFF}},
-        FormatCase{"format13", t::cmap_format13({{0x100, 0x102, 5}, {0x200, 0x201, 0}}),
+        FormatCase{"format13",
+                   t::cmap_format13({{0x100, 0x102, 5}, {0x200, 0x201, 0}}),
                    {0x100, 0x101, 0x102},
                    {0x200, 0x201, 0x103}},
         FormatCase{"format14", t::cmap_format14(), {}, {0x41, 0xFE00}}),

@@ -57,9 +57,7 @@ class CodeSet {
     for (std::uint64_t c = lo; c <= hi && c < kLimit; ++c) remove(c);
   }
 
-  bool contains(std::uint64_t c) const {
-    return c < kLimit && ((words_[c >> 6] >> (c & 63)) & 1) != 0;
-  }
+  bool contains(std::uint64_t c) const { return c < kLimit && ((words_[c >> 6] >> (c & 63)) & 1) != 0; }
 
   bool has_beyond() const { return beyond_; }
   bool empty() const {

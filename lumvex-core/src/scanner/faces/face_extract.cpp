@@ -42,8 +42,7 @@ Result<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& p
 
 }  // namespace
 
-Result<std::vector<std::uint8_t>> extract_face_from_bytes(std::span<const std::uint8_t> data,
-                                                          std::uint32_t face_index,
+Result<std::vector<std::uint8_t>> extract_face_from_bytes(std::span<const std::uint8_t> data, std::uint32_t face_index,
                                                           const std::filesystem::path& path) {
   const std::uint64_t size = data.size();
   std::uint32_t first = 0;
@@ -104,8 +103,7 @@ Result<std::vector<std::uint8_t>> extract_face_from_bytes(std::span<const std::u
   return out;
 }
 
-Result<std::vector<std::uint8_t>> extract_face_bytes(const std::filesystem::path& path,
-                                                     std::uint32_t face_index) {
+Result<std::vector<std::uint8_t>> extract_face_bytes(const std::filesystem::path& path, std::uint32_t face_index) {
   auto data = read_whole_file(path);
   if (!data) return fail(std::move(data.error()));
   return extract_face_from_bytes(*data, face_index, path);

@@ -12,7 +12,7 @@
 namespace lumvex::scanner {
 namespace {
 
-namespace t = testing;
+namespace t = testkit;
 
 const std::filesystem::path kPath = "/fonts/c.ttc";
 
@@ -141,7 +141,7 @@ TEST(FaceExtraction, RefusesFacesFarLargerThanTheFile) {
 }
 
 TEST(FaceExtraction, ReadsFiles) {
-  t::TempDir dir;
+  lumvex::testkit::TempDir dir;
   const t::Bytes ttc = t::collection({t::basic_font({.family = "On Disk"})});
   const auto path = dir.write("disk.ttc", ttc);
   const auto out = extract_face_bytes(path, 0);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "lumvex-core/scanner/faces/byte_cursor.h"
 #include "lumvex-core/scanner/faces/face_reader_internal.h"
 #include "lumvex-core/scanner/faces/script_coverage.h"
 #include "lumvex-core/util/fd.h"
@@ -21,15 +22,7 @@ namespace {
 
 constexpr std::size_t kLicenseMaxChars = 400;
 
-// Takes `cost` off `work`; false, with `work` 0, when less than that is left.
-bool spend(std::uint64_t& work, std::uint64_t cost) {
-  if (cost > work) {
-    work = 0;
-    return false;
-  }
-  work -= cost;
-  return true;
-}
+using sfnt::spend;
 
 std::uint64_t text_cost(const std::optional<std::string>& s) { return s ? s->size() : 0; }
 
@@ -61,8 +54,8 @@ float fixed_to_float(std::int32_t v) { return static_cast<float>(v / 65536.0); }
 
 }  // namespace
 
-models::Font base_font(const std::filesystem::path& path, std::uint32_t face_index,
-                       models::FontSource source, std::uint64_t file_size) {
+models::Font base_font(const std::filesystem::path& path, std::uint32_t face_index, models::FontSource source,
+                       std::uint64_t file_size) {
   models::Font f;
   f.id = models::face_id(path, face_index);
   f.path = path;
@@ -80,10 +73,9 @@ models::Font base_font(const std::filesystem::path& path, std::uint32_t face_ind
 
 std::uint16_t weight_from_style(std::string_view style) {
   static constexpr std::pair<std::string_view, std::uint16_t> kWords[] = {
-      {"extralight", 200}, {"ultralight", 200}, {"semibold", 600}, {"demibold", 600},
-      {"extrabold", 800},  {"ultrabold", 800},  {"thin", 100},     {"hairline", 100},
-      {"light", 300},      {"medium", 500},     {"bold", 700},     {"black", 900},
-      {"heavy", 900},
+      {"extralight", 200}, {"ultralight", 200}, {"semibold", 600}, {"demibold", 600}, {"extrabold", 800},
+      {"ultrabold", 800},  {"thin", 100},       {"hairline", 100}, {"light", 300},    {"medium", 500},
+      {"bold", 700},       {"black", 900},      {"heavy", 900},
   };
   std::string s = ascii_lower(style);
   std::erase_if(s, [](char c) { return c == ' ' || c == '-'; });
@@ -111,29 +103,28 @@ std::uint64_t work_budget(std::uint64_t file_size) {
   return kBase + kPerFileByte * file_size;
 }
 
-std::optional<models::Font> build_face(const ParsedFace& face, const std::filesystem::path& path,
-                                       std::uint32_t index, models::FontSource source,
-                                       std::uint64_t file_size, std::uint64_t& work) {
+std::optional<models::Font> build_face(const ParsedFace& face, const std::filesystem::path& path, std::uint32_t index,
+                                       models::FontSource source, std::uint64_t file_size, std::uint64_t& work) {
   models::Font f = base_font(path, index, source, file_size);
 
-  if (auto v = lookup_name(face, 16)) {
+  if (auto v = lookup_name(face, sfnt::name_id::kTypographicFamily)) {
     f.family = std::move(*v);
-  } else if (auto v1 = lookup_name(face, 1)) {
+  } else if (auto v1 = lookup_name(face, sfnt::name_id::kFamily)) {
     f.family = std::move(*v1);
   } else {
     f.family = utf8_stem(path).value_or("Unknown Family");
   }
-  if (auto v = lookup_name(face, 17)) {
+  if (auto v = lookup_name(face, sfnt::name_id::kTypographicSubfamily)) {
     f.style = std::move(*v);
-  } else if (auto v2 = lookup_name(face, 2)) {
+  } else if (auto v2 = lookup_name(face, sfnt::name_id::kSubfamily)) {
     f.style = std::move(*v2);
   }
-  if (auto v = lookup_name(face, 4)) {
+  if (auto v = lookup_name(face, sfnt::name_id::kFullName)) {
     f.full_name = std::move(*v);
   } else {
     f.full_name = f.family + " " + f.style;
   }
-  if (auto v = lookup_name(face, 13)) {
+  if (auto v = lookup_name(face, sfnt::name_id::kLicense)) {
     // Already trimmed of white space by the lookup.
     if (utf8::count_chars(*v) > kLicenseMaxChars) {
       f.license = std::string(utf8::take_chars(*v, kLicenseMaxChars)) + "\u2026";
@@ -162,17 +153,17 @@ std::optional<models::Font> build_face(const ParsedFace& face, const std::filesy
   f.sample_text = sample_text(face, f.scripts, face.num_glyphs, work);
   if (work == 0) return std::nullopt;
 
-  f.postscript_name = lookup_name(face, 6);
-  f.version = lookup_name(face, 5);
-  f.designer = lookup_name(face, 9);
+  f.postscript_name = lookup_name(face, sfnt::name_id::kPostScriptName);
+  f.version = lookup_name(face, sfnt::name_id::kVersion);
+  f.designer = lookup_name(face, sfnt::name_id::kDesigner);
 
   const bool post_italic = face.post && face.post->italic_angle_fixed != 0;
   if (face.os2) {
     const sfnt::Os2Info& os2 = *face.os2;
     f.weight = os2.weight_class;
     f.width = os2.width_class >= 1 && os2.width_class <= 9 ? os2.width_class : 5;
-    f.is_italic = (os2.fs_selection & 0x0001) != 0 || post_italic ||
-                  (os2.version >= 4 && (os2.fs_selection & 0x0200) != 0);
+    f.is_italic = (os2.fs_selection & sfnt::kFsSelectionItalic) != 0 || post_italic ||
+                  (os2.version >= 4 && (os2.fs_selection & sfnt::kFsSelectionOblique) != 0);
   } else {
     f.is_italic = post_italic;
   }
@@ -193,8 +184,7 @@ std::vector<models::Font> read_faces_from(sfnt::ByteSource& source, const std::f
 }
 
 std::vector<models::Font> read_faces_from(sfnt::ByteSource& source, const std::filesystem::path& path,
-                                          models::FontSource font_source, std::uint64_t file_size,
-                                          std::uint64_t work) {
+                                          models::FontSource font_source, std::uint64_t file_size, std::uint64_t work) {
   // Each table directory is read once. Later faces that point at it copy
   // the first one's record (renumbered), and cost the same work.
   struct Seen {

@@ -17,10 +17,10 @@ namespace lumvex::scanner {
 // One face of a font file as the operating system's font services describe
 // it (on Linux: FreeType, platform/linux/freetype_faces.h).
 struct DescribedFace {
-  std::string family;                          // faces without a family name are not described
-  std::string style;                           // "Regular" when the face names none
+  std::string family;  // faces without a family name are not described
+  std::string style;   // "Regular" when the face names none
   std::optional<std::string> postscript_name;
-  std::optional<std::string> display_name;     // the full name
+  std::optional<std::string> display_name;  // the full name
 
   bool operator==(const DescribedFace&) const = default;
 };
@@ -30,7 +30,7 @@ struct DescribedFace {
 using DescribeFn = std::function<std::vector<DescribedFace>(const std::filesystem::path&)>;
 
 // What the reader takes from the operating system; the platform code fills
-// it in (platform/linux/system/system.h), tests give their own.
+// it in (platform/linux/system_fonts.h), tests give their own.
 struct FaceSystem {
   // The system font folder: faces of files below it (compared component by
   // component) are the system's own and protected. Empty: no folder is.
@@ -51,13 +51,12 @@ struct FaceSystem {
 // reader needs are read, and the work one file may cost is bounded (faces
 // past that allowance are left out).
 [[nodiscard]] Result<std::vector<models::Font>> parse_font_file(const std::filesystem::path& path,
-                                                                models::FontSource source,
-                                                                const FaceSystem& system);
+                                                                models::FontSource source, const FaceSystem& system);
 
 // The record every face starts from (family empty, style "Regular", weight
 // 400, width 5, scripts ["latin"], sample "Aa", active, not protected).
-models::Font base_font(const std::filesystem::path& path, std::uint32_t face_index,
-                       models::FontSource source, std::uint64_t file_size);
+models::Font base_font(const std::filesystem::path& path, std::uint32_t face_index, models::FontSource source,
+                       std::uint64_t file_size);
 
 // Whether a file lies in the system font folder (an empty folder holds
 // nothing).
@@ -74,8 +73,7 @@ bool is_italic_style(std::string_view style);
 // read from `data` (no operating-system fallback, no placeholder, nothing
 // protected). `path`, `source` and `file_size` only fill the file-level
 // fields of the faces.
-std::vector<models::Font> read_faces(std::span<const std::uint8_t> data,
-                                     const std::filesystem::path& path,
+std::vector<models::Font> read_faces(std::span<const std::uint8_t> data, const std::filesystem::path& path,
                                      models::FontSource source, std::uint64_t file_size);
 
 }  // namespace lumvex::scanner

@@ -24,13 +24,11 @@ std::uint64_t work_budget(std::uint64_t file_size);
 std::vector<models::Font> read_faces_from(sfnt::ByteSource& source, const std::filesystem::path& path,
                                           models::FontSource font_source, std::uint64_t file_size);
 std::vector<models::Font> read_faces_from(sfnt::ByteSource& source, const std::filesystem::path& path,
-                                          models::FontSource font_source, std::uint64_t file_size,
-                                          std::uint64_t work);
+                                          models::FontSource font_source, std::uint64_t file_size, std::uint64_t work);
 
 // One face built from its tables, its cost taken off `work`; nothing when
 // the record would cost more than is left (`work` is then 0).
-std::optional<models::Font> build_face(const ParsedFace& face, const std::filesystem::path& path,
-                                       std::uint32_t index, models::FontSource source,
-                                       std::uint64_t file_size, std::uint64_t& work);
+std::optional<models::Font> build_face(const ParsedFace& face, const std::filesystem::path& path, std::uint32_t index,
+                                       models::FontSource source, std::uint64_t file_size, std::uint64_t& work);
 
 }  // namespace lumvex::scanner::detail

@@ -13,7 +13,7 @@
 namespace lumvex::scanner {
 namespace {
 
-namespace t = testing;
+namespace t = testkit;
 using models::Font;
 using models::FontSource;
 
@@ -67,13 +67,13 @@ TEST(BaseFont, StartsFromTheDefaults) {
 
 TEST(SystemFonts, ProtectsWholeComponentsOfTheSystemFolder) {
   // A temporary tree stands in for the system font folder.
-  t::TempDir tmp;
+  lumvex::testkit::TempDir tmp;
   const std::string sys = (tmp.path() / "usr/share/fonts").native();
   const FaceSystem system{sys, {}};
   const t::Bytes font = t::basic_font();
   auto is_protected = [&](const std::string& path) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    lumvex::testing::write_file(path, std::string_view(reinterpret_cast<const char*>(font.data()), font.size()));
+    lumvex::testkit::write_file(path, std::string_view(reinterpret_cast<const char*>(font.data()), font.size()));
     const auto faces = parse_font_file(path, FontSource::System, system);
     EXPECT_TRUE(faces.has_value() && faces->size() == 1) << path;
     return faces && !faces->empty() && (*faces)[0].is_system_protected;
@@ -89,11 +89,25 @@ TEST(SystemFonts, ProtectsWholeComponentsOfTheSystemFolder) {
 
 TEST(StyleWords, WeightFromStyle) {
   const std::pair<const char*, int> cases[] = {
-      {"Extra Light", 200}, {"Extra-Light", 200}, {"UltraLight", 200}, {"SemiBold Italic", 600},
-      {"Demi Bold", 600},   {"ExtraBold", 800},   {"Ultra-Bold", 800}, {"Thin", 100},
-      {"Hairline", 100},    {"Light", 300},       {"Medium", 500},     {"BOLD", 700},
-      {"Black", 900},       {"Heavy Oblique", 900}, {"Book", 400},     {"Regular", 400},
-      {"", 400},            {"Bold Light", 300},  {"Condensed Black Oblique", 900},
+      {"Extra Light", 200},
+      {"Extra-Light", 200},
+      {"UltraLight", 200},
+      {"SemiBold Italic", 600},
+      {"Demi Bold", 600},
+      {"ExtraBold", 800},
+      {"Ultra-Bold", 800},
+      {"Thin", 100},
+      {"Hairline", 100},
+      {"Light", 300},
+      {"Medium", 500},
+      {"BOLD", 700},
+      {"Black", 900},
+      {"Heavy Oblique", 900},
+      {"Book", 400},
+      {"Regular", 400},
+      {"", 400},
+      {"Bold Light", 300},
+      {"Condensed Black Oblique", 900},
   };
   for (const auto& [style, weight] : cases) EXPECT_EQ(weight_from_style(style), weight) << style;
 }
@@ -133,16 +147,16 @@ TEST(FaceNames, TrimmingAndFallbacks) {
   EXPECT_EQ(face_of(with_names({t::win_name(1, std::string("\0\0 Foo\u3000\0", 10))})).family, "Foo");
   EXPECT_EQ(face_of(with_names({t::win_name(16, "   "), t::win_name(1, "Family One")})).family, "Family One");
   EXPECT_EQ(face_of(with_names({t::win_name(16, std::string("\0\0", 2)), t::win_name(16, "Later", 0x0407),
-                                 t::win_name(1, "One")}))
+                                t::win_name(1, "One")}))
                 .family,
             "One");
   EXPECT_EQ(face_of(with_names({t::win_name(16, " "), t::win_name(1, "\n")})).family, "Stem Name");
   const std::string bad_stem = std::string("/fonts/Bad\xFF") + ".ttf";
   EXPECT_EQ(face_of(with_names({}), bad_stem).family, "Unknown Family");
 
-  const Font f = face_of(with_names({t::win_name(1, "Inter"), t::win_name(2, "Regular"), t::win_name(17, "Italic"),
-                                     t::win_name(6, "Inter-Italic"), t::win_name(5, "Version 4.0"),
-                                     t::win_name(9, "Rasmus")}));
+  const Font f =
+      face_of(with_names({t::win_name(1, "Inter"), t::win_name(2, "Regular"), t::win_name(17, "Italic"),
+                          t::win_name(6, "Inter-Italic"), t::win_name(5, "Version 4.0"), t::win_name(9, "Rasmus")}));
   EXPECT_EQ(f.style, "Italic");
   EXPECT_EQ(f.full_name, "Inter Italic");
   EXPECT_EQ(f.postscript_name, "Inter-Italic");
@@ -191,22 +205,22 @@ TEST_P(FaceMetrics, WeightWidthItalicAndPitch) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FaceMetrics,
-    ::testing::Values(
-        MetricsCase{"plain", t::os2_table(4, 700, 3, 0x40), t::post_table(0, 0), 700, 3, false, false},
-        MetricsCase{"width_zero", t::os2_table(4, 400, 0, 0), {}, 400, 5, false, false},
-        MetricsCase{"width_twelve", t::os2_table(4, 400, 12, 0), {}, 400, 5, false, false},
-        MetricsCase{"weight_950_kept", t::os2_table(4, 950, 9, 0), {}, 950, 9, false, false},
-        MetricsCase{"weight_zero_kept", t::os2_table(4, 0, 1, 0), {}, 0, 1, false, false},
-        MetricsCase{"italic_bit", t::os2_table(1, 400, 5, 0x01), {}, 400, 5, true, false},
-        MetricsCase{"oblique_v3", t::os2_table(3, 400, 5, 0x200), {}, 400, 5, false, false},
-        MetricsCase{"oblique_v4", t::os2_table(4, 400, 5, 0x200), {}, 400, 5, true, false},
-        MetricsCase{"angle_with_os2", t::os2_table(2, 300, 5, 0), t::post_table(-9.5, 0), 300, 5, true, false},
-        MetricsCase{"angle_without_os2", {}, t::post_table(-12, 0), 400, 5, true, false},
-        MetricsCase{"no_tables", {}, {}, 400, 5, false, false},
-        MetricsCase{"fixed_pitch", {}, t::post_table(0, 1), 400, 5, false, true},
-        // Tables too short for their fields count as absent.
-        MetricsCase{"short_os2", t::Bytes(63, 1), {}, 400, 5, false, false},
-        MetricsCase{"short_post", {}, t::Bytes(15, 1), 400, 5, false, false}),
+    ::testing::Values(MetricsCase{"plain", t::os2_table(4, 700, 3, 0x40), t::post_table(0, 0), 700, 3, false, false},
+                      MetricsCase{"width_zero", t::os2_table(4, 400, 0, 0), {}, 400, 5, false, false},
+                      MetricsCase{"width_twelve", t::os2_table(4, 400, 12, 0), {}, 400, 5, false, false},
+                      MetricsCase{"weight_950_kept", t::os2_table(4, 950, 9, 0), {}, 950, 9, false, false},
+                      MetricsCase{"weight_zero_kept", t::os2_table(4, 0, 1, 0), {}, 0, 1, false, false},
+                      MetricsCase{"italic_bit", t::os2_table(1, 400, 5, 0x01), {}, 400, 5, true, false},
+                      MetricsCase{"oblique_v3", t::os2_table(3, 400, 5, 0x200), {}, 400, 5, false, false},
+                      MetricsCase{"oblique_v4", t::os2_table(4, 400, 5, 0x200), {}, 400, 5, true, false},
+                      MetricsCase{"angle_with_os2", t::os2_table(2, 300, 5, 0), t::post_table(-9.5, 0), 300, 5, true,
+                                  false},
+                      MetricsCase{"angle_without_os2", {}, t::post_table(-12, 0), 400, 5, true, false},
+                      MetricsCase{"no_tables", {}, {}, 400, 5, false, false},
+                      MetricsCase{"fixed_pitch", {}, t::post_table(0, 1), 400, 5, false, true},
+                      // Tables too short for their fields count as absent.
+                      MetricsCase{"short_os2", t::Bytes(63, 1), {}, 400, 5, false, false},
+                      MetricsCase{"short_post", {}, t::Bytes(15, 1), 400, 5, false, false}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(FaceAxes, FromFvarInOrderSkippingHiddenAxes) {
@@ -267,7 +281,8 @@ TEST(FaceData, VersionsDirectoriesAndRequiredTables) {
     EXPECT_TRUE(read_faces(f, "/x.otf", FontSource::Local, 0).empty());
   }
   // 'maxp' is required; the other tables are not.
-  EXPECT_TRUE(read_faces(t::SfntBuilder().table("name", t::name_table({})).build(), "/x", FontSource::Local, 0).empty());
+  EXPECT_TRUE(
+      read_faces(t::SfntBuilder().table("name", t::name_table({})).build(), "/x", FontSource::Local, 0).empty());
   EXPECT_TRUE(read_faces(t::SfntBuilder().table("maxp", t::Bytes(5, 0)).build(), "/x", FontSource::Local, 0).empty());
   // A table outside the data counts as absent.
   t::Bytes out = with_names({t::win_name(1, "Named")});
@@ -328,7 +343,7 @@ TEST(Collections, HostileCountsAndTableSizesStayBounded) {
 
   // A table claiming more than 64 MiB counts as absent, even when the file
   // (here sparse) is that long.
-  t::TempDir dir;
+  lumvex::testkit::TempDir dir;
   t::Bytes font = with_names({t::win_name(1, "Named")});
   const std::size_t rec = *t::table_record_at(font, "name");
   t::patch_u32(font, rec + 12, (64u << 20) + 1);
@@ -434,7 +449,7 @@ TEST(FaceAxes, ManyAxesNamingOneLongTextAreRefused) {
 
 class FileReading : public ::testing::Test {
  protected:
-  t::TempDir dir;
+  lumvex::testkit::TempDir dir;
   FakeDescribe describe;
 };
 
@@ -568,7 +583,7 @@ TEST(RealFonts, DejaVuSans) {
 }
 
 TEST(RealFonts, JunkThatTheSystemCannotDescribeEitherFails) {
-  t::TempDir dir;
+  lumvex::testkit::TempDir dir;
   const auto path = dir.write("junk.ttf", t::Bytes(300, 0x5A));
   auto r = parse_font_file(path, FontSource::Local, FaceSystem{});
   ASSERT_FALSE(r.has_value());

@@ -4,8 +4,8 @@ namespace lumvex::scanner::sfnt {
 
 std::optional<Os2Info> parse_os2(Bytes t) {
   Os2Info o;
-  if (!read_u16(t, 0, o.version) || !read_u16(t, 4, o.weight_class) ||
-      !read_u16(t, 6, o.width_class) || !read_u16(t, 62, o.fs_selection)) {
+  if (!read_u16(t, 0, o.version) || !read_u16(t, 4, o.weight_class) || !read_u16(t, 6, o.width_class) ||
+      !read_u16(t, 62, o.fs_selection)) {
     return std::nullopt;
   }
   return o;

@@ -19,6 +19,11 @@ struct Os2Info {
 };
 std::optional<Os2Info> parse_os2(Bytes table);
 
+// Os2Info::fs_selection bits.
+inline constexpr std::uint16_t kFsSelectionItalic = 0x0001;
+inline constexpr std::uint16_t kFsSelectionRegular = 0x0040;
+inline constexpr std::uint16_t kFsSelectionOblique = 0x0200;  // from version 4
+
 struct PostInfo {
   std::int32_t italic_angle_fixed = 0;  // 16.16
   std::uint32_t is_fixed_pitch = 0;
@@ -38,6 +43,7 @@ struct FvarAxis {
   std::uint16_t flags = 0;
   std::uint16_t name_id = 0;
 };
+// FvarAxis::flags: the axis is not meant to be shown.
 inline constexpr std::uint16_t kHiddenAxis = 0x0001;
 
 // The axis records in table order; nothing when the table is not a readable

@@ -10,8 +10,6 @@ namespace lumvex::scanner::sfnt {
 
 namespace {
 
-constexpr std::uint16_t kUsEnglish = 0x0409;
-
 bool has_unicode_text(const NameTable::Record& r) {
   return r.platform_id == 0 || (r.platform_id == 3 && (r.encoding_id == 0 || r.encoding_id == 1));
 }
@@ -38,9 +36,8 @@ NameTable::NameTable(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes))
   }
   by_name_id_.resize(n);
   for (std::size_t i = 0; i < n; ++i) by_name_id_[i] = static_cast<std::uint32_t>(i);
-  std::stable_sort(by_name_id_.begin(), by_name_id_.end(), [this](std::uint32_t a, std::uint32_t b) {
-    return records_[a].name_id < records_[b].name_id;
-  });
+  std::stable_sort(by_name_id_.begin(), by_name_id_.end(),
+                   [this](std::uint32_t a, std::uint32_t b) { return records_[a].name_id < records_[b].name_id; });
 }
 
 std::optional<std::string> NameTable::text(const Record& r) const {
@@ -53,13 +50,14 @@ std::optional<std::string> NameTable::text(const Record& r) const {
 std::optional<std::string> NameTable::lookup(std::uint16_t name_id) const {
   const auto first = std::partition_point(by_name_id_.begin(), by_name_id_.end(),
                                           [&](std::uint32_t i) { return records_[i].name_id < name_id; });
-  const auto last = std::partition_point(first, by_name_id_.end(),
-                                         [&](std::uint32_t i) { return records_[i].name_id == name_id; });
+  const auto last =
+      std::partition_point(first, by_name_id_.end(), [&](std::uint32_t i) { return records_[i].name_id == name_id; });
   const std::pair range{first, last};
   std::optional<std::string> found;
   for (auto it = range.first; it != range.second && !found; ++it) {
     const Record& r = records_[*it];
-    if (r.platform_id == 3 && (r.encoding_id == 0 || r.encoding_id == 1) && r.language_id == kUsEnglish) {
+    if (r.platform_id == 3 && (r.encoding_id == 0 || r.encoding_id == 1) &&
+        r.language_id == language_id::kEnglishUnitedStates) {
       found = text(r);
     }
   }
@@ -71,9 +69,8 @@ std::optional<std::string> NameTable::lookup(std::uint16_t name_id) const {
 }
 
 bool NameTable::has_windows_language(std::uint16_t language_id) const {
-  return std::any_of(records_.begin(), records_.end(), [&](const Record& r) {
-    return r.platform_id == 3 && r.language_id == language_id;
-  });
+  return std::any_of(records_.begin(), records_.end(),
+                     [&](const Record& r) { return r.platform_id == 3 && r.language_id == language_id; });
 }
 
 }  // namespace lumvex::scanner::sfnt

@@ -8,6 +8,31 @@
 
 namespace lumvex::scanner::sfnt {
 
+// The naming table's name ids the reader uses.
+namespace name_id {
+inline constexpr std::uint16_t kFamily = 1;
+inline constexpr std::uint16_t kSubfamily = 2;
+inline constexpr std::uint16_t kFullName = 4;
+inline constexpr std::uint16_t kVersion = 5;
+inline constexpr std::uint16_t kPostScriptName = 6;
+inline constexpr std::uint16_t kDesigner = 9;
+inline constexpr std::uint16_t kLicense = 13;
+inline constexpr std::uint16_t kTypographicFamily = 16;
+inline constexpr std::uint16_t kTypographicSubfamily = 17;
+}  // namespace name_id
+
+// Windows language ids of naming records.
+namespace language_id {
+inline constexpr std::uint16_t kEnglishUnitedStates = 0x0409;
+inline constexpr std::uint16_t kJapanese = 0x0411;
+inline constexpr std::uint16_t kKorean = 0x0412;
+inline constexpr std::uint16_t kChineseTaiwan = 0x0404;
+inline constexpr std::uint16_t kChinesePrc = 0x0804;
+inline constexpr std::uint16_t kChineseHongKong = 0x0C04;
+inline constexpr std::uint16_t kChineseSingapore = 0x1004;
+inline constexpr std::uint16_t kChineseMacao = 0x1404;
+}  // namespace language_id
+
 // The 'name' table of one face: its records in table order, indexed by name
 // id once so that every lookup is a binary search.
 class NameTable {

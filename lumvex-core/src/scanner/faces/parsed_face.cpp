@@ -2,8 +2,7 @@
 
 namespace lumvex::scanner {
 
-std::optional<ParsedFace> parse_face(sfnt::ByteSource& source, const sfnt::Container& container,
-                                     std::uint32_t index) {
+std::optional<ParsedFace> parse_face(sfnt::ByteSource& source, const sfnt::Container& container, std::uint32_t index) {
   const std::optional<std::uint64_t> offset = sfnt::face_directory_offset(source, container, index);
   if (!offset) return std::nullopt;
   return parse_face_at(source, *offset);

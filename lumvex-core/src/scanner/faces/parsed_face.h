@@ -27,8 +27,7 @@ struct ParsedFace {
 };
 
 // Reads face `index` of the source; nothing when it is not a readable face.
-std::optional<ParsedFace> parse_face(sfnt::ByteSource& source, const sfnt::Container& container,
-                                     std::uint32_t index);
+std::optional<ParsedFace> parse_face(sfnt::ByteSource& source, const sfnt::Container& container, std::uint32_t index);
 
 // Reads the face whose table directory starts at `directory_offset`.
 std::optional<ParsedFace> parse_face_at(sfnt::ByteSource& source, std::uint64_t directory_offset);

@@ -39,8 +39,8 @@ const std::array<ScriptInfo, kScriptCount> SCRIPTS = {{
 
 namespace {
 
-constexpr std::size_t kLatin = 0, kGreek = 1, kCyrillic = 2, kGeorgian = 20, kArmenian = 21,
-                      kKana = 23, kHangul = 24, kHan = 25;
+constexpr std::size_t kLatin = 0, kGreek = 1, kCyrillic = 2, kGeorgian = 20, kArmenian = 21, kKana = 23, kHangul = 24,
+                      kHan = 25;
 
 bool row_is_bicameral(std::size_t row) {
   return row == kLatin || row == kGreek || row == kCyrillic || row == kGeorgian || row == kArmenian;
@@ -80,8 +80,7 @@ std::optional<std::string> from_design_languages(const ParsedFace& face, std::ui
   }
   if (!found) return std::nullopt;
 
-  const std::string text = utf8::lossy(
-      std::string_view(reinterpret_cast<const char*>(dlng.data()), dlng.size()));
+  const std::string text = utf8::lossy(std::string_view(reinterpret_cast<const char*>(dlng.data()), dlng.size()));
   std::string_view rest = text;
   while (true) {
     const std::size_t comma = rest.find(',');
@@ -105,11 +104,15 @@ std::optional<std::string> from_design_languages(const ParsedFace& face, std::ui
 // Rule 2: East Asian languages among the naming records.
 std::optional<std::string> from_name_languages(const ParsedFace& face, std::uint32_t mask) {
   const auto& names = face.names;
-  if (covered(mask, kHangul) && names.has_windows_language(0x0412)) return std::string(SCRIPTS[kHangul].sample_text);
-  if (covered(mask, kKana) && names.has_windows_language(0x0411)) return std::string(SCRIPTS[kKana].sample_text);
+  if (covered(mask, kHangul) && names.has_windows_language(sfnt::language_id::kKorean))
+    return std::string(SCRIPTS[kHangul].sample_text);
+  if (covered(mask, kKana) && names.has_windows_language(sfnt::language_id::kJapanese))
+    return std::string(SCRIPTS[kKana].sample_text);
   if (covered(mask, kHan)) {
-    for (const int id : {0x0C04, 0x1404, 0x0804, 0x1004, 0x0404}) {
-      if (names.has_windows_language(static_cast<std::uint16_t>(id))) return std::string(SCRIPTS[kHan].sample_text);
+    namespace lang = sfnt::language_id;
+    for (const std::uint16_t id : {lang::kChineseHongKong, lang::kChineseMacao, lang::kChinesePrc,
+                                   lang::kChineseSingapore, lang::kChineseTaiwan}) {
+      if (names.has_windows_language(id)) return std::string(SCRIPTS[kHan].sample_text);
     }
   }
   return std::nullopt;
@@ -142,16 +145,9 @@ std::optional<std::string> from_character_map(const ParsedFace& face, std::uint6
   work -= allowed - budget;
   if (!listed) return std::nullopt;
 
-  for (const CharPredicate pred : {is_alphabetic_above_basic, is_alphabetic_char,
-                                   is_not_ascii_punct_or_digit, is_any_char}) {
-    std::string out;
-    int taken = 0;
-    codes.for_each([&](char32_t c) {
-      if ((c >= 0xD800 && c <= 0xDFFF) || is_invisible_or_mark(c) || !pred(c)) return true;
-      append_char(out, c);
-      return ++taken < 2;
-    });
-    if (taken > 0) return out;
+  for (const CharPredicate pred :
+       {is_alphabetic_above_basic, is_alphabetic_char, is_not_ascii_punct_or_digit, is_any_char}) {
+    if (auto s = first_mapped_chars(codes, pred)) return s;
   }
   return std::nullopt;
 }
@@ -186,14 +182,13 @@ std::vector<std::string> script_coverage(const ParsedFace& face) {
   return names;
 }
 
-std::string sample_text(const ParsedFace& face, std::span<const std::string> scripts,
-                        std::uint16_t glyph_count) {
+std::string sample_text(const ParsedFace& face, std::span<const std::string> scripts, std::uint16_t glyph_count) {
   std::uint64_t work = std::uint64_t{1} << 24;
   return sample_text(face, scripts, glyph_count, work);
 }
 
-std::string sample_text(const ParsedFace& face, std::span<const std::string> scripts,
-                        std::uint16_t glyph_count, std::uint64_t& work) {
+std::string sample_text(const ParsedFace& face, std::span<const std::string> scripts, std::uint16_t glyph_count,
+                        std::uint64_t& work) {
   const std::uint32_t mask = mask_of(scripts);
   if (auto s = from_design_languages(face, mask)) return *s;
   if (auto s = from_name_languages(face, mask)) return *s;
@@ -232,21 +227,21 @@ std::optional<std::string_view> sample_for_script(std::string_view name) {
 bool is_alphabetic_above_basic(char32_t c) { return c >= 0x0370 && text::is_alphabetic(c); }
 bool is_alphabetic_char(char32_t c) { return text::is_alphabetic(c); }
 bool is_not_ascii_punct_or_digit(char32_t c) {
-  const bool punct = (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) ||
-                     (c >= 0x7B && c <= 0x7E);
+  const bool punct =
+      (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E);
   const bool digit = c >= U'0' && c <= U'9';
   return !punct && !digit;
 }
 bool is_any_char(char32_t) { return true; }
 
-std::optional<std::string> first_mapped_chars(std::span<const char32_t> codes, CharPredicate predicate) {
+std::optional<std::string> first_mapped_chars(const sfnt::CodeSet& codes, CharPredicate predicate) {
   std::string out;
   int taken = 0;
-  for (const char32_t c : codes) {
-    if (!predicate(c)) continue;
+  codes.for_each([&](char32_t c) {
+    if ((c >= 0xD800 && c <= 0xDFFF) || is_invisible_or_mark(c) || !predicate(c)) return true;
     append_char(out, c);
-    if (++taken == 2) break;
-  }
+    return ++taken < 2;
+  });
   if (taken == 0) return std::nullopt;
   return out;
 }
@@ -256,11 +251,10 @@ bool is_invisible_or_mark(char32_t c) {
     char32_t lo, hi;
   };
   static constexpr Range kRanges[] = {
-      {0x0000, 0x001F}, {0x007F, 0x009F}, {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD},
-      {0x0610, 0x061A}, {0x064B, 0x065F}, {0x0670, 0x0670}, {0x06D6, 0x06ED}, {0x0900, 0x0903},
-      {0x093A, 0x094F}, {0x0951, 0x0957}, {0x1AB0, 0x1AFF}, {0x1CD0, 0x1CFF}, {0x1DC0, 0x1DFF},
-      {0x200B, 0x200F}, {0x2028, 0x202E}, {0x2060, 0x206F}, {0x20D0, 0x20FF}, {0x25CC, 0x25CC},
-      {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F}, {0xFEFF, 0xFEFF},
+      {0x0000, 0x001F}, {0x007F, 0x009F}, {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x0610, 0x061A},
+      {0x064B, 0x065F}, {0x0670, 0x0670}, {0x06D6, 0x06ED}, {0x0900, 0x0903}, {0x093A, 0x094F}, {0x0951, 0x0957},
+      {0x1AB0, 0x1AFF}, {0x1CD0, 0x1CFF}, {0x1DC0, 0x1DFF}, {0x200B, 0x200F}, {0x2028, 0x202E}, {0x2060, 0x206F},
+      {0x20D0, 0x20FF}, {0x25CC, 0x25CC}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F}, {0xFEFF, 0xFEFF},
   };
   for (const Range& r : kRanges) {
     if (c >= r.lo && c <= r.hi) return true;

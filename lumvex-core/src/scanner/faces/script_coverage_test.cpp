@@ -11,7 +11,7 @@
 namespace lumvex::scanner {
 namespace {
 
-namespace t = testing;
+namespace t = testkit;
 
 // Parses bytes the way the reader does and answers face 0's tables.
 ParsedFace parsed(const t::Bytes& font) {
@@ -71,12 +71,13 @@ std::u32string probes(std::initializer_list<std::string_view> names) {
 TEST(ScriptCoverage, EveryProbeCharacterMustBeMapped) {
   EXPECT_EQ(outcome({U"Aaz"}).scripts, std::vector<std::string>{"latin"});
   EXPECT_EQ(outcome({U"Aaz\u0391"}).scripts, std::vector<std::string>{"latin"});  // ω missing
-  EXPECT_TRUE(outcome({U"Aa"}).scripts.empty());                                   // z missing
+  EXPECT_TRUE(outcome({U"Aa"}).scripts.empty());                                  // z missing
   EXPECT_TRUE(outcome({.chars = U"", .no_cmap = true}).scripts.empty());
 
   // All 26 rows, in table order, whatever order the characters come in.
   std::u32string all;
-  for (auto it = SCRIPTS.rbegin(); it != SCRIPTS.rend(); ++it) all += std::u32string(it->probes().begin(), it->probes().end());
+  for (auto it = SCRIPTS.rbegin(); it != SCRIPTS.rend(); ++it)
+    all += std::u32string(it->probes().begin(), it->probes().end());
   const Outcome o = outcome({all});
   ASSERT_EQ(o.scripts.size(), SCRIPTS.size());
   for (std::size_t i = 0; i < SCRIPTS.size(); ++i) EXPECT_EQ(o.scripts[i], SCRIPTS[i].name);
@@ -180,9 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
         SampleCase{"dlng_uncovered_entry_passed",
                    {probes({"latin", "arabic", "hebrew"}), {}, t::meta_dlng("Thai,Arab")},
                    "\u0639"},
-        SampleCase{"dlng_lower_case_matches_nothing",
-                   {probes({"latin", "arabic", "hebrew"}), {}, t::meta_dlng("hebr")},
-                   "Aa"},
+        SampleCase{
+            "dlng_lower_case_matches_nothing", {probes({"latin", "arabic", "hebrew"}), {}, t::meta_dlng("hebr")}, "Aa"},
         SampleCase{"dlng_japanese_tag", {probes({"kana", "han"}), {}, t::meta_dlng("Jpan")}, "\u3042"},
         // Rule 2: East Asian naming records.
         SampleCase{"name_japanese", {probes({"kana", "han"}), kJapanese}, "\u3042"},
@@ -200,17 +200,14 @@ INSTANTIATE_TEST_SUITE_P(
         SampleCase{"greek_cyrillic", {probes({"greek", "cyrillic"})}, "\u0391\u03B1"},
         SampleCase{"kana_han_no_names", {probes({"kana", "han"})}, "\u3042"},
         // Rule 6: characters of the character map.
-        SampleCase{"stars", {U"\u2605\u2606"}, "\u2605\u2606"},
-        SampleCase{"digits_and_A", {U"0123456789A"}, "A"},
-        SampleCase{"middle_dot", {U"\u00B7"}, "\u00B7"},
-        SampleCase{"digits_only", {U"0123456789"}, "01"},
+        SampleCase{"stars", {U"\u2605\u2606"}, "\u2605\u2606"}, SampleCase{"digits_and_A", {U"0123456789A"}, "A"},
+        SampleCase{"middle_dot", {U"\u00B7"}, "\u00B7"}, SampleCase{"digits_only", {U"0123456789"}, "01"},
         SampleCase{"alphabetic_above_basic_first", {U"bc\u05D0\u05D1\u05D2"}, "\u05D0\u05D1"},
         SampleCase{"marks_and_spaces_skipped", {U"\u0301\u00A0\u200B!\u2605"}, "\u2605"},
         SampleCase{"only_invisible", {U"\u0301\u200B"}, "Aa"},
         SampleCase{"astral_letters", {U"\U00010400\U00010401\U00010402"}, "\U00010400\U00010401"},
         // Rule 7.
-        SampleCase{"no_cmap", {.chars = U"", .no_cmap = true}, "Aa"},
-        SampleCase{"empty_cmap", {U""}, "Aa"}),
+        SampleCase{"no_cmap", {.chars = U"", .no_cmap = true}, "Aa"}, SampleCase{"empty_cmap", {U""}, "Aa"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(SampleText, DesignLanguageMapsAreWalkedWithLimits) {
@@ -266,21 +263,29 @@ TEST(SampleText, CharacterMapRuleTakesTheFirstSubtableWithVisibleCodes) {
   EXPECT_EQ(all.sample, "Aa");
 }
 
-TEST(FirstMappedChars, TakesAtMostTwoInTheGivenOrder) {
-  const std::vector<char32_t> codes{U'1', U'b', U'\u05D0', U'c', U'\u05D1', U'\u05D2'};
+sfnt::CodeSet code_set(std::initializer_list<char32_t> codes) {
+  sfnt::CodeSet set;
+  for (const char32_t c : codes) set.add(c);
+  return set;
+}
+
+TEST(FirstMappedChars, TakesAtMostTwoVisibleOnesInCodeOrder) {
+  const sfnt::CodeSet codes = code_set({U'1', U'b', U'\u05D0', U'c', U'\u05D1', U'\u05D2'});
   EXPECT_EQ(first_mapped_chars(codes, is_alphabetic_above_basic), "\u05D0\u05D1");
-  EXPECT_EQ(first_mapped_chars(codes, is_alphabetic_char), "b\u05D0");
+  EXPECT_EQ(first_mapped_chars(codes, is_alphabetic_char), "bc");
   EXPECT_EQ(first_mapped_chars(codes, is_any_char), "1b");
-  const std::vector<char32_t> punct{U'!', U'5', U'@'};
+  const sfnt::CodeSet punct = code_set({U'!', U'5', U'@'});
   EXPECT_EQ(first_mapped_chars(punct, is_not_ascii_punct_or_digit), std::nullopt);
   EXPECT_EQ(first_mapped_chars(punct, is_any_char), "!5");
-  EXPECT_EQ(first_mapped_chars({}, is_any_char), std::nullopt);
+  EXPECT_EQ(first_mapped_chars(sfnt::CodeSet{}, is_any_char), std::nullopt);
+  // Marks, white space and surrogates make no sample, whatever the predicate.
+  EXPECT_EQ(first_mapped_chars(code_set({0x0300, 0x2000, 0xD800, U'x'}), is_any_char), "x");
 }
 
 TEST(InvisibleOrMark, CoversControlsWhiteSpaceAndTheListedRanges) {
-  for (char32_t c : {0x00, 0x1F, 0x7F, 0x9F, 0x20, 0x85, 0xA0, 0x1680, 0x2000, 0x200A, 0x2028, 0x202F,
-                     0x205F, 0x3000, 0x0300, 0x036F, 0x0489, 0x05BD, 0x0670, 0x0903, 0x0957, 0x1AB0,
-                     0x20FF, 0x25CC, 0xFE0F, 0xFE2F, 0xFEFF}) {
+  for (char32_t c :
+       {0x00,   0x1F,   0x7F,   0x9F,   0x20,   0x85,   0xA0,   0x1680, 0x2000, 0x200A, 0x2028, 0x202F, 0x205F, 0x3000,
+        0x0300, 0x036F, 0x0489, 0x05BD, 0x0670, 0x0903, 0x0957, 0x1AB0, 0x20FF, 0x25CC, 0xFE0F, 0xFE2F, 0xFEFF}) {
     EXPECT_TRUE(is_invisible_or_mark(c)) << std::hex << static_cast<unsigned>(c);
   }
   for (char32_t c : {0x21, 0x41, 0xA1, 0x0370, 0x05BE, 0x0904, 0x0950, 0x25CB, 0x2605, 0xFE30, 0x1F600}) {

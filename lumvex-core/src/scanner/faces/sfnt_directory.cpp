@@ -6,9 +6,7 @@ namespace lumvex::scanner::sfnt {
 
 namespace {
 
-bool is_sfnt_version(std::uint32_t v) {
-  return v == 0x00010000u || v == tag("OTTO") || v == tag("true");
-}
+bool is_sfnt_version(std::uint32_t v) { return v == 0x00010000u || v == tag("OTTO") || v == tag("true"); }
 
 }  // namespace
 
@@ -57,8 +55,8 @@ std::optional<FaceDirectory> read_face_directory_at(ByteSource& source, std::uin
   std::vector<std::uint8_t> buf;
   FaceDirectory face;
   std::uint16_t num_tables = 0;
-  if (!source.read(face_offset, 12, buf) || !read_u32(buf, 0, face.sfnt_version) ||
-      !read_u16(buf, 4, num_tables) || !is_sfnt_version(face.sfnt_version)) {
+  if (!source.read(face_offset, 12, buf) || !read_u32(buf, 0, face.sfnt_version) || !read_u16(buf, 4, num_tables) ||
+      !is_sfnt_version(face.sfnt_version)) {
     return std::nullopt;
   }
   const std::uint64_t records_size = 16 * std::uint64_t{num_tables};
@@ -71,8 +69,7 @@ std::optional<FaceDirectory> read_face_directory_at(ByteSource& source, std::uin
   return face;
 }
 
-std::optional<FaceDirectory> read_face_directory(ByteSource& source, const Container& container,
-                                                 std::uint32_t index) {
+std::optional<FaceDirectory> read_face_directory(ByteSource& source, const Container& container, std::uint32_t index) {
   const std::optional<std::uint64_t> offset = face_directory_offset(source, container, index);
   if (!offset) return std::nullopt;
   return read_face_directory_at(source, *offset);

@@ -2,11 +2,11 @@
 
 #include <memory>
 
+#include "lumvex-core/util/paths.h"
 #include "platform/linux/fontconfig_activator.h"
 #include "platform/linux/system/system.h"
-#include "lumvex-core/util/paths.h"
 
-namespace lumvex::platform::testing {
+namespace lumvex::platform::testkit {
 
 Result<library::Library> SystemRig::open() const {
   auto db = db::LibraryDb::open(data_dir() / "library.sqlite");
@@ -38,4 +38,4 @@ Result<void> rescan(library::Library& library) {
   return library.apply_scan(std::move(output->scanned_files));
 }
 
-}  // namespace lumvex::platform::testing
+}  // namespace lumvex::platform::testkit

@@ -11,24 +11,24 @@
 #include "lumvex-core/util/testing/temp_dir.h"
 #include "platform/linux/testing/fontconfig_sandbox.h"
 
-namespace lumvex::platform::testing {
+namespace lumvex::platform::testkit {
 
 struct SystemRig {
   FontconfigSandbox sandbox;
-  lumvex::testing::TempDir home{"lumvex-home"};
+  lumvex::testkit::TempDir home{"lumvex-home"};
 
   std::filesystem::path data_dir() const { return home.path() / "data"; }
 
   // Opens the library in `data_dir()` with the real activator over the
   // sandbox and the real face system; the sandbox's font folder is the one
   // standard font folder.
-  Result<library::Library> open() const;
+  [[nodiscard]] Result<library::Library> open() const;
 };
 
 // The faces the library lists for one file.
 std::vector<const models::Font*> faces_of(const library::Library& library, const std::filesystem::path& file);
 
 // What the rescan command does: plan, scan without the library, merge.
-Result<void> rescan(library::Library& library);
+[[nodiscard]] Result<void> rescan(library::Library& library);
 
-}  // namespace lumvex::platform::testing
+}  // namespace lumvex::platform::testkit

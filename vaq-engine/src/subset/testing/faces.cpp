@@ -1,6 +1,6 @@
 #include "vaq-engine/subset/testing/faces.h"
 
-namespace lumvex::vaq_engine::testing {
+namespace lumvex::vaq_engine::testkit {
 
 models::Font face(const std::filesystem::path& file, std::uint32_t index, std::string family, std::string style) {
   models::Font f;
@@ -15,4 +15,4 @@ models::Font face(const std::filesystem::path& file, std::uint32_t index, std::s
   return f;
 }
 
-}  // namespace lumvex::vaq_engine::testing
+}  // namespace lumvex::vaq_engine::testkit

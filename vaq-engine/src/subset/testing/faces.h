@@ -10,9 +10,9 @@
 
 #include "lumvex-core/models/font.h"
 
-namespace lumvex::vaq_engine::testing {
+namespace lumvex::vaq_engine::testkit {
 
 models::Font face(const std::filesystem::path& file, std::uint32_t index, std::string family,
                   std::string style = "Regular");
 
-}  // namespace lumvex::vaq_engine::testing
+}  // namespace lumvex::vaq_engine::testkit

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <stdexcept>
 
-namespace lumvex::scanner::testing {
+namespace lumvex::scanner::testkit {
 
 ByteWriter& ByteWriter::u8(std::uint8_t v) {
   out_.push_back(v);
@@ -53,8 +53,8 @@ void patch_u32(Bytes& b, std::size_t at, std::uint32_t v) {
   patch_u16(b, at + 2, static_cast<std::uint16_t>(v));
 }
 std::uint32_t get_u32(const Bytes& b, std::size_t at) {
-  return (std::uint32_t{b.at(at)} << 24) | (std::uint32_t{b.at(at + 1)} << 16) |
-         (std::uint32_t{b.at(at + 2)} << 8) | std::uint32_t{b.at(at + 3)};
+  return (std::uint32_t{b.at(at)} << 24) | (std::uint32_t{b.at(at + 1)} << 16) | (std::uint32_t{b.at(at + 2)} << 8) |
+         std::uint32_t{b.at(at + 3)};
 }
 
 namespace {
@@ -459,4 +459,4 @@ Bytes basic_font(const BasicFace& face) {
       .build();
 }
 
-}  // namespace lumvex::scanner::testing
+}  // namespace lumvex::scanner::testkit

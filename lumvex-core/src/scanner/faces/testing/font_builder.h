@@ -4,7 +4,6 @@
 // tables, the table directory, the collection wrapper, and helpers to break
 // them on purpose (patching fields, cutting bytes).
 
-#include "lumvex-core/util/testing/temp_dir.h"
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -12,8 +11,9 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+#include "lumvex-core/util/testing/temp_dir.h"
 
-namespace lumvex::scanner::testing {
+namespace lumvex::scanner::testkit {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -143,8 +143,7 @@ Bytes collection_header(std::uint32_t num_fonts, const std::vector<std::uint32_t
 
 // The position of the table record with the tag in the font's directory
 // (the directory at `face_offset`), or nothing.
-std::optional<std::size_t> table_record_at(const Bytes& font, std::string_view tag,
-                                           std::size_t face_offset = 0);
+std::optional<std::size_t> table_record_at(const Bytes& font, std::string_view tag, std::size_t face_offset = 0);
 
 // A face with the usual tables: 'name' (ids 1, 2, 4 and 6 when given),
 // 'OS/2', 'post', 'maxp' and a Unicode 'cmap' of `chars`.
@@ -161,7 +160,4 @@ struct BasicFace {
 };
 Bytes basic_font(const BasicFace& face = {});
 
-using lumvex::testing::TempDir;
-
-
-}  // namespace lumvex::scanner::testing
+}  // namespace lumvex::scanner::testkit

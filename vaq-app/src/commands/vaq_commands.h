@@ -1,0 +1,45 @@
+#pragma once
+
+// The extended edition's six commands, entries of the extended table. The
+// watched-folder commands and vaq_apply_rule run their work on a blocking
+// thread; vaq_web_export, vaq_export_report and vaq_preview_rule run in their
+// own task and hold the library only while they copy what they need.
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "app/commands/app_state.h"
+#include "app/commands/command_support.h"
+#include "lumvex-core/library/library.h"
+#include "lumvex-core/util/uuid.h"
+#include "shell/shell.h"
+#include "vaq-engine/rules/rules.h"
+#include "vaq-engine/subset/web_export.h"
+
+namespace lumvex::vaq_commands {
+
+inline constexpr std::string_view kNothingToExport = "Choose a font family to export.";
+
+// The bodies, callable without the dispatcher.
+[[nodiscard]] commands::Outcome<subset::WebExport> web_export(commands::AppState& state, const std::vector<Uuid>& ids,
+                                                              subset::CharsetPreset preset,
+                                                              subset::WebFontFormat format);
+// Writes the report of the faces to `path`; answers the number of rows.
+[[nodiscard]] commands::Outcome<std::uint64_t> export_report(commands::AppState& state,
+                                                             const std::vector<Uuid>& ids,
+                                                             const std::filesystem::path& path);
+[[nodiscard]] commands::Outcome<rules::RulePreview> preview_rule(commands::AppState& state,
+                                                                 const rules::SmartRule& rule);
+// Selects from the library as it is now, under the same hold as the switch.
+[[nodiscard]] commands::Outcome<library::ActivationReport> apply_rule(commands::AppState& state,
+                                                                      const rules::SmartRule& rule);
+
+void vaq_add_watched_folder(shell::AppHandle& app, shell::CommandRequest request);
+void vaq_remove_watched_folder(shell::AppHandle& app, shell::CommandRequest request);
+void vaq_web_export(shell::AppHandle& app, shell::CommandRequest request);
+void vaq_export_report(shell::AppHandle& app, shell::CommandRequest request);
+void vaq_preview_rule(shell::AppHandle& app, shell::CommandRequest request);
+void vaq_apply_rule(shell::AppHandle& app, shell::CommandRequest request);
+
+}  // namespace lumvex::vaq_commands

@@ -1,0 +1,361 @@
+// The extended commands through the combined dispatcher: watched folders
+// (one added while a rescan runs included), web-font snippets, the font
+// report written to a file, and rules previewed then applied.
+#include "vaq-app/commands/vaq_commands.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "app/commands/testing/command_rig.h"
+#include "app/commands/testing/steered_reader.h"
+#include "lumvex-core/activation/testing/fake_activator.h"
+#include "vaq-app/lib/vaq_handler.h"
+
+namespace lumvex::vaq_commands {
+namespace {
+
+namespace fs = std::filesystem;
+using activation::testkit::ActivatorOp;
+using commands::testkit::CommandRig;
+using commands::testkit::field;
+using commands::testkit::parse_answer;
+using commands::testkit::RigOptions;
+using commands::testkit::SteeredReader;
+namespace lt = library::testkit;
+
+RigOptions extended(RigOptions o = {}) {
+  o.handler = lumvex_vaq_app_lib::invoke_handler;
+  return o;
+}
+
+RigOptions extended_with(std::function<std::vector<scanner::ScannedFile>(const lt::LibraryRig&)> files) {
+  return extended(commands::testkit::with_files(std::move(files)));
+}
+
+std::string quoted(const fs::path& p) {
+  std::string out;
+  json::append_quoted(out, p.native());
+  return out;
+}
+
+std::vector<std::string> families_of(const json::Value& snapshot) {
+  std::vector<std::string> out;
+  for (const json::Value& f : field(snapshot, "fonts").items()) out.push_back(field(f, "family").as_string());
+  std::ranges::sort(out);
+  return out;
+}
+
+std::vector<std::string> watched_of(const json::Value& snapshot) {
+  std::vector<std::string> out;
+  for (const json::Value& w : field(snapshot, "watched_folders").items()) out.push_back(w.as_string());
+  return out;
+}
+
+std::string id_of(const fs::path& file, std::uint32_t index = 0) { return models::face_id(file, index).to_string(); }
+
+std::string id_list(std::initializer_list<std::string> ids) {
+  std::string out = "[";
+  for (const std::string& id : ids) out += (out.size() > 1 ? ",\"" : "\"") + id + "\"";
+  return out + "]";
+}
+
+// --- Watched folders ---------------------------------------------------------
+
+TEST(WatchedFolders, AFolderAddedWhileARescanRunsIsScannedOnceThatRescanEnds) {
+  SteeredReader reader;
+  reader.gate();
+  RigOptions options = extended();
+  options.scan = reader.options();
+  CommandRig rig(std::move(options));
+  lumvex::testkit::write_file(rig.lib().user_fonts / "First.ttf", "x");
+  const fs::path folder = rig.lib().home / "Watched";
+  lt::make_dir(folder);
+  lumvex::testkit::write_file(folder / "Added.ttf", "x");
+
+  shell::testkit::TestReply running = rig.send("rescan_library");
+  ASSERT_TRUE(reader.wait_entered());
+
+  // Answered at once, without waiting for the running scan, which planned
+  // its folders before this one was recorded.
+  const json::Value added = parse_answer(rig.call("vaq_add_watched_folder", "{\"path\":" + quoted(folder) + "}"));
+  EXPECT_EQ(watched_of(added), std::vector<std::string>{folder.string()});
+  EXPECT_TRUE(families_of(added).empty());
+  EXPECT_FALSE(running.answer().has_value());
+
+  reader.release();
+  const auto done = running.wait();
+  ASSERT_TRUE(done.has_value());
+  // The running rescan scanned once more before it answered: the new folder's
+  // face is there, the first file was reused.
+  EXPECT_EQ(families_of(parse_answer(*done)), (std::vector<std::string>{"Added", "First"}));
+  EXPECT_EQ(reader.s->reads.load(), 2);
+  EXPECT_FALSE(rig.state().scan_in_progress.load());
+  EXPECT_FALSE(rig.state().rescan_requested.load());
+  EXPECT_EQ(families_of(parse_answer(rig.call("load_library"))), (std::vector<std::string>{"Added", "First"}));
+}
+
+TEST(WatchedFolders, AddRescansRemoveDropsAndUnregistersItsFiles) {
+  SteeredReader reader;
+  RigOptions options = extended();
+  options.scan = reader.options();
+  CommandRig rig(std::move(options));
+  const fs::path folder = rig.lib().home / "Projects" / "Fonts";
+  lt::make_dir(folder);
+  lumvex::testkit::write_file(folder / "Watched.ttf", "x");
+  const std::string args = "{\"path\":" + quoted(folder) + "}";
+
+  const json::Value added = parse_answer(rig.call("vaq_add_watched_folder", args));
+  EXPECT_EQ(families_of(added), std::vector<std::string>{"Watched"});
+  EXPECT_EQ(watched_of(added), std::vector<std::string>{folder.string()});
+  // Adding it again keeps one entry and rescans.
+  EXPECT_EQ(watched_of(parse_answer(rig.call("vaq_add_watched_folder", args))), std::vector<std::string>{folder.string()});
+
+  // The user switched the file on; removing the folder takes that back.
+  const std::string face = id_of(folder / "Watched.ttf");
+  ASSERT_EQ(rig.call("set_fonts_active", "{\"fontIds\":[\"" + face + "\"],\"active\":true}").kind, shell::Answer::Kind::Json);
+  ASSERT_TRUE(rig.activator().is_available(folder / "Watched.ttf"));
+  const json::Value removed = parse_answer(rig.call("vaq_remove_watched_folder", args));
+  EXPECT_TRUE(families_of(removed).empty());
+  EXPECT_TRUE(watched_of(removed).empty());
+  EXPECT_FALSE(rig.activator().is_available(folder / "Watched.ttf"));
+  EXPECT_EQ(rig.activator().calls_of(ActivatorOp::Unregister).size(), 1u);
+  // Nor does the next rescan bring it back.
+  EXPECT_TRUE(families_of(parse_answer(rig.call("rescan_library"))).empty());
+  // Removing a folder that is not watched answers the snapshot.
+  EXPECT_EQ(rig.call("vaq_remove_watched_folder", args).kind, shell::Answer::Kind::Json);
+
+  const fs::path file = folder / "Watched.ttf";
+  const shell::Answer refused = rig.call("vaq_add_watched_folder", "{\"path\":" + quoted(file) + "}");
+  EXPECT_EQ(refused.kind, shell::Answer::Kind::Failure);
+  EXPECT_EQ(refused.text, file.string() + " is not a folder");
+  EXPECT_EQ(rig.call("vaq_add_watched_folder", "{\"path\":3}").text,
+            "invalid args `path` for command `vaq_add_watched_folder`: invalid type: integer `3`, expected a string");
+  EXPECT_TRUE(watched_of(parse_answer(rig.call("load_library"))).empty());
+}
+
+// --- Web-font snippets -------------------------------------------------------
+
+TEST(WebExport, FacesInTheGivenOrderMissingOnesSkipped) {
+  CommandRig rig(extended_with([](const lt::LibraryRig& r) {
+    lt::FaceOptions bold;
+    bold.weight = 700;
+    bold.style = "Bold";
+    return std::vector{lt::make_file(r.user_fonts / "open.ttf", {"Open Sans"}),
+                       lt::make_file(r.user_fonts / "open-bold.ttf", {"Open Sans"}, bold)};
+  }));
+  const std::string regular = id_of(rig.lib().user_fonts / "open.ttf");
+  const std::string bold = id_of(rig.lib().user_fonts / "open-bold.ttf");
+  const std::string missing = Uuid::v4().to_string();
+
+  const json::Value one =
+      parse_answer(rig.call("vaq_web_export", "{\"fontIds\":" + id_list({regular}) + R"(,"preset":"custom","format":"ttf"})"));
+  EXPECT_EQ(field(one, "font_face_css").as_string(),
+            "@font-face {\n"
+            "  font-family: 'Open Sans';\n"
+            "  src: url('./open-sans-regular.ttf') format('truetype');\n"
+            "  font-weight: 400;\n"
+            "  font-style: normal;\n"
+            "  font-display: swap;\n"
+            "  unicode-range: U+0020-007E;\n"
+            "}");
+  EXPECT_EQ(field(one, "tailwind_config_snippet").as_string(),
+            "fontFamily: {\n  'open-sans': ['\"Open Sans\"', 'sans-serif'],\n}");
+  EXPECT_EQ(field(one, "unicode_range").as_string(), "U+0020-007E");
+
+  const shell::Answer two = rig.call(
+      "vaq_web_export", "{\"fontIds\":" + id_list({bold, missing, regular}) + R"(,"preset":"latin_basic","format":"woff2"})");
+  std::vector<models::Font> faces;
+  {
+    auto lib = rig.state().lock();
+    ASSERT_TRUE(lib.has_value());
+    faces = {*(*lib)->font(*Uuid::parse(bold)), *(*lib)->font(*Uuid::parse(regular))};
+  }
+  EXPECT_EQ(two.text, json::to_string(subset::build_web_export(faces, subset::WebFontFormat::Woff2,
+                                                                subset::CharsetPreset::LatinBasic))
+                          .value());
+
+  for (const std::string& ids : {std::string("[]"), id_list({missing})}) {
+    EXPECT_EQ(rig.call("vaq_web_export", "{\"fontIds\":" + ids + R"(,"preset":"cyrillic","format":"otf"})").text,
+              kNothingToExport);
+  }
+  const shell::Answer bad = rig.call("vaq_web_export", "{\"fontIds\":[],\"preset\":\"greek\",\"format\":\"otf\"}");
+  EXPECT_TRUE(bad.text.starts_with("invalid args `preset` for command `vaq_web_export`: unknown variant `greek`"))
+      << bad.text;
+}
+
+// --- Font report ----------------------------------------------------------------
+
+std::vector<scanner::ScannedFile> report_faces(const lt::LibraryRig& r) {
+  auto quoted_family = lt::make_file(r.user_fonts / "q.ttf", {"Say \"Hi\", Inc"});
+  quoted_family.fonts[0].license = "OFL \"1.1\"";
+  auto empty_licence = lt::make_file(r.user_fonts / "e.ttf", {"Empty"});
+  empty_licence.fonts[0].license = "";
+  auto bold = lt::make_file(r.user_fonts / "b.otf", {"Inter"});
+  bold.fonts[0].style = "Bold";
+  bold.fonts[0].weight = 700;
+  auto variable = lt::make_file(r.user_fonts / "v.ttf", {"Vary"});
+  variable.fonts[0].is_variable = true;
+  lt::FaceOptions prot;
+  prot.is_protected = true;
+  prot.source = models::FontSource::System;
+  return {quoted_family, empty_licence, bold, variable, lt::make_file(r.system_fonts / "p.ttf", {"Protected"}, prot)};
+}
+
+TEST(ExportReport, WritesTheRowsOfTheChosenFacesAndAnswersTheirCount) {
+  CommandRig rig(extended_with(report_faces));
+  const fs::path out = rig.lib().tmp / "report.csv";
+  const auto& fonts = rig.lib().user_fonts;
+  const std::string args = "{\"fontIds\":" +
+                           id_list({id_of(fonts / "q.ttf"), id_of(fonts / "e.ttf"), Uuid::v4().to_string(),
+                                    id_of(fonts / "b.otf"), id_of(fonts / "q.ttf")}) +
+                           ",\"path\":" + quoted(out) + "}";
+  lumvex::testkit::write_file(out, "an older, longer report that is replaced whole\n");
+
+  const shell::Answer a = rig.call("vaq_export_report", args);
+  ASSERT_EQ(a.kind, shell::Answer::Kind::Json) << a.text;
+  EXPECT_EQ(a.text, "4");
+  EXPECT_EQ(lumvex::testkit::read_file(out),
+            "Family,Style,Weight,Variable,License\n"
+            "\"Say \"\"Hi\"\", Inc\",\"Regular\",400,false,\"OFL \"\"1.1\"\"\"\n"
+            "\"Empty\",\"Regular\",400,false,\"\"\n"
+            "\"Inter\",\"Bold\",700,false,\"Unspecified\"\n"
+            "\"Say \"\"Hi\"\", Inc\",\"Regular\",400,false,\"OFL \"\"1.1\"\"\"\n");
+
+  // No ids: every face but the protected one, in the library's order.
+  EXPECT_EQ(rig.call("vaq_export_report", "{\"fontIds\":[],\"path\":" + quoted(out) + "}").text, "4");
+  const std::string all = lumvex::testkit::read_file(out);
+  EXPECT_EQ(all.find("Protected"), std::string::npos);
+  EXPECT_NE(all.find("\"Vary\",\"Regular\",400,true,\"Unspecified\"\n"), std::string::npos) << all;
+
+  // Ids that match nothing: the header alone.
+  EXPECT_EQ(rig.call("vaq_export_report", "{\"fontIds\":" + id_list({Uuid::v4().to_string()}) + ",\"path\":" +
+                                              quoted(out) + "}")
+                .text,
+            "0");
+  EXPECT_EQ(lumvex::testkit::read_file(out), "Family,Style,Weight,Variable,License\n");
+}
+
+// Every name below `dir` (a pipe is never opened).
+std::vector<std::string> names_below(const fs::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) out.push_back(e.path().string());
+  std::ranges::sort(out);
+  return out;
+}
+
+TEST(ExportReport, RefusedPathsAndFailedWritesLeaveEverythingAsItWas) {
+  CommandRig rig(extended_with(report_faces));
+  const fs::path dir = rig.lib().tmp / "reports";
+  lt::make_dir(dir);
+  const fs::path fifo = dir / "pipe.csv";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string name;
+    std::string path;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"relative", "report.csv", "The chosen path is not absolute: \"report.csv\""},
+      {"a folder", dir.string(), "The chosen path is a folder: " + quoted(dir)},
+      {"a pipe", fifo.string(), "The chosen path is not a regular file: " + quoted(fifo)},
+      {"no such folder", (dir / "missing" / "r.csv").string(), "No such file or directory (os error 2)"},
+  };
+  const std::vector<std::string> before = names_below(dir);
+  for (const Case& c : cases) {
+    std::string path_json;
+    json::append_quoted(path_json, c.path);
+    const shell::Answer a = rig.call("vaq_export_report", "{\"fontIds\":[],\"path\":" + path_json + "}");
+    EXPECT_EQ(a.kind, shell::Answer::Kind::Failure) << c.name;
+    EXPECT_EQ(a.text, c.text) << c.name;
+  }
+  EXPECT_EQ(names_below(dir), before) << "nothing written anywhere";
+
+  // A write that fails half-way (the file size limit stands in for a full
+  // disk): the user's existing report stays byte for byte.
+  const fs::path out = dir / "kept.csv";
+  const std::string old_report = "Family,Style,Weight,Variable,License\n\"Old\",\"Regular\",400,false,\"x\"\n";
+  lumvex::testkit::write_file(out, old_report);
+  struct rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 100;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const shell::Answer failed = rig.call("vaq_export_report", "{\"fontIds\":[],\"path\":" + quoted(out) + "}");
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(failed.kind, shell::Answer::Kind::Failure);
+  EXPECT_EQ(failed.text, "File too large (os error 27)");
+  EXPECT_EQ(lumvex::testkit::read_file(out), old_report);
+  EXPECT_EQ(names_below(dir), (std::vector<std::string>{(dir / "kept.csv").string(), fifo.string()}))
+      << "no temporary file left behind";
+}
+
+// --- Deactivation rules -------------------------------------------------------
+
+TEST(Rules, PreviewThenApplySelectsAgainFromTheLibraryAsItIsThen) {
+  CommandRig rig(extended_with([](const lt::LibraryRig& r) {
+    lt::FaceOptions google;
+    google.source = models::FontSource::GoogleFonts;
+    lt::FaceOptions prot;
+    prot.is_protected = true;
+    prot.source = models::FontSource::System;
+    return std::vector{
+        lt::make_file(r.user_fonts / "a.ttf", {"Alpha"}),
+        lt::make_file(r.data_dir / "Google Fonts" / "Gee" / "g.ttf", {"Gee"}, google),
+        lt::make_file(r.system_fonts / "p.ttf", {"Protected"}, prot),
+        lt::make_file(r.user_fonts / "idle.ttf", {"Idle"}),
+        lt::make_file(r.user_fonts / "pair.ttc", {"Pair One", "Pair Two"}),
+    };
+  }));
+  const auto& fonts = rig.lib().user_fonts;
+  const std::string alpha = id_of(fonts / "a.ttf");
+  const std::string gee = id_of(rig.lib().data_dir / "Google Fonts" / "Gee" / "g.ttf");
+  const std::string idle = id_of(fonts / "idle.ttf");
+  const std::string pair_one = id_of(fonts / "pair.ttc", 0);
+  ASSERT_EQ(rig.call("set_fonts_active", "{\"fontIds\":[\"" + idle + "\"],\"active\":false}").kind,
+            shell::Answer::Kind::Json);
+  const json::Value project =
+      parse_answer(rig.call("create_collection", "{\"name\":\"Project\",\"fontIds\":" + id_list({alpha, pair_one}) + "}"));
+  const std::string keep_project =
+      R"({"rule":{"kind":"keep_only_project","collection_id":")" + field(project, "id").as_string() + "\"}}";
+
+  // Protected and inactive faces are never selected; Pair Two shares its file
+  // with a kept face, so it stays on too.
+  const json::Value preview = parse_answer(rig.call("vaq_preview_rule", keep_project));
+  std::vector<std::string> selected;
+  for (const json::Value& id : field(preview, "fonts_to_deactivate").items()) selected.push_back(id.as_string());
+  EXPECT_EQ(selected, std::vector<std::string>{gee});
+  EXPECT_EQ(static_cast<float>(field(preview, "estimated_additional_memory_saved_mb").as_double()), 0.45f);
+  const shell::Answer google = rig.call("vaq_preview_rule", R"({"rule":{"kind":"keep_only_google_fonts"}})");
+  EXPECT_EQ(field(parse_answer(google), "fonts_to_deactivate").items().size(), 3u) << google.text;
+  EXPECT_EQ(rig.call("vaq_preview_rule", R"({"rule":{"kind":"unused_for_days","days":30}})").text,
+            R"({"fonts_to_deactivate":[],"estimated_additional_memory_saved_mb":0})");
+  EXPECT_TRUE(rig.call("vaq_preview_rule", R"({"rule":{"kind":"keep_only_project"}})")
+                  .text.starts_with("invalid args `rule` for command `vaq_preview_rule`: missing field `collection_id`"));
+
+  // Switched on after the preview and outside the project: the apply takes
+  // it too, because it selects again.
+  ASSERT_EQ(rig.call("set_fonts_active", "{\"fontIds\":[\"" + idle + "\"],\"active\":true}").kind,
+            shell::Answer::Kind::Json);
+  const json::Value report = parse_answer(rig.call("vaq_apply_rule", keep_project));
+  std::vector<std::string> touched;
+  for (const json::Value& f : field(report, "fonts").items()) {
+    touched.push_back(field(f, "family").as_string());
+    EXPECT_FALSE(field(f, "is_active").as_bool());
+  }
+  std::ranges::sort(touched);
+  EXPECT_EQ(touched, (std::vector<std::string>{"Gee", "Idle"}));
+  EXPECT_TRUE(field(report, "failures").items().empty());
+  EXPECT_FALSE(rig.activator().is_available(fonts / "idle.ttf"));
+  EXPECT_TRUE(rig.activator().is_available(fonts / "a.ttf"));
+  EXPECT_TRUE(rig.activator().is_available(fonts / "pair.ttc"));
+  EXPECT_TRUE(rig.activator().is_available(rig.lib().system_fonts / "p.ttf"));
+}
+
+}  // namespace
+}  // namespace lumvex::vaq_commands
