@@ -1,5 +1,5 @@
 // The shell services the main window uses: native context menus, the
-// confirmation dialog, the folder picker, Show in Finder, opening a URL and
+// confirmation dialog, the folder picker, Show in File Manager, opening a URL and
 // the clipboard. Every call goes through the bridge's `invoke`.
 import { inDesktopShell, invoke, listen } from "../bridge";
 import type { MenuEntry } from "../model/main/menus";
