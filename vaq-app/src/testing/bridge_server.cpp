@@ -7,7 +7,8 @@
 // Prints "listening <port>" on stdout once it accepts connections; ends on
 // SIGTERM or SIGINT. Only 127.0.0.1 is bound. The library opens in the data
 // folder with the machine's environment as the process gets it (HOME,
-// XDG_*, FONTCONFIG_FILE), which the tests point at temporary folders.
+// XDG_*, FONTCONFIG_FILE), which the tests point at temporary folders; the
+// Google Fonts service is the one LUMVEX_TEST_GOOGLE_FONTS_URL and _CA name.
 //
 // Calls follow shell/bridge_protocol.h: POST /ipc/<percent-encoded key>
 // with a JSON or byte body; 200 with JSON or bytes, 400 with the failure
@@ -39,6 +40,7 @@
 #include <thread>
 
 #include "app/commands/app_state.h"
+#include "app/commands/google_service.h"
 #include "lumvex-core/library/library.h"
 #include "shell/bridge_protocol.h"
 #include "shell/shell.h"
@@ -191,7 +193,10 @@ int main(int argc, char** argv) {
   shell::testkit::TestAppHandle app;
   app.set_windows({"main", "settings"});
   app.on_emit([&hub](const shell::testkit::EmittedEvent& e) { hub.publish(event_message(e.event, e.payload, e.target)); });
-  app.manage(std::make_shared<lumvex::commands::AppState>(std::move(*library)));
+  // The Google Fonts service as the program itself finds it: the real one,
+  // or the tests' local HTTPS service named by the environment.
+  app.manage(std::make_shared<lumvex::commands::AppState>(std::move(*library),
+                                                         lumvex::commands::google_fonts_service_from_env()));
 
   httplib::Server server;
   // Six previews in flight, two windows' event streams and the page's other

@@ -3,7 +3,6 @@
 import { readdirSync } from "node:fs";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { Browser } from "playwright-core";
-import { countLabel, faceCountLabel, familyCountLabel } from "../../src/model/formatters";
 import type { LibrarySnapshot } from "../../src/model/types";
 import { dejavuFolder } from "../rig/realBackend";
 import { launchChromium, openPage, realBackendUnavailable, screenshotPath, startRealRig, type RealRig } from "../rig/rig";
@@ -42,7 +41,8 @@ describe.skipIf(unavailable !== null)("against the real backend", () => {
   it.each(["light", "dark"] as const)("the snapshot reaches the main window (%s)", async (colorScheme) => {
     const { page, ipcCalls, errors } = await openPage(browser, rig, { colorScheme });
     const { summary } = snapshot;
-    const expected = `${familyCountLabel(summary.total_families, "en-US")} · ${faceCountLabel(summary.total_fonts, "en-US")} · ${summary.inactive_fonts.toLocaleString("en-US")} inactive`;
+    // The main window's sidebar footer.
+    const expected = `${summary.total_fonts.toLocaleString("en-US")} fonts, all active`;
     await expect.poll(() => page.getByTestId("library-counts").textContent()).toBe(expected);
     expect(summary.total_fonts).toBeGreaterThan(0);
     expect(ipcCalls).toContain("load_library");
@@ -54,9 +54,12 @@ describe.skipIf(unavailable !== null)("against the real backend", () => {
   it("the snapshot reaches the settings window", async () => {
     const { page } = await openPage(browser, rig, { window: "settings" });
     const { summary } = snapshot;
+    // The settings window shows the library's counts on its Library tab.
+    await page.getByRole("tab", { name: "Library" }).click();
+    const n = (count: number) => count.toLocaleString("en-US");
     await expect
-      .poll(() => page.getByTestId("library-counts").textContent())
-      .toBe(`${familyCountLabel(summary.total_families, "en-US")} · ${countLabel(summary.total_fonts, "style", "styles", "en-US")} · ${summary.inactive_fonts.toLocaleString("en-US")} inactive`);
+      .poll(() => page.getByTestId("library-detail").textContent())
+      .toBe(`${n(summary.total_families)} families · ${n(summary.total_fonts)} styles · ${n(summary.inactive_fonts)} inactive`);
   });
 
   it("answers failures with the dispatcher's text, unchanged", async () => {

@@ -16,7 +16,8 @@ let rig: ScriptedRig;
 let browser: Browser;
 
 beforeAll(async () => {
-  rig = await startScriptedRig();
+  // The main window rescans at launch: the rescan answers the same library.
+  rig = await startScriptedRig({ rescan_library: { json: snapshot } });
   browser = await launchChromium();
 });
 afterAll(async () => {
@@ -38,7 +39,7 @@ describe("inside the shell", () => {
   it("marks the root is-desktop, loads the library as window main, and says 1 family", async () => {
     rig.server.script("load_library", { json: snapshot });
     const { page, context, errors } = await openPage(browser, rig);
-    await expect.poll(() => page.getByTestId("library-counts").textContent()).toBe("1 family · 1 face · 0 inactive");
+    await expect.poll(() => page.getByTestId("library-counts").textContent()).toBe("1 fonts, all active");
     expect(await page.evaluate(() => document.documentElement.classList.contains("is-desktop"))).toBe(true);
     expect(await page.evaluate(() => getComputedStyle(document.body).backgroundColor)).toBe("rgba(0, 0, 0, 0)");
     expect(rig.server.callsOf("load_library")).toEqual([{ key: "load_library", args: {}, window: "main" }]);
@@ -49,7 +50,8 @@ describe("inside the shell", () => {
   it("the settings address renders the settings window, marked settings-window", async () => {
     rig.server.script("load_library", { json: snapshot });
     const { page, context } = await openPage(browser, rig, { window: "settings" });
-    await expect.poll(() => page.getByTestId("library-counts").textContent()).toBe("1 family · 1 style · 0 inactive");
+    await page.getByRole("tab", { name: "Library" }).click();
+    await expect.poll(() => page.getByTestId("library-detail").textContent()).toBe("1 families · 1 styles · 0 inactive");
     const root = await page.evaluate(() => ({
       classes: [...document.documentElement.classList].sort(),
       body: getComputedStyle(document.body).backgroundColor,
@@ -77,7 +79,7 @@ describe("a failed call", () => {
     const { page, context } = await openPage(browser, rig, { clock: true });
     const toast = page.locator(".toast-stack .toast");
     await expect.poll(() => toast.count()).toBe(1);
-    expect(await toast.textContent()).toBe("Library is unavailable after an internal error");
+    expect(await toast.textContent()).toBe("Couldn’t open library: Library is unavailable after an internal error");
     expect(await toast.getAttribute("data-kind")).toBe("error");
     expect(await page.locator(".toast-stack").getAttribute("role")).toBe("status");
     const dot = await toast.locator(".toast-dot").evaluate((el) => getComputedStyle(el).backgroundColor);

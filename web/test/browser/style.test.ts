@@ -9,17 +9,17 @@ let rig: ScriptedRig;
 let browser: Browser;
 
 beforeAll(async () => {
-  rig = await startScriptedRig({
-    load_library: {
-      json: {
-        fonts: [],
-        collections: [],
-        smart_collections: [],
-        watched_folders: [],
-        summary: { total_fonts: 3, total_families: 2, active_fonts: 2, inactive_fonts: 1, variable_fonts: 0, estimated_memory_saved_mb: 0.45 },
-      },
+  const library = {
+    json: {
+      fonts: [],
+      collections: [],
+      smart_collections: [],
+      watched_folders: [],
+      summary: { total_fonts: 3, total_families: 2, active_fonts: 2, inactive_fonts: 1, variable_fonts: 0, estimated_memory_saved_mb: 0.45 },
     },
-  });
+  };
+  // The main window rescans at launch: the rescan answers the same library.
+  rig = await startScriptedRig({ load_library: library, rescan_library: library });
   browser = await launchChromium();
 });
 afterAll(async () => {
@@ -68,7 +68,7 @@ describe.each([
   let page: Page;
   beforeAll(async () => {
     ({ page } = await openPage(browser, rig, { colorScheme: scheme }));
-    await page.getByText("2 families · 3 faces · 1 inactive").waitFor();
+    await page.getByText("1 inactive · ~0 MB saved").waitFor();
   });
   afterAll(async () => {
     await page.context().close();

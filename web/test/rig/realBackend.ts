@@ -39,7 +39,7 @@ function xmlText(text: string): string {
   return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
 }
 
-async function privateFontconfig(root: string): Promise<{ conf: string; fontsDir: string }> {
+async function privateFontconfig(root: string, configHome: string): Promise<{ conf: string; fontsDir: string }> {
   const fontsDir = join(root, "fonts");
   const cacheDir = join(root, "fontconfig-cache");
   await mkdir(fontsDir, { recursive: true });
@@ -48,6 +48,9 @@ async function privateFontconfig(root: string): Promise<{ conf: string; fontsDir
     if (name.endsWith(".ttf")) await copyFile(join(dejavuFolder, name), join(fontsDir, name));
   }
   const conf = join(root, "fonts.conf");
+  // The backend switches a file off with a conf file in the user's conf.d
+  // folder; the private configuration includes that folder, as the system's
+  // fonts.conf does, or no switch-off would ever take effect.
   await writeFile(
     conf,
     `<?xml version="1.0"?>
@@ -55,6 +58,7 @@ async function privateFontconfig(root: string): Promise<{ conf: string; fontsDir
 <fontconfig>
   <dir>${xmlText(fontsDir)}</dir>
   <cachedir>${xmlText(cacheDir)}</cachedir>
+  <include ignore_missing="yes">${xmlText(join(configHome, "fontconfig", "conf.d"))}</include>
 </fontconfig>
 `,
   );
@@ -83,7 +87,12 @@ function waitForPort(child: ChildProcess, stderr: () => string, timeoutMs: numbe
   });
 }
 
-export async function startRealBackend(dist: string): Promise<RealBackend> {
+export interface RealBackendOptions {
+  /** Further environment variables of the server (the Google Fonts service it uses). */
+  env?: Record<string, string>;
+}
+
+export async function startRealBackend(dist: string, options: RealBackendOptions = {}): Promise<RealBackend> {
   const reason = realBackendUnavailable();
   if (reason) throw new Error(reason);
   const root = await mkdtemp(join(tmpdir(), "lumvex-rig-"));
@@ -93,7 +102,7 @@ export async function startRealBackend(dist: string): Promise<RealBackend> {
   const cacheHome = join(root, "cache-home");
   for (const folder of [home, dataHome, configHome, cacheHome]) await mkdir(folder, { recursive: true });
   const dataDir = join(dataHome, bundleIdentifier);
-  const { conf, fontsDir } = await privateFontconfig(root);
+  const { conf, fontsDir } = await privateFontconfig(root, configHome);
 
   const env: NodeJS.ProcessEnv = {
     PATH: process.env.PATH ?? "/usr/bin:/bin",
@@ -104,6 +113,7 @@ export async function startRealBackend(dist: string): Promise<RealBackend> {
     XDG_CACHE_HOME: cacheHome,
     FONTCONFIG_FILE: conf,
     FONTCONFIG_PATH: root,
+    ...options.env,
   };
   let errors = "";
   const child = spawn(process.env.LUMVEX_BRIDGE_SERVER!, ["--dist", dist, "--data", dataDir], {

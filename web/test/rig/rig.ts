@@ -11,7 +11,7 @@
 import { existsSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
-import { realBackendUnavailable, startRealBackend, type RealBackend } from "./realBackend";
+import { realBackendUnavailable, startRealBackend, type RealBackend, type RealBackendOptions } from "./realBackend";
 import { ScriptedServer, type ScriptedAnswer } from "./scriptedServer";
 import { installShellObject } from "./shellObject";
 
@@ -86,9 +86,9 @@ export async function startScriptedRig(script: Record<string, ScriptedAnswer> = 
 }
 
 /** Starts the real backend; check realBackendUnavailable() first to skip where it is not built. */
-export async function startRealRig(): Promise<RealRig> {
+export async function startRealRig(options: RealBackendOptions = {}): Promise<RealRig> {
   requireDist();
-  const backend = await startRealBackend(distDir);
+  const backend = await startRealBackend(distDir, options);
   return {
     mode: "real",
     url: backend.url,

@@ -1,0 +1,91 @@
+#pragma once
+
+// Reading the argument objects of the shell operations (the forms are listed
+// in shell/bridge_protocol.h). Pure: the GTK side receives checked records.
+// A failure is the text the page's call rejects with, in the form of the
+// command layer's: "invalid args `<key>` for command `<key of the call>`:
+// <reason>".
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/shell.h"
+
+namespace lumvex::linux_shell {
+
+using Json = nlohmann::json;
+template <class T>
+using Parsed = std::expected<T, std::string>;
+
+// Reads a call's body as its argument object: empty means {}, anything but
+// an object fails.
+[[nodiscard]] Parsed<Json> parse_args(std::string_view command, std::string_view body);
+
+// Field readers. Absent and null read as nothing for the optional forms.
+[[nodiscard]] Parsed<std::string> required_string(const Json& args, std::string_view key, std::string_view command);
+[[nodiscard]] Parsed<std::optional<std::string>> optional_string(const Json& args, std::string_view key,
+                                                                 std::string_view command);
+[[nodiscard]] Parsed<std::optional<bool>> optional_bool(const Json& args, std::string_view key,
+                                                        std::string_view command);
+[[nodiscard]] Parsed<std::uint64_t> required_id(const Json& args, std::string_view key, std::string_view command);
+
+// event|emit and event|emit_to.
+struct EmitArgs {
+  std::optional<std::string> target;  // emit_to only
+  std::string event;
+  std::string payload_json;  // "null" when absent
+};
+[[nodiscard]] Parsed<EmitArgs> read_emit(const Json& args, bool with_target, std::string_view command);
+
+// dialog|open and dialog|save.
+struct FileFilter {
+  std::string name;
+  std::vector<std::string> extensions;
+};
+struct FileDialogArgs {
+  bool directory = false;
+  bool multiple = false;
+  std::optional<std::string> title;
+  std::optional<std::string> default_path;
+  std::vector<FileFilter> filters;
+};
+[[nodiscard]] Parsed<FileDialogArgs> read_file_dialog(const Json& args, std::string_view command);
+
+// dialog|message.
+struct MessageArgs {
+  enum class Kind { Info, Warning, Error };
+  std::string message;
+  std::optional<std::string> title;
+  Kind kind = Kind::Info;
+  std::string ok_label = "OK";
+  std::optional<std::string> cancel_label;
+};
+[[nodiscard]] Parsed<MessageArgs> read_message(const Json& args, std::string_view command);
+
+// opener|reveal_item_in_dir ({paths} or {path}) and path|join ({paths}).
+[[nodiscard]] Parsed<std::vector<std::string>> read_paths(const Json& args, std::string_view command,
+                                                          bool single_allowed);
+
+// menu|new: the entries of a context menu.
+struct MenuEntry {
+  enum class Kind { Separator, Item, Check, Submenu };
+  Kind kind = Kind::Item;
+  std::string id;
+  std::string text;
+  bool enabled = true;
+  bool checked = false;
+  std::optional<shell::Accelerator> accelerator;
+  std::vector<MenuEntry> items;
+};
+// Bounds that keep a hostile menu cheap: entries in all, and nesting depth.
+inline constexpr std::size_t kMaxMenuEntries = 2000;
+inline constexpr int kMaxMenuDepth = 8;
+[[nodiscard]] Parsed<std::vector<MenuEntry>> read_menu(const Json& args, std::string_view command);
+
+}  // namespace lumvex::linux_shell

@@ -1,0 +1,566 @@
+#!/usr/bin/env python3
+"""The real program under a private X server, driven through WebKitWebDriver:
+the page and the bridge, events and windows, the origin lock, the theme and
+screenshots, the menu's accelerator, context menus, dialogs, one instance per
+user, start-up failures and quitting.
+
+    shell_gui_test.py --program <lumvex executable> --case <name> [--shots <folder>]
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from rig import Display, Driver, Machine, WebDriverError, alive, children, picture_facts, xdotool  # noqa: E402
+
+CASES = {}
+
+
+def case(fn):
+    CASES[fn.__name__] = fn
+    return fn
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def equal(actual, expected, what):
+    check(actual == expected, f"{what}: expected {expected!r}, got {actual!r}")
+
+
+def ok(answer, what):
+    check("ok" in answer, f"{what} failed: {answer}")
+    return answer["ok"]
+
+
+def rejected(answer, text, what):
+    equal(answer, {"error": text}, what)
+
+
+def program_pid(driver):
+    deadline = time.time() + 10
+    while time.time() < deadline:
+        kids = [p for p in children(driver.process.pid) if alive(p)]
+        if kids:
+            return kids[0]
+        time.sleep(0.1)
+    raise Failure("the driver started no program")
+
+
+def window_of(env, pid, name):
+    """The X window of process `pid` titled exactly `name`."""
+    deadline = time.time() + 15
+    while time.time() < deadline:
+        found = xdotool(env, "search", "--onlyvisible", "--pid", str(pid), "--name", f"^{name}$", check=False)
+        if found:
+            return found.split()[-1]
+        time.sleep(0.2)
+    raise Failure(f"no window titled {name!r}")
+
+
+def close_main(driver):
+    """Asks the page to close its window `main`; the program ends with it,
+    taking the session's browser away mid-call."""
+    try:
+        driver.execute_async(
+            "const done = arguments[0]; window.lumvexTest.invoke('plugin:window|close', {}).then(done, done);",
+            timeout=20)
+    except WebDriverError:
+        pass
+
+
+def events(driver, name=None):
+    got = driver.execute("return window.lumvexTest.events")
+    return [e for e in got if name is None or e["name"] == name]
+
+
+def start(ctx, args=()):
+    driver = Driver(ctx.program, ctx.machine, args)
+    ctx.cleanup.append(driver.close)
+    driver.wait_for("return window.lumvexTest && document.getElementById('status').textContent.startsWith('ready')")
+    return driver
+
+
+@case
+def bridge(ctx):
+    d = start(ctx)
+    equal(d.execute("return [location.href, window.__LUMVEX_SHELL__.label]"),
+          ["lumvex://localhost/index.html", "main"], "page and label")
+    check(os.path.isfile(os.path.join(ctx.machine.data_folder, "library.sqlite")), "library.sqlite in the data folder")
+
+    snapshot = ok(d.invoke("rescan_library"), "rescan_library")
+    families = sorted({f["family"] for f in snapshot["fonts"]})
+    check({"DejaVu Sans", "DejaVu Serif", "DejaVu Sans Mono"} <= set(families), f"scanned families {families}")
+    loaded = ok(d.invoke("load_library"), "load_library")
+    equal(sorted(f["id"] for f in loaded["fonts"]), sorted(f["id"] for f in snapshot["fonts"]), "load_library faces")
+    equal(loaded["summary"]["total_fonts"], len(loaded["fonts"]), "summary count")
+
+    face = next(f for f in loaded["fonts"] if os.path.basename(f["path"]) == "DejaVuSans.ttf")
+    data = ok(d.invoke("read_font_face", {"fontId": face["id"]}), "read_font_face")
+    equal(data, {"bytes": os.path.getsize(face["path"]), "head": [0, 1, 0, 0]}, "face bytes")
+
+    rejected(d.invoke("no_such_command"), "Command no_such_command not found", "unknown command")
+    rejected(d.invoke("vaq_"), "Command vaq_ not found", "bare vaq_")
+    answer = d.invoke("set_fonts_active", {"fontIds": [face["id"]]})
+    rejected(answer, "invalid args `active` for command `set_fonts_active`: "
+             "command set_fonts_active missing required key active", "missing key")
+    rejected(d.invoke("plugin:window|maximize"), "Command plugin:window|maximize not allowed by ACL", "ACL")
+    rejected(d.invoke("plugin:nothing|at_all"), "Command plugin:nothing|at_all not allowed by ACL", "unknown group")
+    rejected(d.invoke("plugin:opener|open_url", {"url": "http://fonts.google.com/specimen/Inter"}),
+             "Not allowed to open url http://fonts.google.com/specimen/Inter", "open_url scope")
+    rejected(d.invoke("plugin:opener|reveal_item_in_dir", {"paths": [ctx.machine.root + "/no-such-file"]}),
+             "The path does not exist: " + ctx.machine.root + "/no-such-file", "reveal of a missing path")
+
+    equal(ok(d.invoke("plugin:app|name"), "name"), "Lumvex", "app name")
+    equal(ok(d.invoke("plugin:app|version"), "version"), "1.0.0", "app version")
+    equal(ok(d.invoke("plugin:app|identifier"), "identifier"), "com.kirnalab.lumvex.direct", "identifier")
+    folder = ok(d.invoke("plugin:path|resolve_directory", {"directory": "appData"}), "resolve_directory")
+    equal(folder, ctx.machine.data_folder, "data folder")
+    equal(ok(d.invoke("plugin:path|join", {"paths": [folder, "library.sqlite"]}), "join"),
+          os.path.join(folder, "library.sqlite"), "joined path")
+
+
+def install_recorder(machine):
+    """A stand-in for the desktop's browser and file manager: the default
+    handler of https: addresses and folders, which writes each address it is
+    given to a file. Answers that file's path."""
+    record = os.path.join(machine.root, "opened.txt")
+    script = os.path.join(machine.root, "record.sh")
+    with open(script, "w", encoding="utf-8") as f:
+        f.write(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{record}"\n')
+    os.chmod(script, 0o755)
+    apps = os.path.join(machine.data, "applications")
+    os.makedirs(apps, exist_ok=True)
+    with open(os.path.join(apps, "lumvex-test-recorder.desktop"), "w", encoding="utf-8") as f:
+        f.write("[Desktop Entry]\nType=Application\nName=Recorder\nNoDisplay=true\n"
+                f"Exec={script} %u\nMimeType=x-scheme-handler/https;inode/directory;\n")
+    with open(os.path.join(machine.config, "mimeapps.list"), "w", encoding="utf-8") as f:
+        f.write("[Default Applications]\nx-scheme-handler/https=lumvex-test-recorder.desktop\n"
+                "inode/directory=lumvex-test-recorder.desktop\n")
+    return record
+
+
+def recorded(record, count, timeout=15):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if os.path.exists(record):
+            with open(record, encoding="utf-8") as f:
+                lines = f.read().splitlines()
+            if len(lines) >= count:
+                return lines
+        time.sleep(0.1)
+    raise Failure(f"the default handler was not started {count} time(s)")
+
+
+@case
+def opener(ctx):
+    record = install_recorder(ctx.machine)
+    d = start(ctx)
+    url = "https://fonts.google.com/specimen/Inter"
+    ok(d.invoke("plugin:opener|open_url", {"url": url}), "open_url")
+    equal(recorded(record, 1), [url], "the page opened in the default handler")
+    rejected(d.invoke("plugin:opener|open_url", {"url": url, "with": "firefox"}),
+             "Not allowed to open url " + url, "an application named")
+    # No file manager answers on this bus: the containing folder is opened.
+    face = os.path.join(ctx.machine.fonts, "DejaVuSans.ttf")
+    ok(d.invoke("plugin:opener|reveal_item_in_dir", {"paths": [face]}), "reveal")
+    equal(recorded(record, 2)[1], ctx.machine.fonts, "the folder shown")
+
+
+@case
+def windows_and_events(ctx):
+    d = start(ctx)
+    main_handle = d.handles()[0]
+    options = {"label": "settings", "url": "index.html?window=settings", "title": "General", "width": 640,
+               "height": 560, "resizable": False, "minimizable": False, "maximizable": False, "center": True,
+               "focus": True}
+    ok(d.invoke("plugin:webview|create_webview_window", {"options": options}), "create settings")
+    rejected(d.invoke("plugin:webview|create_webview_window", {"options": options}),
+             "a window with the label settings already exists", "second settings window")
+    foreign = d.invoke("plugin:webview|create_webview_window", {"options": dict(options, label="x", url="https://example.org/")})
+    check("error" in foreign and "`url`" in foreign["error"], f"a window for another origin: {foreign}")
+    equal(ok(d.invoke("plugin:window|get_all_windows"), "windows"), ["main", "settings"], "windows")
+    equal(ok(d.invoke("plugin:window|title", {"label": "settings"}), "title"), "General", "settings title")
+    ok(d.invoke("plugin:window|set_title", {"label": "settings", "value": "Library"}), "set_title")
+    equal(ok(d.invoke("plugin:window|title", {"label": "settings"}), "title"), "Library", "new title")
+    equal(ok(d.invoke("plugin:window|is_resizable", {"label": "settings"}), "resizable"), False, "settings fixed size")
+
+    deadline = time.time() + 15
+    while len(d.handles()) < 2:
+        check(time.time() < deadline, "the settings window is not a browsing context of the session")
+        time.sleep(0.2)
+    settings_handle = next(h for h in d.handles() if h != main_handle)
+    d.switch(settings_handle)
+    d.wait_for("return window.lumvexTest && document.getElementById('status').textContent === 'ready in settings'")
+    equal(d.execute("return location.search"), "?window=settings", "settings address")
+
+    # emit from settings reaches both windows, the sender's included
+    ok(d.invoke("plugin:event|emit", {"event": "lumvex://library-changed", "payload": {"n": 1}}), "emit")
+    d.wait_for("return window.lumvexTest.events.length > 0")
+    equal(events(d), [{"name": "lumvex://library-changed", "payload": '{"n":1}'}], "settings received")
+    d.switch(main_handle)
+    d.wait_for("return window.lumvexTest.events.length > 0")
+    equal(events(d), [{"name": "lumvex://library-changed", "payload": '{"n":1}'}], "main received")
+
+    # emit_to reaches only its target; text payloads arrive as JSON text
+    ok(d.invoke("plugin:event|emit_to", {"target": "settings", "event": "lumvex://pref",
+                                         "payload": {"key": "appearance", "json": "\"dark\"", "odd": "</script>'\u2028"}}),
+       "emit_to")
+    d.switch(settings_handle)
+    d.wait_for("return window.lumvexTest.events.length > 1")
+    got = events(d, "lumvex://pref")
+    equal(len(got), 1, "one pref event")
+    equal(d.execute("return JSON.parse(arguments[0]).odd", got[0]["payload"]), "</script>'\u2028", "payload text")
+    d.switch(main_handle)
+    time.sleep(0.5)
+    equal(events(d, "lumvex://pref"), [], "main got no emit_to settings")
+
+    # closing settings leaves main; closing main ends the program
+    ok(d.invoke("plugin:window|close", {"label": "settings"}), "close settings")
+    deadline = time.time() + 10
+    while ok(d.invoke("plugin:window|get_all_windows"), "windows") != ["main"]:
+        check(time.time() < deadline, "settings did not close")
+        time.sleep(0.1)
+    pid = program_pid(d)
+    close_main(d)
+    deadline = time.time() + 20
+    while alive(pid):
+        check(time.time() < deadline, "closing main did not end the program")
+        time.sleep(0.1)
+
+
+@case
+def origin_lock(ctx):
+    d = start(ctx)
+    d.execute("location.href = 'https://example.org/'")
+    time.sleep(1.5)
+    equal(d.execute("return location.href"), "lumvex://localhost/index.html", "navigation away refused")
+    d.execute("location.href = 'lumvex://elsewhere/index.html'")
+    time.sleep(1)
+    equal(d.execute("return location.href"), "lumvex://localhost/index.html", "another host of the scheme refused")
+    equal(d.execute("return window.open('lumvex://localhost/index.html') === null"), True, "window.open refused")
+    time.sleep(0.5)
+    equal(len(d.handles()), 1, "no window made by the page")
+    # a page of the packaged origin is fine, and its misses are 404s
+    d.execute("location.href = 'lumvex://localhost/index.html?again=1'")
+    d.wait_for("return location.search === '?again=1' && window.lumvexTest !== undefined")
+    status = d.execute_async("const done = arguments[0]; fetch('/assets/none.js').then(r => done(r.status));")
+    equal(status, 404, "missing file")
+    csp = d.execute_async("const done = arguments[0]; fetch('/index.html').then(r => done(r.headers.get('Content-Security-Policy')));")
+    check(csp and "default-src 'none'" in csp, f"page policy {csp!r}")
+    types = d.execute_async(
+        "const done = arguments[0]; Promise.all(['/assets/probe-T3st.js', '/assets/probe-T3st.css', '/'].map("
+        "p => fetch(p).then(r => r.headers.get('Content-Type')))).then(done);")
+    equal(types, ["text/javascript", "text/css", "text/html; charset=utf-8"], "MIME types")
+    equal(d.execute_async("const done = arguments[0]; fetch('/ipc/load_library').then(r => done(r.status));"),
+          405, "a call must be a POST")
+
+
+def settled_picture(d, path, wanted, seconds=10.0):
+    """The facts of a screenshot once the view has drawn what `wanted` asks
+    for; a loaded machine may take a while to repaint after a theme change.
+    Answers the last facts when the time runs out, for the caller's check."""
+    deadline = time.monotonic() + seconds
+    while True:
+        facts = picture_facts(d.screenshot(path))
+        if wanted(facts) or time.monotonic() > deadline:
+            return facts
+        time.sleep(0.25)
+
+
+@case
+def theme_and_screenshots(ctx):
+    d = start(ctx)
+    d.invoke("plugin:app|set_app_theme", {"theme": "light"})
+    light = settled_picture(d, os.path.join(ctx.shots, "shell-light.png"),
+                            lambda f: f["colours"] >= 4 and f["brightness"] > 170)
+    check(light["colours"] >= 4, f"light screenshot looks blank: {light}")
+    check(light["brightness"] > 170, f"light screenshot is not light: {light}")
+    equal(d.execute("return matchMedia('(prefers-color-scheme: dark)').matches"), False, "light scheme")
+    equal(ok(d.invoke("plugin:window|theme"), "theme"), "light", "window theme")
+
+    ok(d.invoke("plugin:app|set_app_theme", {"theme": "dark"}), "dark theme")
+    d.wait_for("return matchMedia('(prefers-color-scheme: dark)').matches")
+    dark = settled_picture(d, os.path.join(ctx.shots, "shell-dark.png"),
+                           lambda f: f["colours"] >= 4 and f["brightness"] < 110)
+    check(dark["colours"] >= 4, f"dark screenshot looks blank: {dark}")
+    check(dark["brightness"] < 110, f"dark screenshot is not dark: {dark}")
+    equal(ok(d.invoke("plugin:window|theme"), "theme"), "dark", "window theme")
+
+    ok(d.invoke("plugin:app|set_app_theme", {"theme": None}), "system theme")
+    d.wait_for("return !matchMedia('(prefers-color-scheme: dark)').matches")
+    rejected(d.invoke("plugin:app|set_app_theme", {"theme": "blue"}),
+             'invalid args `theme` for command `plugin:app|set_app_theme`: expected "light", "dark" or null', "bad theme")
+
+
+@case
+def menu_accelerator(ctx):
+    d = start(ctx)
+    env = d.env
+    pid = program_pid(d)
+    window = window_of(env, pid, "Lumvex")
+    xdotool(env, "windowfocus", "--sync", window)
+    # The page sees the key first: a page that takes Ctrl+comma keeps it.
+    d.execute("window.keep = (e) => { if (e.ctrlKey && e.key === ',') e.preventDefault(); };"
+              "addEventListener('keydown', window.keep);")
+    xdotool(env, "key", "ctrl+comma")
+    time.sleep(1.0)
+    equal(events(d, "lumvex://open-settings"), [], "a key the page took")
+    d.execute("removeEventListener('keydown', window.keep);")
+    xdotool(env, "key", "ctrl+comma")
+    d.wait_for("return window.lumvexTest.events.some(e => e.name === 'lumvex://open-settings')")
+    equal(events(d, "lumvex://open-settings"), [{"name": "lumvex://open-settings", "payload": "null"}],
+          "Settings… sent once to main")
+    # the menubar itself: a screenshot of the whole screen with the menu open
+    xdotool(env, "key", "F10")
+    time.sleep(0.7)
+    subprocess.run(["import", "-window", "root", os.path.join(ctx.shots, "shell-menu.png")], env=env, check=False)
+    xdotool(env, "key", "Escape")
+
+
+@case
+def context_menu(ctx):
+    d = start(ctx)
+    env = d.env
+    pid = program_pid(d)
+    window = window_of(env, pid, "Lumvex")
+    xdotool(env, "windowfocus", "--sync", window)
+    xdotool(env, "mousemove", "--window", window, "400", "400")
+    xdotool(env, "click", "3")  # the press the menu opens at
+    time.sleep(0.3)
+    items = [{"id": "activate", "text": "Activate"}, "separator",
+             {"id": "grid", "text": "Grid", "checked": True},
+             {"text": "Add to Collection", "items": [{"id": "c1", "text": "Favourites"}]},
+             {"id": "off", "text": "Disabled", "enabled": False}]
+    rid = ok(d.invoke("plugin:menu|new", {"items": items}), "menu new")
+    ok(d.invoke("plugin:menu|popup", {"rid": rid}), "popup")
+    time.sleep(0.7)
+    subprocess.run(["import", "-window", "root", os.path.join(ctx.shots, "shell-context-menu.png")], env=env, check=False)
+    xdotool(env, "key", "Down", "Return")
+    d.wait_for("return window.lumvexTest.events.some(e => e.name === 'lumvex://menu')")
+    equal(events(d, "lumvex://menu"), [{"name": "lumvex://menu", "payload": f'{{"item":"activate","menu":{rid}}}'}],
+          "chosen entry")
+    # closed without a choice: one event with no item
+    xdotool(env, "click", "3")
+    time.sleep(0.3)
+    ok(d.invoke("plugin:menu|popup", {"rid": rid}), "popup again")
+    time.sleep(0.7)
+    xdotool(env, "key", "Escape")
+    d.wait_for("return window.lumvexTest.events.filter(e => e.name === 'lumvex://menu').length === 2")
+    equal(events(d, "lumvex://menu")[1]["payload"], f'{{"item":null,"menu":{rid}}}', "dismissed menu")
+    ok(d.invoke("plugin:resources|close", {"rid": rid}), "close menu")
+    rejected(d.invoke("plugin:menu|popup", {"rid": rid}), f"no menu with the id {rid}", "closed menu")
+
+
+@case
+def clipboard_from_menu(ctx):
+    """A clipboard write that a native menu's choice starts (the page's
+    "Copy Family Name") reaches the desktop's clipboard: through the web
+    clipboard, and through the document's copy command, the page's fallback."""
+    d = start(ctx)
+    env = d.env
+    window = window_of(env, program_pid(d), "Lumvex")
+    xdotool(env, "windowfocus", "--sync", window)
+    for way, text in (("web", "Lumvex Web Copy"), ("command", "Lumvex Command Copy")):
+        d.execute(
+            """
+            const [way, text] = arguments;
+            window.copyLog = [];
+            const stop = window.__LUMVEX_SHELL__.listen((name) => {
+              if (name !== 'lumvex://menu') return;
+              stop();
+              if (way === 'web') {
+                navigator.clipboard.writeText(text).then(() => copyLog.push('ok'), (e) => copyLog.push(String(e)));
+              } else {
+                const area = document.createElement('textarea');
+                area.value = text;
+                document.body.append(area);
+                area.select();
+                copyLog.push(document.execCommand('copy') ? 'ok' : 'refused');
+                area.remove();
+              }
+            });
+            return true;""", way, text)
+        xdotool(env, "mousemove", "--window", window, "400", "400")
+        xdotool(env, "click", "3")
+        time.sleep(0.3)
+        rid = ok(d.invoke("plugin:menu|new", {"items": [{"id": "copy", "text": "Copy Family Name"}]}), "menu new")
+        ok(d.invoke("plugin:menu|popup", {"rid": rid}), "popup")
+        time.sleep(0.7)
+        xdotool(env, "key", "Down", "Return")
+        d.wait_for("return window.copyLog.length === 1")
+        equal(d.execute("return window.copyLog"), ["ok"], f"{way} write")
+        got = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=env, capture_output=True, text=True, timeout=10)
+        equal(got.stdout, text, f"clipboard after the {way} write")
+        ok(d.invoke("plugin:resources|close", {"rid": rid}), "close menu")
+
+
+@case
+def dialogs(ctx):
+    d = start(ctx)
+    env = d.env
+    pid = program_pid(d)
+
+    def ask(args):
+        d.execute("window.answer = undefined; window.lumvexTest.invoke('plugin:dialog|message', arguments[0])"
+                  ".then(v => window.answer = {ok: v}, e => window.answer = {error: String(e)});", args)
+
+    question = {"message": "Remove the collection?\n\nIts fonts stay in the library.", "title": "Remove Collection",
+                "kind": "warning", "okLabel": "Remove", "cancelLabel": "No"}
+    ask(question)
+    dialog = window_of(env, pid, "Remove Collection")
+    time.sleep(0.3)
+    subprocess.run(["import", "-window", "root", os.path.join(ctx.shots, "shell-message.png")], env=env, check=False)
+    xdotool(env, "windowfocus", "--sync", dialog)
+    xdotool(env, "key", "Return")
+    equal(d.wait_for("return window.answer"), {"ok": True}, "confirmed")
+    ask(question)
+    dialog = window_of(env, pid, "Remove Collection")
+    xdotool(env, "windowfocus", "--sync", dialog)
+    xdotool(env, "key", "Escape")
+    equal(d.wait_for("return window.answer"), {"ok": False}, "dismissed")
+
+    # the save dialog answers the typed path
+    target = os.path.join(ctx.machine.home, "report.csv")
+    d.execute("window.answer = undefined; window.lumvexTest.invoke('plugin:dialog|save', arguments[0])"
+              ".then(v => window.answer = {ok: v}, e => window.answer = {error: String(e)});",
+              {"title": "Export Font Report", "defaultPath": target,
+               "filters": [{"name": "CSV", "extensions": ["csv"]}]})
+    dialog = window_of(env, pid, "Export Font Report")
+    time.sleep(0.5)
+    xdotool(env, "windowfocus", "--sync", dialog)
+    xdotool(env, "key", "Return")
+    equal(d.wait_for("return window.answer"), {"ok": target}, "chosen file")
+
+
+@case
+def storage_persists(ctx):
+    d = start(ctx)
+    d.execute("localStorage.setItem('lumvex:probe', JSON.stringify('kept'))")
+    pid = program_pid(d)
+    close_main(d)
+    deadline = time.time() + 20
+    while alive(pid):
+        check(time.time() < deadline, "the program did not end")
+        time.sleep(0.1)
+    d.close()
+    ctx.cleanup.remove(d.close)
+    d = start(ctx)
+    equal(d.execute("return localStorage.getItem('lumvex:probe')"), '"kept"', "local storage after a restart")
+    check(os.path.isdir(os.path.join(ctx.machine.data_folder, "webview")), "web view data in the data folder")
+
+
+@case
+def single_instance(ctx):
+    env = ctx.machine.env
+    first = subprocess.Popen([ctx.program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    ctx.cleanup.append(lambda: (first.kill(), first.wait()))
+    window_of(env, first.pid, "Lumvex")
+    second = subprocess.run([ctx.program], env=env, capture_output=True, timeout=30)
+    equal(second.returncode, 0, "the second start's status")
+    check(first.poll() is None, "the first instance keeps running")
+    equal(len(xdotool(env, "search", "--onlyvisible", "--name", "^Lumvex$").split()), 1, "one Lumvex window")
+
+
+@case
+def setup_failure(ctx):
+    os.makedirs(ctx.machine.data, exist_ok=True)
+    with open(ctx.machine.data_folder, "w", encoding="utf-8") as f:
+        f.write("a file where the data folder belongs")
+    result = subprocess.run([ctx.program], env=ctx.machine.env, capture_output=True, text=True, timeout=60)
+    equal(result.returncode, 101, "exit status")
+    expected = ("Failed to setup app: error encountered during setup hook: I/O error at \""
+                + ctx.machine.data_folder + "\": Not a directory (os error 20)")
+    check(expected in result.stderr.splitlines(), f"stderr {result.stderr!r}")
+    equal(xdotool(ctx.machine.env, "search", "--name", "^Lumvex$", check=False), "", "no window left")
+
+
+def fetch_call(driver, key, args=None):
+    """A call made as the packaged page makes it, without the test page's
+    helper: {"status", "type", "body"}."""
+    return driver.execute_async(
+        """
+        const [key, args, done] = arguments;
+        fetch('/ipc/' + encodeURIComponent(key), {method: 'POST', headers: {'Content-Type': 'application/json'},
+                                                   body: JSON.stringify(args)})
+          .then(async (r) => done({status: r.status, type: r.headers.get('Content-Type'), body: await r.text()}),
+                (e) => done({error: String(e)}));
+        """,
+        key, args if args is not None else {})
+
+
+@case
+def real_page(ctx):
+    """The program as shipped, with the page built from web/ in dist/."""
+    check(ctx.real_program, "--real-program is needed")
+    d = Driver(ctx.real_program, ctx.machine)
+    ctx.cleanup.append(d.close)
+    d.wait_for("return document.getElementById('root') && document.getElementById('root').childElementCount > 0",
+               timeout=30)
+    equal(d.execute("return [location.href, window.__LUMVEX_SHELL__.label, document.title]"),
+          ["lumvex://localhost/index.html", "main", "Lumvex"], "the packaged page")
+    equal(d.execute("return document.documentElement.classList.contains('is-desktop')"), True, "in the desktop shell")
+    snapshot = fetch_call(d, "rescan_library")
+    equal((snapshot["status"], snapshot["type"]), (200, "application/json"), "rescan over the page's origin")
+    faces = __import__("json").loads(snapshot["body"])["fonts"]
+    check(len(faces) >= 4, f"faces {len(faces)}")
+    missing = fetch_call(d, "no_such_command")
+    equal((missing["status"], missing["body"]), (400, "Command no_such_command not found"), "rejection")
+    for theme in ("light", "dark"):
+        fetch_call(d, "plugin:app|set_app_theme", {"theme": theme})
+        d.wait_for(f"return matchMedia('(prefers-color-scheme: dark)').matches === {str(theme == 'dark').lower()}")
+        time.sleep(0.8)
+        facts = picture_facts(d.screenshot(os.path.join(ctx.shots, f"real-page-{theme}.png")))
+        check(facts["colours"] >= 4, f"{theme} screenshot of the real page looks blank: {facts}")
+
+
+class Context:
+    def __init__(self, program, shots, real_program=None):
+        self.program = program
+        self.real_program = real_program
+        self.shots = shots
+        self.cleanup = []
+        self.display = Display()
+        self.cleanup.append(self.display.close)
+        self.machine = Machine(self.display)
+        self.cleanup.append(self.machine.close)
+
+    def close(self):
+        for fn in reversed(self.cleanup):
+            try:
+                fn()
+            except Exception:
+                pass
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--case", required=True, choices=sorted(CASES))
+    parser.add_argument("--shots", default=os.getcwd())
+    parser.add_argument("--real-program", help="the program as shipped, for the real page's case")
+    a = parser.parse_args()
+    os.makedirs(a.shots, exist_ok=True)
+    ctx = Context(os.path.abspath(a.program), a.shots, a.real_program and os.path.abspath(a.real_program))
+    try:
+        CASES[a.case](ctx)
+    except Failure as e:
+        print(f"FAILED {a.case}: {e}", file=sys.stderr)
+        return 1
+    finally:
+        ctx.close()
+    print(f"passed {a.case}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

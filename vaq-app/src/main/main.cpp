@@ -1,0 +1,89 @@
+// The one executable: builds the shell, has the packaged context built on a
+// start-up thread of its own, and runs the GTK shell with both.
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/linux/shell/gtk_shell.h"
+#include "shell/context/app_context.h"
+#include "shell/context/packaged_assets.h"
+#include "vaq-app/lib/builder.h"
+
+namespace {
+
+namespace shell = lumvex::shell;
+
+// Every fatal end of the start, as an uncaught failure would end it.
+constexpr int kFatalStatus = 101;
+constexpr std::size_t kStartupStack = 8u * 1024u * 1024u;
+
+struct ContextJob {
+  shell::AssetTable assets;
+  std::optional<std::expected<shell::AppContext, shell::ContextError>> result;
+};
+
+void* build_context(void* data) {
+  auto* job = static_cast<ContextJob*>(data);
+  try {
+    job->result.emplace(shell::build_app_context(std::move(job->assets)));
+  } catch (const std::exception& e) {
+    job->result.emplace(std::unexpected(shell::ContextError{e.what()}));
+  } catch (...) {
+    job->result.emplace(std::unexpected(shell::ContextError{"an unknown failure"}));
+  }
+  return nullptr;
+}
+
+// Builds the context on a thread with an 8 MiB stack and waits for it;
+// nothing when that thread cannot be made.
+std::optional<std::expected<shell::AppContext, shell::ContextError>> context_on_startup_thread() {
+  ContextJob job{lumvex::assets::packaged_asset_table(), std::nullopt};
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return std::nullopt;
+  pthread_t thread{};
+  const bool made = pthread_attr_setstacksize(&attr, kStartupStack) == 0 &&
+                    pthread_create(&thread, &attr, build_context, &job) == 0;
+  pthread_attr_destroy(&attr);
+  if (!made) return std::nullopt;
+  pthread_join(thread, nullptr);
+  return std::move(job.result);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  shell::Builder builder = lumvex_vaq_app_lib::builder();
+
+  auto context = context_on_startup_thread();
+  if (!context) {
+    std::fputs("unable to create thread with 8MiB stack\n", stderr);
+    return kFatalStatus;
+  }
+  if (!*context) {
+    std::fprintf(stderr, "the generated application context failed during creation: %s\n",
+                 context->error().message.c_str());
+    return kFatalStatus;
+  }
+
+  std::vector<std::string> args(argv, argv + argc);
+  lumvex::linux_shell::RunOptions options = lumvex::linux_shell::take_run_options(args);
+#ifdef LUMVEX_DEVELOPMENT_BUILD
+  options.development = true;
+#endif
+  auto ran = lumvex::linux_shell::run(std::move(builder), std::move(**context), options, std::move(args));
+  if (!ran) {
+    if (ran.error().kind == lumvex::linux_shell::RunFailure::Kind::Setup) {
+      std::fprintf(stderr, "Failed to setup app: error encountered during setup hook: %s\n",
+                   ran.error().message.c_str());
+    } else {
+      std::fprintf(stderr, "error while running Lumvex: %s\n", ran.error().message.c_str());
+    }
+    return kFatalStatus;
+  }
+  return 0;
+}

@@ -1,0 +1,239 @@
+// The inspector column's building blocks and the family, selection and empty
+// inspectors. The catalogue inspector is built from the same blocks.
+import { useState, type CSSProperties, type ReactNode } from "react";
+import { FolderIcon, LockIcon } from "../components/Icon";
+import type { FamilyGroup } from "../model/families";
+import { fileSizeLabel, formatKind, scriptLabels, sourceLabel, styleCountLabel } from "../model/formatters";
+import type { Axis, Font } from "../model/types";
+import { variationSettings } from "../model/main/cssValues";
+import { axisSlider, familyStatusText, infoRows, shownFace, switchValue } from "../model/main/inspectorModel";
+import { useFacePreview } from "./preview/facePreview";
+import { FaceSample } from "./preview/FaceSample";
+import { ToggleSwitch } from "./preview/ToggleSwitch";
+
+export { variationSettings } from "../model/main/cssValues";
+export { weightName } from "../model/main/inspectorModel";
+
+export function InspectorPanel({ children }: { children: ReactNode }) {
+  return (
+    <aside className="inspector-panel mw-inspector-panel" aria-label="Font info">
+      <div className="scroll-area mw-inspector-scroll">{children}</div>
+    </aside>
+  );
+}
+
+export function InspectorSection({ title, children }: { title: string; children: ReactNode }) {
+  return (
+    <section className="mw-inspector-section">
+      <h3 className="secondary">{title}</h3>
+      {children}
+    </section>
+  );
+}
+
+export function InfoRow({ label, value }: { label: string; value: ReactNode }) {
+  if (value === undefined || value === null || value === "") return null;
+  return (
+    <div className="mw-info-row">
+      <span className="secondary mw-info-label">{label}</span>
+      <span className="mw-info-value">{value}</span>
+    </div>
+  );
+}
+
+export function AxisSliders({
+  axes,
+  values,
+  onChange,
+}: {
+  axes: readonly Axis[];
+  values: ReadonlyMap<string, number>;
+  onChange: (tag: string, value: number) => void;
+}) {
+  return (
+    <div className="mw-axes">
+      {axes.map((axis) => {
+        const m = axisSlider(axis, values);
+        return (
+          <label key={axis.tag} className="mw-axis">
+            <span className="mw-axis-line">
+              <span>{m.name}</span>
+              <span className="secondary mw-num">{m.label}</span>
+            </span>
+            <input
+              type="range"
+              className="mac-range"
+              min={m.min}
+              max={m.max}
+              step={m.step}
+              value={m.value}
+              aria-label={m.name}
+              style={{ ["--fill" as string]: m.fill }}
+              onChange={(e) => onChange(axis.tag, Number(e.target.value))}
+            />
+          </label>
+        );
+      })}
+    </div>
+  );
+}
+
+export interface FamilyInspectorProps {
+  family: FamilyGroup;
+  previewText: string;
+  onPreviewText: (text: string) => void;
+  onToggle: (family: FamilyGroup) => void;
+  onReveal: (face: Font) => void;
+  collectionNames: readonly string[];
+}
+
+export function FamilyInspector({ family, previewText, onPreviewText, onToggle, onReveal, collectionNames }: FamilyInspectorProps) {
+  // Another family, or a new representative, shows its representative; an
+  // activation change (new records, same ids) keeps the face the user chose.
+  const [shown, setShown] = useState({ key: family.key, repId: family.rep.id, faceId: family.rep.id });
+  if (shown.key !== family.key || shown.repId !== family.rep.id)
+    setShown({ key: family.key, repId: family.rep.id, faceId: family.rep.id });
+  const face = shownFace(family, shown.key === family.key && shown.repId === family.rep.id ? shown.faceId : family.rep.id);
+  const setShownFaceId = (faceId: string) => setShown((s) => ({ ...s, faceId }));
+  // The sliders start at the defaults whenever the shown face changes.
+  const [axes, setAxes] = useState<{ faceId: string; values: ReadonlyMap<string, number> }>({ faceId: face.id, values: new Map() });
+  if (axes.faceId !== face.id) setAxes({ faceId: face.id, values: new Map() });
+  const axisValues = axes.faceId === face.id ? axes.values : new Map<string, number>();
+  const setAxisValues = (update: (m: ReadonlyMap<string, number>) => ReadonlyMap<string, number>) =>
+    setAxes((a) => ({ faceId: a.faceId, values: update(a.values) }));
+  const preview = useFacePreview(face, true);
+  const settings = variationSettings(axisValues);
+  const previewStyle: CSSProperties = {
+    fontFamily: preview.fontFamily,
+    fontVariationSettings: settings === "" ? undefined : settings,
+    opacity: face.is_active ? undefined : 0.75,
+  };
+  return (
+    <InspectorPanel>
+      <div className="mw-inspector-head">
+        <div className="mw-inspector-title">
+          <h2 className="mw-ellipsis mw-selectable">{family.name}</h2>
+          <div className="secondary mw-small">
+            {styleCountLabel(family.fonts.length)} · {family.sources.map(sourceLabel).join(", ")}
+          </div>
+        </div>
+        <div className="secondary mw-small mw-inspector-status">
+          {family.isProtected ? (
+            <span title="System fonts can’t be deactivated">
+              <LockIcon size={11} /> System
+            </span>
+          ) : (
+            <>
+              <span>{familyStatusText(family)}</span>
+              <ToggleSwitch value={switchValue(family)} label={`Activate ${family.name}`} onChange={() => onToggle(family)} />
+            </>
+          )}
+        </div>
+      </div>
+      <textarea
+        className="sample mw-preview"
+        data-state={preview.state === "failed" ? "ready" : preview.state}
+        rows={3}
+        spellCheck={false}
+        aria-label="Preview text"
+        value={previewText}
+        placeholder={face.sample_text}
+        style={previewStyle}
+        onChange={(e) => onPreviewText(e.target.value)}
+      />
+      {face.axes.length > 0 ? (
+        <InspectorSection title="Variable Axes">
+          <AxisSliders
+            axes={face.axes}
+            values={axisValues}
+            onChange={(tag, value) =>
+              setAxisValues((m) => {
+                const next = new Map(m);
+                next.set(tag, value);
+                return next;
+              })
+            }
+          />
+        </InspectorSection>
+      ) : null}
+      <InspectorSection title="Styles">
+        <div className="mw-styles scroll-area">
+          {family.fonts.map((f) => (
+            <button
+              key={f.id}
+              type="button"
+              className="row mw-style-row"
+              data-selected={f.id === face.id}
+              onClick={() => setShownFaceId(f.id)}
+            >
+              <span className="mw-dot" data-on={f.is_active} title={f.is_active ? "Active" : "Inactive"} />
+              <FaceSample font={f} text={f.style} enabled className="mw-ellipsis mw-grow" />
+              <span className="secondary mw-num mw-small">{f.weight}</span>
+            </button>
+          ))}
+        </div>
+      </InspectorSection>
+      <InspectorSection title="Info">
+        {infoRows(face, collectionNames, { formatKind, scriptLabels, fileSizeLabel }).map((r) => (
+          <InfoRow key={r.label} label={r.label} value={r.value} />
+        ))}
+        <InfoRow
+          label="Location"
+          value={
+            <>
+              <span className="secondary mw-location" title={face.path}>
+                {face.path}
+              </span>
+              <button type="button" className="push-button mw-reveal" onClick={() => onReveal(face)}>
+                <FolderIcon size={12} /> Show in File Manager
+              </button>
+            </>
+          }
+        />
+      </InspectorSection>
+      {face.license ? (
+        <InspectorSection title="License">
+          <p className="secondary mw-license mw-selectable">{face.license}</p>
+        </InspectorSection>
+      ) : null}
+    </InspectorPanel>
+  );
+}
+
+export function SelectionInspector({
+  families,
+  onActivate,
+  onDeactivate,
+}: {
+  families: readonly FamilyGroup[];
+  onActivate: () => void;
+  onDeactivate: () => void;
+}) {
+  const faces = families.reduce((n, f) => n + f.fonts.length, 0);
+  const switchable = families.some((f) => !f.isProtected);
+  return (
+    <InspectorPanel>
+      <h2 className="mw-selection-title">{families.length} families selected</h2>
+      <div className="secondary mw-small">{styleCountLabel(faces)}</div>
+      <div className="mw-selection-buttons">
+        <button type="button" className="push-button primary" disabled={!switchable} onClick={onActivate}>
+          Activate All
+        </button>
+        <button type="button" className="push-button" disabled={!switchable} onClick={onDeactivate}>
+          Deactivate All
+        </button>
+      </div>
+      <p className="secondary mw-small mw-selection-note">
+        Drag the selection onto a collection in the sidebar, or right-click for more actions.
+      </p>
+    </InspectorPanel>
+  );
+}
+
+export function EmptyInspector() {
+  return (
+    <InspectorPanel>
+      <p className="secondary mw-empty-inspector">Select a font to see its details.</p>
+    </InspectorPanel>
+  );
+}

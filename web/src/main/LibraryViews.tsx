@@ -1,0 +1,401 @@
+// The three views of the listed families: the grid, the samples and the list.
+// Items are memoised on their family record and selection, so a change that
+// leaves a family alone (a search narrowing, another family's switch) does
+// not redraw it; far-off items skip layout through content visibility.
+import { memo, useCallback, useContext, useEffect, useLayoutEffect, useState, type CSSProperties, type MouseEvent, type ReactNode } from "react";
+import { ChevronLeftIcon, ChevronRightIcon, LockIcon } from "../components/Icon";
+import type { FamilyGroup } from "../model/families";
+import { formatKind, sampleTextFor, sourceLabel, styleCountLabel } from "../model/formatters";
+import { sampleFontSize, shownFace, stepFace, switchValue, tileSize } from "../model/main/inspectorModel";
+import { FaceSample } from "./preview/FaceSample";
+import { ToggleSwitch } from "./preview/ToggleSwitch";
+import { libraryItemHandlers, type LibraryViewCallbacks } from "./preview/libraryItemHandlers";
+import { ChunkActiveContext, ScrollRootContext, useNearViewport, useWithin } from "./preview/nearViewport";
+
+export interface LibraryViewProps {
+  /** The item callbacks, one stable object for the window's life. */
+  view: LibraryViewCallbacks;
+  families: readonly FamilyGroup[];
+  selected: ReadonlySet<string>;
+  size: number;
+  previewText: string;
+  onToggle: (family: FamilyGroup) => void;
+}
+
+interface ItemProps {
+  family: FamilyGroup;
+  selected: boolean;
+  view: LibraryViewCallbacks;
+}
+
+const stopClick = (e: MouseEvent) => e.stopPropagation();
+
+// --- Blocks ------------------------------------------------------------------
+// Items are drawn in blocks of consecutive items. Each block skips its layout
+// and painting while far off screen, and tells its items whether to watch
+// for the viewport at all, so scrolling through ten thousand families costs
+// what a few blocks cost. Every item is still drawn (nothing is windowed).
+
+function Block({ estimate, className, style, children }: { estimate: number; className: string; style?: CSSProperties; children: ReactNode }) {
+  const [ref, active] = useWithin<HTMLDivElement>("900px");
+  return (
+    <div ref={ref} className={`mw-block ${className}`} style={{ ...style, containIntrinsicSize: `auto ${Math.round(estimate)}px` }}>
+      <ChunkActiveContext.Provider value={active}>{children}</ChunkActiveContext.Provider>
+    </div>
+  );
+}
+
+function blocks<T>(items: readonly T[], size: number): { start: number; items: readonly T[] }[] {
+  const out = [];
+  for (let start = 0; start < items.length; start += size) out.push({ start, items: items.slice(start, start + size) });
+  return out;
+}
+
+// --- Grid ----------------------------------------------------------------------
+
+const FamilyTile = memo(function FamilyTile({
+  family,
+  selected,
+  view,
+  tile,
+  faceId,
+  onStep,
+}: ItemProps & { tile: number; faceId: string | undefined; onStep: (key: string, faceId: string) => void }) {
+  const [ref, near] = useNearViewport<HTMLDivElement>();
+  // The stepped face is kept by id, so a rescan that reorders or removes
+  // faces never shows another face in its place.
+  const face = shownFace(family, faceId);
+  const n = family.fonts.length;
+  const step = (by: number) => (e: MouseEvent) => {
+    e.stopPropagation();
+    onStep(family.key, stepFace(family, faceId, by).id);
+  };
+  const sample = face.sample_text || "Aa";
+  // The controls line is drawn from the first time the pointer comes over
+  // the tile: a library of thousands of tiles carries no buttons it never shows.
+  const [controls, setControls] = useState(false);
+  return (
+    <div
+      ref={ref}
+      className="tile-wrap mw-tile-wrap"
+      role="option"
+      aria-selected={selected}
+      data-selected={selected}
+      data-inactive={family.status === "inactive"}
+      title={`${family.name} — ${styleCountLabel(n)}`}
+      onPointerEnter={controls ? undefined : () => setControls(true)}
+      {...libraryItemHandlers(view, family)}
+    >
+      <div className="tile mw-tile">
+        <FaceSample
+          font={face}
+          text={sample}
+          enabled={near}
+          className="tile-sample mw-tile-sample"
+        />
+        {family.isProtected ? <LockIcon size={11} className="tertiary mw-tile-lock" /> : null}
+        {family.status === "partial" ? (
+          <span className="mw-tile-partial" title={`${family.activeCount} of ${n} styles active`} />
+        ) : null}
+        <div className="tile-caption mw-tile-caption secondary">{styleCountLabel(n)}</div>
+        {controls ? (
+          <div className="tile-controls mw-tile-controls secondary">
+            {n > 1 ? (
+              <button type="button" className="mw-step" aria-label="Previous style" onClick={step(-1)} onDoubleClick={stopClick}>
+                <ChevronLeftIcon size={12} />
+              </button>
+            ) : (
+              <span className="mw-step" />
+            )}
+            <span className="mw-tile-style">{face.style}</span>
+            {n > 1 ? (
+              <button type="button" className="mw-step" aria-label="Next style" onClick={step(1)} onDoubleClick={stopClick}>
+                <ChevronRightIcon size={12} />
+              </button>
+            ) : (
+              <span className="mw-step" />
+            )}
+          </div>
+        ) : null}
+      </div>
+      <div className="tile-name mw-tile-name">{family.name}</div>
+    </div>
+  );
+});
+
+const gridSide = 16.25; // 1.25rem
+const gridColumnGap = 6.5; // 0.5rem
+const gridRowGap = 13; // 1rem
+const gridBlockRows = 8;
+
+/** The number of columns of at least `min` px that fit the scroller's width. */
+function useGridColumns(min: number): number {
+  const root = useContext(ScrollRootContext);
+  const [width, setWidth] = useState(() => root?.clientWidth ?? window.innerWidth);
+  useLayoutEffect(() => {
+    if (!root) return;
+    setWidth(root.clientWidth);
+    const observer = new ResizeObserver(() => setWidth(root.clientWidth));
+    observer.observe(root);
+    return () => observer.disconnect();
+  }, [root]);
+  return Math.max(1, Math.floor((width - 2 * gridSide + gridColumnGap) / (min + gridColumnGap)));
+}
+
+export function FamilyGrid(p: LibraryViewProps) {
+  const tile = tileSize(p.size);
+  const columns = useGridColumns(tile + 18);
+  // Sizes reach every tile through variables of the grid, so a tile carries
+  // no style of its own.
+  const style = {
+    gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))`,
+    "--tile": `${tile}px`,
+    "--tile-sample": `${Math.floor(tile * 0.4 + 0.5)}px`,
+  } as CSSProperties;
+  // The face each tile has stepped to, by family key, while that family is listed.
+  const [stepped, setStepped] = useState<ReadonlyMap<string, string>>(new Map());
+  const onStep = useCallback((key: string, faceId: string) => setStepped((m) => new Map(m).set(key, faceId)), []);
+  useEffect(() => {
+    setStepped((m) => {
+      if (m.size === 0) return m;
+      const listed = new Set(p.families.map((f) => f.key));
+      const kept = new Map([...m].filter(([key]) => listed.has(key)));
+      return kept.size === m.size ? m : kept;
+    });
+  }, [p.families]);
+  const size = columns * gridBlockRows;
+  return (
+    <div className="mw-grid-blocks">
+      {blocks(p.families, size).map((b) => (
+        <Block
+          key={b.start / size}
+          className="mw-grid"
+          style={style}
+          estimate={Math.ceil(b.items.length / columns) * (tile + 28 + gridRowGap)}
+        >
+          {b.items.map((f) => (
+            <FamilyTile
+              key={f.key}
+              family={f}
+              selected={p.selected.has(f.key)}
+              view={p.view}
+              tile={tile}
+              faceId={stepped.get(f.key)}
+              onStep={onStep}
+            />
+          ))}
+        </Block>
+      ))}
+    </div>
+  );
+}
+
+// --- Samples -------------------------------------------------------------------
+
+const FamilyStrip = memo(function FamilyStrip({
+  family,
+  selected,
+  view,
+  fontSize,
+  previewText,
+  onToggle,
+}: ItemProps & { fontSize: number; previewText: string; onToggle: (f: FamilyGroup) => void }) {
+  const [ref, near] = useNearViewport<HTMLDivElement>();
+  const text = sampleTextFor(family.rep, previewText === "" ? family.name : previewText);
+  return (
+    <div
+      ref={ref}
+      className="cv-auto mw-strip"
+      role="option"
+      aria-selected={selected}
+      data-selected={selected}
+      data-inactive={family.status === "inactive"}
+      style={{ containIntrinsicSize: `auto ${Math.round(fontSize * 1.4 + 40)}px` }}
+      {...libraryItemHandlers(view, family)}
+    >
+      <div className="mw-strip-head">
+        <span className="mw-strip-name">{family.name}</span>
+        <span className="secondary">
+          {styleCountLabel(family.fonts.length)}
+          {family.isVariable ? " · Variable" : ""}
+        </span>
+        {family.isProtected ? <LockIcon size={10} className="tertiary" /> : null}
+        <span className="mw-spacer" />
+        <ToggleSwitch
+          value={switchValue(family)}
+          disabled={family.isProtected}
+          label={`Activate ${family.name}`}
+          onChange={() => onToggle(family)}
+        />
+      </div>
+      <FaceSample font={family.rep} text={text} enabled={near} className="mw-strip-sample" style={{ fontSize }} />
+    </div>
+  );
+});
+
+export function FamilySamples(p: LibraryViewProps) {
+  const fontSize = sampleFontSize(p.size);
+  const size = 40;
+  return (
+    <div className="mw-strips">
+      {blocks(p.families, size).map((b) => (
+        <Block key={b.start / size} className="mw-strip-block" estimate={b.items.length * (fontSize * 1.4 + 42)}>
+          {b.items.map((f) => (
+            <FamilyStrip
+              key={f.key}
+              family={f}
+              selected={p.selected.has(f.key)}
+              view={p.view}
+              fontSize={fontSize}
+              previewText={p.previewText}
+              onToggle={p.onToggle}
+            />
+          ))}
+        </Block>
+      ))}
+    </div>
+  );
+}
+
+// --- List ----------------------------------------------------------------------
+
+const FamilyRow = memo(function FamilyRow({
+  family,
+  selected,
+  view,
+  odd,
+  open,
+  onOpen,
+  onToggle,
+}: ItemProps & { odd: boolean; open: boolean; onOpen: (key: string) => void; onToggle: (f: FamilyGroup) => void }) {
+  const [ref, near] = useNearViewport<HTMLDivElement>();
+  const inactive = family.status === "inactive";
+  return (
+    <div ref={ref} className="cv-auto mw-row-block" style={{ containIntrinsicSize: "auto 30px" }}>
+      <div
+        className="row mw-row"
+        role="option"
+        aria-selected={selected}
+        data-selected={selected}
+        data-odd={odd}
+        data-inactive={inactive}
+        {...libraryItemHandlers(view, family)}
+      >
+        <button
+          type="button"
+          className="mw-disclosure secondary"
+          aria-label={open ? "Collapse" : "Expand"}
+          aria-expanded={open}
+          data-open={open}
+          onClick={(e) => {
+            e.stopPropagation();
+            onOpen(family.key);
+          }}
+          onDoubleClick={stopClick}
+        >
+          <ChevronRightIcon size={11} />
+        </button>
+        <span className={inactive ? "mw-row-name secondary" : "mw-row-name"}>
+          <span className="mw-row-glyph">
+            <FaceSample font={family.rep} text={family.rep.sample_text || "Aa"} enabled={near} style={{ fontSize: 15 }} />
+          </span>
+          <span className="mw-ellipsis">{family.name}</span>
+          {family.isProtected ? <LockIcon size={10} className="tertiary" /> : null}
+        </span>
+        <span className="secondary mw-num">{family.fonts.length}</span>
+        <span className="secondary mw-ellipsis">{formatKind(family.rep)}</span>
+        <span className="secondary mw-ellipsis">{family.sources.map(sourceLabel).join(", ")}</span>
+        <span className="mw-row-switch">
+          <ToggleSwitch
+            value={switchValue(family)}
+            disabled={family.isProtected}
+            label={`Activate ${family.name}`}
+            onChange={() => onToggle(family)}
+          />
+        </span>
+      </div>
+      {open
+        ? family.fonts.map((face) => (
+            <div key={face.id} className="mw-row mw-face-line">
+              <span />
+              <span className={face.is_active ? "mw-face-style" : "mw-face-style secondary"}>
+                <FaceSample font={face} text={face.style} enabled={near} />
+              </span>
+              <span className="secondary mw-num">{face.weight}</span>
+              <span className="secondary mw-ellipsis">{face.postscript_name ?? ""}</span>
+              <span className="secondary">{face.is_active ? "Active" : "Inactive"}</span>
+              <span />
+            </div>
+          ))
+        : null}
+    </div>
+  );
+});
+
+export function FamilyList(p: LibraryViewProps) {
+  const [opened, onOpen] = useOpenedFamilies();
+  return (
+    <div className="mw-list" role="presentation">
+      <div className="mw-list-band" aria-hidden="true" />
+      <div className="mw-row mw-list-header secondary" role="presentation">
+        <span />
+        <span>Name</span>
+        <span>Styles</span>
+        <span>Kind</span>
+        <span>Source</span>
+        <span className="mw-right">Active</span>
+      </div>
+      {blocks(p.families, 80).map((b) => (
+        <Block key={b.start / 80} className="mw-row-block-group" estimate={b.items.length * 30}>
+          {b.items.map((f, j) => (
+            <FamilyRow
+              key={f.key}
+              family={f}
+              selected={p.selected.has(f.key)}
+              view={p.view}
+              odd={(b.start + j) % 2 === 1}
+              open={opened.has(f.key)}
+              onOpen={onOpen}
+              onToggle={p.onToggle}
+            />
+          ))}
+        </Block>
+      ))}
+    </div>
+  );
+}
+
+/** The set of opened list families, which lives while the list stays on screen. */
+function useOpenedFamilies(): [ReadonlySet<string>, (key: string) => void] {
+  const [opened, setOpened] = useState<ReadonlySet<string>>(new Set());
+  const toggle = useCallback(
+    (key: string) =>
+      setOpened((s) => {
+        const next = new Set(s);
+        if (next.has(key)) next.delete(key);
+        else next.add(key);
+        return next;
+      }),
+    [],
+  );
+  return [opened, toggle];
+}
+
+export interface EmptyStateProps {
+  message: string;
+  browseButton: boolean;
+  onBrowse: () => void;
+}
+
+export function EmptyState({ message, browseButton, onBrowse }: EmptyStateProps) {
+  return (
+    <div className="mw-empty">
+      <p className="secondary">{message}</p>
+      {browseButton ? (
+        <button type="button" className="push-button primary" onClick={onBrowse}>
+          Browse Google Fonts
+        </button>
+      ) : null}
+    </div>
+  );
+}

@@ -1,0 +1,39 @@
+// The preview state of one library face: its CSS font-family and whether it
+// is idle, loading, ready or failed. A result for a superseded request (another
+// face, another state, disabled) is dropped.
+import { useEffect, useState } from "react";
+import type { Font } from "../../model/types";
+import { cssString } from "../../model/cssString";
+import { faceLoader } from "./loaders";
+
+export type PreviewState = "idle" | "loading" | "ready" | "failed";
+
+interface Kept {
+  id: string;
+  alias: string | null;
+  state: PreviewState;
+}
+
+export function useFacePreview(font: Font | null | undefined, enabled: boolean): { fontFamily?: string; state: PreviewState } {
+  const [kept, setKept] = useState<Kept | null>(null);
+  const id = font?.id;
+  const active = font?.is_active;
+  useEffect(() => {
+    if (!font || !enabled) return;
+    let current = true;
+    setKept((k) => (k && k.id === font.id ? k : { id: font.id, alias: null, state: "loading" }));
+    faceLoader.load(font).then((alias) => {
+      if (current) setKept({ id: font.id, alias, state: alias ? "ready" : "failed" });
+    });
+    return () => {
+      current = false;
+    };
+    // The load follows the face's id, its state and the flag, not every new record.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [id, active, enabled]);
+  if (!font || !kept || kept.id !== font.id) return { state: "idle" };
+  const fontFamily = `${kept.alias ? cssString(kept.alias) : cssString(font.family)}, system-ui`;
+  return { fontFamily, state: kept.state };
+}
+
+export const facePreview = useFacePreview;

@@ -1,0 +1,82 @@
+import { describe, expect, it } from "vitest";
+import type { GoogleFontEntry } from "./deps";
+import {
+  catalogAlias,
+  catalogSampleText,
+  chunkPending,
+  css2Url,
+  familyValue,
+  rewriteCss,
+  textHash,
+  type PendingRequest,
+} from "./catalogRequests";
+
+const entry = (over: Partial<GoogleFontEntry> & { family: string }): GoogleFontEntry =>
+  ({ variants: ["400"], axes: [], subsets: ["latin"], designers: [], ...over }) as GoogleFontEntry;
+const axis = (tag: string, min: number, max: number) => ({ tag, name: tag, min_value: min, default_value: min, max_value: max });
+
+describe("catalogue previews", () => {
+  it.each([
+    ["Aa", "3hn9j"],
+    ["Бб", "3icvb"],
+    ["", "45h"],
+  ])("textHash(%j) is %s", (text, hash) => expect(textHash(text)).toBe(hash));
+
+  it.each<[string[], string]>([
+    [["japanese", "latin"], "Aa"],
+    [["cyrillic-ext", "cyrillic"], "Бб"],
+    [["latin-ext", "vietnamese"], "Aa"],
+    [[], "Aa"],
+    [["constructor", "greek"], "Αα"],
+  ])("sample of %o is %s", (subsets, text) => expect(catalogSampleText({ subsets })).toBe(text));
+
+  it.each<[string, string]>([
+    ["subset", "gf-3hn9j-Example Sans"],
+    ["axes", "gf-vf-Example Sans"],
+    ["full", "gf-Example Sans"],
+    ["other", "gf-Example Sans"],
+  ])("alias in mode %s is %s", (mode, alias) => expect(catalogAlias({ family: "Example Sans" }, { mode, text: "Aa" })).toBe(alias));
+
+  it.each<[Partial<GoogleFontEntry>, boolean, string]>([
+    [{ axes: [axis("wght", 100, 900), axis("GRAD", -200, 150), axis("opsz", 8, 144)] }, true, "X:opsz,wght,GRAD@8..144,100..900,-200..150"],
+    [{ axes: [axis("wght", 100, 900), axis("GRAD", -200, 150)] }, true, "X:wght,GRAD@100..900,-200..150"],
+    [{ axes: [axis("wght", 0.5, 1e-7)] }, true, "X:wght@0.5..0.0000001"],
+    [{ axes: [axis("wg\u0001t", 1, 2), axis("wdth", 75, 100), axis("opsz", 8, Number.NaN)] }, true, "X:wdth@75..100"],
+    [{ axes: [axis("w&t ", 1, 2)] }, true, "X:w%26t%20@1..2"],
+    [{ axes: [axis("wght", 100, 900)], variants: ["400"] }, false, "X"],
+    [{ variants: ["400", "700", "400i"] }, true, "X:ital,wght@0,400;0,700;1,400"],
+    [{ variants: ["abc", "0i", "300"] }, true, "X:ital,wght@0,300;0,400;1,400"],
+    [{ variants: ["300", "300i"] }, false, "X:wght@300"],
+    [{ variants: ["400i"] }, false, "X:ital,wght@1,400"],
+    [{ variants: ["700", "400"] }, false, "X"],
+    [{ variants: [] }, false, "X"],
+  ])("family value of %o (axes mode %s)", (over, axes, value) => expect(familyValue(entry({ family: "X", ...over }), axes)).toBe(value));
+
+  it("writes spaces as + in the family and %20 in the text", () => {
+    const p: PendingRequest = { entry: entry({ family: "Example Sans" }), request: { mode: "subset", text: "A a" }, alias: "x" };
+    expect(css2Url([p])).toBe("https://fonts.googleapis.com/css2?family=Example+Sans&text=A%20a&display=block");
+    const full: PendingRequest = { entry: entry({ family: "A&B" }), request: { mode: "full" }, alias: "y" };
+    expect(css2Url([full])).toBe("https://fonts.googleapis.com/css2?family=A%26B&display=block");
+  });
+
+  it("chunks thirty requests for one text into 24 and 6, apart from other modes", () => {
+    const pending: PendingRequest[] = Array.from({ length: 30 }, (_, i) => ({
+      entry: entry({ family: `F${i}` }),
+      request: { mode: "subset", text: "Aa" },
+      alias: `a${i}`,
+    }));
+    pending.splice(3, 0, { entry: entry({ family: "Full" }), request: { mode: "full" }, alias: "full" });
+    pending.push({ entry: entry({ family: "G" }), request: { mode: "subset", text: "Бб" }, alias: "g" });
+    const chunks = chunkPending(pending);
+    expect(chunks.map((c) => c.length)).toEqual([24, 6, 1, 1]);
+    expect(chunks[2]![0]!.alias).toBe("full");
+    expect(chunks[3]![0]!.alias).toBe("g");
+    expect(chunks[0]![3]!.alias).toBe("a3");
+  });
+
+  it("points the chunk's families at their aliases and leaves others", () => {
+    const chunk: PendingRequest[] = [{ entry: entry({ family: "Roboto" }), request: { mode: "full" }, alias: "gf-Rob'oto" }];
+    const css = "@font-face { font-family: 'Roboto'; } @font-face { font-family:'Other'; }";
+    expect(rewriteCss(css, chunk)).toBe("@font-face { font-family: 'gf-Rob\\'oto'; } @font-face { font-family:'Other'; }");
+  });
+});

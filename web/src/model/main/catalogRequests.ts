@@ -1,0 +1,154 @@
+// Building the Google Fonts style-sheet requests for catalogue previews:
+// aliases, the `family` values, chunking of pending requests and the rewrite
+// of the answered style sheet onto the aliases.
+import type { GoogleFontEntry } from "./deps";
+import { isValidAxisTag, plainNumber } from "./cssValues";
+
+export const css2Endpoint = "https://fonts.googleapis.com/css2";
+
+export type CatalogMode = "subset" | "full" | "axes";
+
+export interface CatalogRequest {
+  mode: CatalogMode | string;
+  text?: string;
+}
+
+export const subsetSampleGlyphs: Readonly<Record<string, string>> = {
+  japanese: "あ",
+  korean: "한",
+  "chinese-simplified": "漢",
+  "chinese-traditional": "漢",
+  "chinese-hongkong": "漢",
+  arabic: "ع",
+  hebrew: "א",
+  devanagari: "क",
+  bengali: "ক",
+  gujarati: "ક",
+  gurmukhi: "ਕ",
+  tamil: "க",
+  telugu: "క",
+  kannada: "ಕ",
+  malayalam: "ക",
+  oriya: "କ",
+  sinhala: "ක",
+  thai: "ก",
+  lao: "ກ",
+  khmer: "ក",
+  myanmar: "က",
+  tibetan: "ཀ",
+  georgian: "ა",
+  armenian: "Աա",
+  ethiopic: "አ",
+  cyrillic: "Бб",
+  greek: "Αα",
+  emoji: "😀",
+  math: "∑∫",
+  symbols: "☀︎★",
+  symbols2: "☀︎★",
+  music: "𝄞",
+};
+
+export function catalogSampleText(entry: Pick<GoogleFontEntry, "subsets">): string {
+  if (entry.subsets.length === 0 || entry.subsets.includes("latin")) return "Aa";
+  for (const s of entry.subsets) if (Object.prototype.hasOwnProperty.call(subsetSampleGlyphs, s)) return subsetSampleGlyphs[s]!;
+  return "Aa";
+}
+
+/** djb2 over the UTF-16 code units, base 36. */
+export function textHash(text: string): string {
+  let h = 5381;
+  for (let i = 0; i < text.length; i++) h = (Math.imul(h, 33) + text.charCodeAt(i)) >>> 0;
+  return h.toString(36);
+}
+
+export function catalogAlias(entry: Pick<GoogleFontEntry, "family">, request: CatalogRequest): string {
+  if (request.mode === "subset") return `gf-${textHash(request.text ?? "")}-${entry.family}`;
+  if (request.mode === "axes") return `gf-vf-${entry.family}`;
+  return `gf-${entry.family}`;
+}
+
+const compareUnits = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
+
+/** The value of one `family` query key. */
+export function familyValue(entry: Pick<GoogleFontEntry, "family" | "axes" | "variants">, axesMode: boolean): string {
+  let value = encodeURIComponent(entry.family).replace(/%20/g, "+");
+  // Axes with a tag that is not a tag, or a range that is not a number,
+  // would make the whole request fail; they are left out.
+  const axes = entry.axes.filter(
+    (a) => isValidAxisTag(a.tag) && plainNumber(a.min_value) !== undefined && plainNumber(a.max_value) !== undefined,
+  );
+  if (axesMode && axes.length > 0) {
+    const isLower = (t: string) => t === t.toLowerCase();
+    const sorted = [...axes].sort((a, b) => {
+      const la = isLower(a.tag);
+      const lb = isLower(b.tag);
+      if (la !== lb) return la ? -1 : 1;
+      return compareUnits(a.tag, b.tag);
+    });
+    value +=
+      ":" +
+      sorted.map((a) => encodeURIComponent(a.tag)).join(",") +
+      "@" +
+      sorted.map((a) => `${plainNumber(a.min_value)}..${plainNumber(a.max_value)}`).join(",");
+    return value;
+  }
+  if (axesMode && entry.variants.length > 1) {
+    const styles = entry.variants.map((key) => {
+      const italic = key.endsWith("i");
+      const digits = italic ? key.slice(0, -1) : key;
+      const n = /^\d+$/.test(digits) ? Number(digits) : 0;
+      const weight = n > 0 && Number.isSafeInteger(n) ? n : 400;
+      return { italic, weight };
+    });
+    styles.sort((a, b) => (a.italic === b.italic ? a.weight - b.weight : a.italic ? 1 : -1));
+    return value + ":ital,wght@" + styles.map((s) => `${s.italic ? 1 : 0},${s.weight}`).join(";");
+  }
+  const def = entry.variants.includes("400")
+    ? "400"
+    : entry.variants.find((v) => !v.endsWith("i")) ?? entry.variants[0] ?? "400";
+  if (def.endsWith("i")) return value + ":ital,wght@1," + encodeURIComponent(def.slice(0, -1));
+  if (def !== "400") return value + ":wght@" + encodeURIComponent(def);
+  return value;
+}
+
+export interface PendingRequest<T = unknown> {
+  entry: GoogleFontEntry;
+  request: CatalogRequest;
+  alias: string;
+  settle?: T;
+}
+
+export function css2Url(chunk: readonly PendingRequest[], endpoint = css2Endpoint): string {
+  const mode = chunk[0]?.request.mode;
+  let query = chunk.map((p) => "family=" + familyValue(p.entry, p.request.mode === "axes")).join("&");
+  const text = chunk[0]?.request.text ?? "";
+  if (mode === "subset" && text !== "") query += "&text=" + encodeURIComponent(text);
+  return `${endpoint}?${query}&display=block`;
+}
+
+/** Groups pending requests by mode (and text), first-asked order, then cuts chunks of at most 24. */
+export function chunkPending<P extends PendingRequest>(pending: readonly P[], size = 24): P[][] {
+  const groups = new Map<string, P[]>();
+  for (const p of pending) {
+    const key = p.request.mode === "subset" ? `subset:${p.request.text ?? ""}` : String(p.request.mode);
+    let group = groups.get(key);
+    if (!group) groups.set(key, (group = []));
+    group.push(p);
+  }
+  const chunks: P[][] = [];
+  for (const group of groups.values()) for (let i = 0; i < group.length; i += size) chunks.push(group.slice(i, i + size));
+  return chunks;
+}
+
+/**
+ * Points every `font-family: '<family>'` declaration whose family is one of
+ * the chunk's onto that request's alias; other declarations stay.
+ */
+export function rewriteCss(css: string, chunk: readonly PendingRequest[]): string {
+  const aliases = new Map<string, string>();
+  for (const p of chunk) if (!aliases.has(p.entry.family)) aliases.set(p.entry.family, p.alias);
+  return css.replace(/font-family:\s*'([^']*)'/g, (whole, name: string) => {
+    const alias = aliases.get(name);
+    return alias === undefined ? whole : `font-family: '${alias.replace(/\\/g, "\\\\").replace(/'/g, "\\'")}'`;
+  });
+}

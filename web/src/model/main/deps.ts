@@ -1,0 +1,16 @@
+// One place where the main window's pure modules pick up the page's shared
+// records and family model, so a move in the foundation is mended here alone.
+export type {
+  Font,
+  Axis,
+  Collection,
+  SmartCollection,
+  SmartRule,
+  LibrarySnapshot,
+  LibrarySummary,
+  ActivationReport,
+  GoogleFontEntry,
+} from "../types";
+export type { FamilyGroup } from "../families";
+export { groupFamilies, familyKey } from "../families";
+export { matchesSmartCollection } from "../smartRules";
