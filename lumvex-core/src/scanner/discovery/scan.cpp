@@ -53,6 +53,9 @@ Result<ScanOutput> scan_with(const ScanPlan& plan, Cache&& previous, const ScanO
   }
 
   if (!jobs.empty()) {
+    // The largest files first: they take longest, and started last they
+    // would keep every other worker waiting at the end.
+    std::ranges::stable_sort(jobs, std::ranges::greater{}, [](const ParseJob& j) { return j.stamp.size; });
     auto parsed = parse_parallel(std::move(jobs), options, plan.system);
     if (!parsed) return fail(std::move(parsed.error()));
     std::ranges::move(*parsed, std::back_inserter(out.scanned_files));
@@ -112,7 +115,13 @@ Result<std::vector<ScannedFile>> parse_parallel(std::vector<ParseJob> jobs, cons
     failed.store(true);
   };
 
+  // Workers start reading once all of them have started: a thread starts
+  // far more slowly while others already fault in memory of their own (all
+  // wait in turn on the process's memory map), which spread the starts of a
+  // cold scan's workers over most of its time.
+  std::atomic<bool> all_started{false};
   auto work = [&] {
+    all_started.wait(false);
     std::size_t index = n;
     try {
       while (!failed.load(std::memory_order_relaxed)) {
@@ -137,6 +146,15 @@ Result<std::vector<ScannedFile>> parse_parallel(std::vector<ParseJob> jobs, cons
 
   {
     std::vector<std::jthread> threads;
+    // Opens the start before the workers are joined, however this block is
+    // left.
+    struct OpenStart {
+      std::atomic<bool>& started;
+      ~OpenStart() {
+        started = true;
+        started.notify_all();
+      }
+    } open_start{all_started};
     threads.reserve(workers);
     for (unsigned i = 0; i < workers; ++i) {
       try {
@@ -148,7 +166,7 @@ Result<std::vector<ScannedFile>> parse_parallel(std::vector<ParseJob> jobs, cons
         break;
       }
     }
-  }  // every worker is joined here
+  }  // the start opens, then every worker is joined here
 
   if (failure) return fail(std::move(*failure));
   return results;

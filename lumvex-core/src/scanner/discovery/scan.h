@@ -68,7 +68,7 @@ struct ScanPlan {
   // Takes over each cached file (`previous` keyed by the path in the normal
   // form of paths::normalize, as the scan lists every file) whose stamp and
   // source are unchanged, without opening it; reads the rest in
-  // parallel. Files without a stamp (gone, not a regular file) are left out.
+  // parallel, the largest files first. Files without a stamp (gone, not a regular file) are left out.
   // Fails as a whole only when the parallel reading does. The first form
   // copies what it takes over; the second moves it out of the given cache.
   [[nodiscard]] Result<ScanOutput> scan(const FileCache& previous, const ScanOptions& options = {}) const;
