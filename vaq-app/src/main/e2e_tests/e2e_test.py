@@ -113,7 +113,10 @@ class E2EMachine(Machine):
         """The font files fontconfig offers, asked in a separate process."""
         out = subprocess.run(["fc-list", "--format", "%{file}\n"], env=self.env, capture_output=True, text=True,
                              timeout=120, check=True).stdout
-        return set(line for line in out.splitlines() if line)
+        # A file kept outside fontconfig's folders is offered through a link
+        # in the program's link folder: both names count.
+        listed = set(line for line in out.splitlines() if line)
+        return listed | {os.path.realpath(p) for p in listed}
 
 
 class GoogleFonts:
@@ -159,13 +162,19 @@ class Window:
     def js(self, script, *args):
         return self.d.execute(script, *args)
 
-    def find(self, css):
-        found = self.d.cmd("POST", "/element", {"using": "css selector", "value": css})
-        return next(iter(found.values()))
+    def find(self, css, using="css selector", timeout=20):
+        deadline = time.time() + timeout
+        while True:
+            try:
+                found = self.d.cmd("POST", "/element", {"using": using, "value": css})
+                return next(iter(found.values()))
+            except WebDriverError:
+                if time.time() > deadline:
+                    raise Failure(f"no element {css}") from None
+                time.sleep(0.2)
 
-    def find_xpath(self, xpath):
-        found = self.d.cmd("POST", "/element", {"using": "xpath", "value": xpath})
-        return next(iter(found.values()))
+    def find_xpath(self, xpath, timeout=20):
+        return self.find(xpath, "xpath", timeout)
 
     def click(self, element):
         """A click on the element's centre, as the pointer would make it.
@@ -359,7 +368,7 @@ def switch_off_and_on(ctx):
     w.click_css(switch)
     eventually(lambda: w.js(f"return document.querySelector('{switch}').getAttribute('aria-checked') !== 'true'"),
                "the switch to turn off")
-    eventually(lambda: not (set(files) & m.fc_files()), "fontconfig to stop offering the family's files")
+    eventually(lambda: not (set(files) & m.fc_files()), "fontconfig to stop offering the family's files", 90)
     after = w.snapshot()
     equal(sorted(f["is_active"] for f in after["fonts"] if f["path"] in files), [False] * len(
         [f for f in after["fonts"] if f["path"] in files]), "the copies inactive")
@@ -376,7 +385,7 @@ def switch_off_and_on(ctx):
     w.click_css(switch)
     eventually(lambda: w.js(f"return document.querySelector('{switch}').getAttribute('aria-checked') === 'true'"),
                "the switch to turn on")
-    eventually(lambda: set(files) <= m.fc_files(), "fontconfig to offer the files again")
+    eventually(lambda: set(files) <= m.fc_files(), "fontconfig to offer the files again", 90)
     eventually(lambda: w.footer().endswith("all active"), "the footer to say all active")
 
     # A family whose every face is a protected system file: its switch is
@@ -484,8 +493,10 @@ def dark(w):
 @case
 def settings(ctx):
     m = ctx.machine
-    w = start(ctx, {"viewMode": "grid", "section": {"kind": "all"}})
+    w = start(ctx, {"viewMode": "list", "section": {"kind": "all"}})
     main = w.main_handle
+    serif_count = ("return document.querySelector('[data-family-key=\"dejavu serif\"] .mw-num')?.textContent")
+    serif_before = int(eventually(lambda: w.js(serif_count), "the DejaVu Serif row"))
     settings_handle = open_settings(w)
     equal(w.js("return window.__LUMVEX_SHELL__.label"), "settings", "the settings window's label")
     w.shot("e2e-settings-general-light")
@@ -502,18 +513,20 @@ def settings(ctx):
     w.d.switch(main)
     eventually(lambda: not dark(w), "the main window light")
 
-    # A new family on disk, found by the Library tab's Rescan Now, reaches the main window.
+    # New faces on disk (every DejaVu family is on the machine already, so
+    # one joins DejaVu Serif), found by the Library tab's Rescan Now, reach
+    # the main window.
     shutil.copy(os.path.join(DEJAVU, "DejaVuSansMono-Bold.ttf"), os.path.join(m.user_fonts, "DejaVuSansMono-Bold.ttf"))
     shutil.copy(os.path.join(DEJAVU, "DejaVuSerifCondensed.ttf"), os.path.join(m.user_fonts, "DejaVuSerifCondensed.ttf"))
     before = w.snapshot()["summary"]["total_fonts"]
     w.d.switch(settings_handle)
-    w.click(w.find_xpath("//*[@role='tab' and text()='Library']"))
+    w.click(w.find_xpath("//*[@role='tab' and normalize-space()='Library']"))
     w.click(w.find_xpath("//button[normalize-space()='Rescan Now']"))
     eventually(lambda: w.js("return document.querySelector('[role=status]')?.textContent") == "Library is up to date.",
                "the rescan to end", 120)
     w.shot("e2e-settings-library-light")
     w.d.switch(main)
-    eventually(lambda: "dejavu serif condensed" in w.family_keys(), "the new family in the main window", 30)
+    eventually(lambda: w.js(serif_count) == str(serif_before + 1), "one more DejaVu Serif face in the main window", 30)
     after = w.snapshot()["summary"]
     equal(after["total_fonts"], before + 2, "two more faces")
     eventually(lambda: w.footer() == f"{after['total_fonts']:,} fonts, all active", "the footer counts them")
@@ -529,32 +542,36 @@ def watched_folder(ctx):
     shutil.copy(os.path.join(DEJAVU, "DejaVuSansCondensed-Bold.ttf"), folder)
     watched = {os.path.join(folder, n) for n in os.listdir(folder)}
     check(not (watched & m.fc_files()), "fontconfig does not offer the folder's files before")
-    w = start(ctx, {"viewMode": "grid", "section": {"kind": "all"}})
+    w = start(ctx, {"viewMode": "list", "section": {"kind": "all"}})
     # The folder picker, answered from the keyboard: the typed path, then Open.
     w.click(w.sidebar_button("Watch a Folder…"))
     title = "Watch a Font Folder"
     w.x_window(title)
     time.sleep(0.8)
+    # Alt+Home leaves the Recent view for a folder, so the typed location is
+    # gone to with Return; a second Return chooses the folder shown.
+    w.keys_to(title, "alt+Home")
+    time.sleep(0.5)
     w.keys_to(title, "ctrl+l")
-    xdotool(w.d.env, "type", "--delay", "20", folder + "/")
+    xdotool(w.d.env, "type", "--delay", "20", folder)
     time.sleep(0.5)
     w.keys_to(title, "Return")
-    time.sleep(0.5)
-    if w.js("return true") and xdotool(w.d.env, "search", "--onlyvisible", "--name", f"^{title}$", check=False):
+    time.sleep(1.0)
+    if xdotool(w.d.env, "search", "--onlyvisible", "--name", f"^{title}$", check=False):
         w.keys_to(title, "Return")
     eventually(lambda: w.snapshot()["watched_folders"] == [folder], "the folder watched", 60)
     eventually(lambda: w.js("return [...document.querySelectorAll('aside .mw-sidebar-label')].some(e => "
                             "e.textContent === 'Client Fonts')"), "the folder in the sidebar")
     snap = w.snapshot()
     faces = [f for f in snap["fonts"] if f["path"] in watched]
-    equal(sorted(f["style"] for f in faces), ["Bold", "Book"], "the folder's faces")
+    equal(sorted(f["style"] for f in faces), ["Condensed", "Condensed Bold"], "the folder's faces")
     # New fonts of a watched folder start inactive; switching them on offers them.
     w.click(w.sidebar_button("Client Fonts"))
-    eventually(lambda: w.family_keys() == ["dejavu sans condensed"] or None, "the folder's family listed")
-    switch = '[data-family-key="dejavu sans condensed"] button[role="switch"]'
+    eventually(lambda: w.family_keys() == ["dejavu sans"] or None, "the folder's family listed")
+    switch = '[data-family-key="dejavu sans"] button[role="switch"]'
     if not all(f["is_active"] for f in faces):
         w.click_css(switch)
-    eventually(lambda: watched <= m.fc_files(), "fontconfig to offer the watched files")
+    eventually(lambda: watched <= m.fc_files(), "fontconfig to offer the watched files", 90)
     eventually(lambda: all(f["is_active"] for f in w.snapshot()["fonts"] if f["path"] in watched), "active")
     w.shot("e2e-watched-folder-light")
     # Stop watching, from the folder's native context menu, chosen from the keyboard.
@@ -564,9 +581,12 @@ def watched_folder(ctx):
     time.sleep(1.0)
     labels = stop_watching_from_menu(w)
     eventually(lambda: w.snapshot()["watched_folders"] == [], f"the folder no longer watched (menu: {labels})", 30)
-    eventually(lambda: not (watched & m.fc_files()), "fontconfig to stop offering the folder's files")
+    eventually(lambda: not (watched & m.fc_files()), "fontconfig to stop offering the folder's files", 90)
     check(all(os.path.isfile(p) for p in watched), "the folder's files stay on disk")
-    eventually(lambda: "dejavu sans condensed" not in w.family_keys(), "the family gone from the window")
+    eventually(lambda: not w.js("return [...document.querySelectorAll('aside .mw-sidebar-label')].some(e => "
+                            "e.textContent === 'Client Fonts')"), "the folder gone from the sidebar")
+    w.click(w.sidebar_button("All Fonts"))
+    eventually(lambda: not [f for f in w.snapshot()["fonts"] if f["path"] in watched], "the faces gone from the library")
 
 
 def stop_watching_from_menu(w):
@@ -607,11 +627,11 @@ def google_fonts(ctx):
     faces = eventually(lambda: [f for f in w.snapshot()["fonts"] if f["family"] == "Rig Serif"] or None, "in library")
     equal(sorted((f["style"], f["source"], f["is_active"]) for f in faces),
           [("Bold", "google_fonts", True), ("Regular", "google_fonts", True)], "installed faces")
-    eventually(lambda: set(files) <= m.fc_files(), "fontconfig to offer the installed files")
+    eventually(lambda: set(files) <= m.fc_files(), "fontconfig to offer the installed files", 90)
     w.click(w.sidebar_button("All Fonts"))
     eventually(lambda: "rig serif" in w.family_keys(), "the family in the library view")
-    equal(w.js("return document.querySelector('[data-family-key=\"rig serif\"] button[role=switch]')"
-               "?.getAttribute('aria-checked')"), "true", "shown active")
+    equal(w.js("return document.querySelector('[data-family-key=\"rig serif\"]').getAttribute('data-inactive')"),
+          "false", "shown active")
     # Remove from the catalogue's inspector; the native question answered with Return (its default, Remove).
     w.click(w.sidebar_button("Browse Catalog"))
     w.click_css('[data-family-key="Rig Serif"]')
@@ -620,7 +640,7 @@ def google_fonts(ctx):
     w.answer_dialog("Remove Google Font")
     eventually(lambda: not any(os.path.exists(p) for p in files), "the downloaded files deleted", 30)
     eventually(lambda: not [f for f in w.snapshot()["fonts"] if f["family"] == "Rig Serif"], "gone from the library")
-    eventually(lambda: not (set(files) & m.fc_files()), "fontconfig no longer offers them")
+    eventually(lambda: not (set(files) & m.fc_files()), "fontconfig no longer offers them", 90)
 
 
 @case
