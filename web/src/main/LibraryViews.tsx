@@ -2,7 +2,7 @@
 // Items are memoised on their family record and selection, so a change that
 // leaves a family alone (a search narrowing, another family's switch) does
 // not redraw it; far-off items skip layout through content visibility.
-import { memo, useCallback, useState, type CSSProperties, type MouseEvent } from "react";
+import { memo, useCallback, useContext, useEffect, useLayoutEffect, useState, type CSSProperties, type MouseEvent, type ReactNode } from "react";
 import { ChevronLeftIcon, ChevronRightIcon, LockIcon } from "../components/Icon";
 import type { FamilyGroup } from "../model/families";
 import { formatKind, sampleTextFor, sourceLabel, styleCountLabel } from "../model/formatters";
@@ -10,7 +10,7 @@ import { sampleFontSize, shownFace, stepFace, switchValue, tileSize } from "../m
 import { FaceSample } from "./preview/FaceSample";
 import { ToggleSwitch } from "./preview/ToggleSwitch";
 import { libraryItemHandlers, type LibraryViewCallbacks } from "./preview/libraryItemHandlers";
-import { useNearViewport } from "./preview/nearViewport";
+import { ChunkActiveContext, ScrollRootContext, useNearViewport, useWithin } from "./preview/nearViewport";
 
 export interface LibraryViewProps {
   /** The item callbacks, one stable object for the window's life. */
@@ -30,75 +30,161 @@ interface ItemProps {
 
 const stopClick = (e: MouseEvent) => e.stopPropagation();
 
+// --- Blocks ------------------------------------------------------------------
+// Items are drawn in blocks of consecutive items. Each block skips its layout
+// and painting while far off screen, and tells its items whether to watch
+// for the viewport at all, so scrolling through ten thousand families costs
+// what a few blocks cost. Every item is still drawn (nothing is windowed).
+
+function Block({ estimate, className, style, children }: { estimate: number; className: string; style?: CSSProperties; children: ReactNode }) {
+  const [ref, active] = useWithin<HTMLDivElement>("900px");
+  return (
+    <div ref={ref} className={`mw-block ${className}`} style={{ ...style, containIntrinsicSize: `auto ${Math.round(estimate)}px` }}>
+      <ChunkActiveContext.Provider value={active}>{children}</ChunkActiveContext.Provider>
+    </div>
+  );
+}
+
+function blocks<T>(items: readonly T[], size: number): { start: number; items: readonly T[] }[] {
+  const out = [];
+  for (let start = 0; start < items.length; start += size) out.push({ start, items: items.slice(start, start + size) });
+  return out;
+}
+
 // --- Grid ----------------------------------------------------------------------
 
-const FamilyTile = memo(function FamilyTile({ family, selected, view, tile }: ItemProps & { tile: number }) {
+const FamilyTile = memo(function FamilyTile({
+  family,
+  selected,
+  view,
+  tile,
+  faceId,
+  onStep,
+}: ItemProps & { tile: number; faceId: string | undefined; onStep: (key: string, faceId: string) => void }) {
   const [ref, near] = useNearViewport<HTMLDivElement>();
   // The stepped face is kept by id, so a rescan that reorders or removes
   // faces never shows another face in its place.
-  const [faceId, setFaceId] = useState<string | null>(null);
   const face = shownFace(family, faceId);
   const n = family.fonts.length;
   const step = (by: number) => (e: MouseEvent) => {
     e.stopPropagation();
-    setFaceId(stepFace(family, faceId, by).id);
+    onStep(family.key, stepFace(family, faceId, by).id);
   };
   const sample = face.sample_text || "Aa";
+  // The controls line is drawn from the first time the pointer comes over
+  // the tile: a library of thousands of tiles carries no buttons it never shows.
+  const [controls, setControls] = useState(false);
   return (
     <div
       ref={ref}
-      className="tile-wrap cv-auto mw-tile-wrap"
+      className="tile-wrap mw-tile-wrap"
       role="option"
       aria-selected={selected}
       data-selected={selected}
       data-inactive={family.status === "inactive"}
       title={`${family.name} — ${styleCountLabel(n)}`}
-      style={{ width: tile + 12, containIntrinsicSize: `${tile + 12}px ${tile + 28}px` }}
+      onPointerEnter={controls ? undefined : () => setControls(true)}
       {...libraryItemHandlers(view, family)}
     >
-      <div className="tile mw-tile" style={{ width: tile, height: tile }}>
+      <div className="tile mw-tile">
         <FaceSample
           font={face}
           text={sample}
           enabled={near}
           className="tile-sample mw-tile-sample"
-          style={{ fontSize: Math.floor(tile * 0.4 + 0.5) }}
         />
         {family.isProtected ? <LockIcon size={11} className="tertiary mw-tile-lock" /> : null}
         {family.status === "partial" ? (
           <span className="mw-tile-partial" title={`${family.activeCount} of ${n} styles active`} />
         ) : null}
         <div className="tile-caption mw-tile-caption secondary">{styleCountLabel(n)}</div>
-        <div className="tile-controls mw-tile-controls secondary">
-          {n > 1 ? (
-            <button type="button" className="mw-step" aria-label="Previous style" onClick={step(-1)} onDoubleClick={stopClick}>
-              <ChevronLeftIcon size={12} />
-            </button>
-          ) : (
-            <span className="mw-step" />
-          )}
-          <span className="mw-tile-style">{face.style}</span>
-          {n > 1 ? (
-            <button type="button" className="mw-step" aria-label="Next style" onClick={step(1)} onDoubleClick={stopClick}>
-              <ChevronRightIcon size={12} />
-            </button>
-          ) : (
-            <span className="mw-step" />
-          )}
-        </div>
+        {controls ? (
+          <div className="tile-controls mw-tile-controls secondary">
+            {n > 1 ? (
+              <button type="button" className="mw-step" aria-label="Previous style" onClick={step(-1)} onDoubleClick={stopClick}>
+                <ChevronLeftIcon size={12} />
+              </button>
+            ) : (
+              <span className="mw-step" />
+            )}
+            <span className="mw-tile-style">{face.style}</span>
+            {n > 1 ? (
+              <button type="button" className="mw-step" aria-label="Next style" onClick={step(1)} onDoubleClick={stopClick}>
+                <ChevronRightIcon size={12} />
+              </button>
+            ) : (
+              <span className="mw-step" />
+            )}
+          </div>
+        ) : null}
       </div>
       <div className="tile-name mw-tile-name">{family.name}</div>
     </div>
   );
 });
 
+const gridSide = 16.25; // 1.25rem
+const gridColumnGap = 6.5; // 0.5rem
+const gridRowGap = 13; // 1rem
+const gridBlockRows = 8;
+
+/** The number of columns of at least `min` px that fit the scroller's width. */
+function useGridColumns(min: number): number {
+  const root = useContext(ScrollRootContext);
+  const [width, setWidth] = useState(() => root?.clientWidth ?? window.innerWidth);
+  useLayoutEffect(() => {
+    if (!root) return;
+    setWidth(root.clientWidth);
+    const observer = new ResizeObserver(() => setWidth(root.clientWidth));
+    observer.observe(root);
+    return () => observer.disconnect();
+  }, [root]);
+  return Math.max(1, Math.floor((width - 2 * gridSide + gridColumnGap) / (min + gridColumnGap)));
+}
+
 export function FamilyGrid(p: LibraryViewProps) {
   const tile = tileSize(p.size);
-  const style = { gridTemplateColumns: `repeat(auto-fill, minmax(${tile + 18}px, 1fr))` } as CSSProperties;
+  const columns = useGridColumns(tile + 18);
+  // Sizes reach every tile through variables of the grid, so a tile carries
+  // no style of its own.
+  const style = {
+    gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))`,
+    "--tile": `${tile}px`,
+    "--tile-sample": `${Math.floor(tile * 0.4 + 0.5)}px`,
+  } as CSSProperties;
+  // The face each tile has stepped to, by family key, while that family is listed.
+  const [stepped, setStepped] = useState<ReadonlyMap<string, string>>(new Map());
+  const onStep = useCallback((key: string, faceId: string) => setStepped((m) => new Map(m).set(key, faceId)), []);
+  useEffect(() => {
+    setStepped((m) => {
+      if (m.size === 0) return m;
+      const listed = new Set(p.families.map((f) => f.key));
+      const kept = new Map([...m].filter(([key]) => listed.has(key)));
+      return kept.size === m.size ? m : kept;
+    });
+  }, [p.families]);
+  const size = columns * gridBlockRows;
   return (
-    <div className="mw-grid" style={style}>
-      {p.families.map((f) => (
-        <FamilyTile key={f.key} family={f} selected={p.selected.has(f.key)} view={p.view} tile={tile} />
+    <div className="mw-grid-blocks">
+      {blocks(p.families, size).map((b) => (
+        <Block
+          key={b.start / size}
+          className="mw-grid"
+          style={style}
+          estimate={Math.ceil(b.items.length / columns) * (tile + 28 + gridRowGap)}
+        >
+          {b.items.map((f) => (
+            <FamilyTile
+              key={f.key}
+              family={f}
+              selected={p.selected.has(f.key)}
+              view={p.view}
+              tile={tile}
+              faceId={stepped.get(f.key)}
+              onStep={onStep}
+            />
+          ))}
+        </Block>
       ))}
     </div>
   );
@@ -119,7 +205,7 @@ const FamilyStrip = memo(function FamilyStrip({
   return (
     <div
       ref={ref}
-      className="row cv-auto mw-strip"
+      className="cv-auto mw-strip"
       role="option"
       aria-selected={selected}
       data-selected={selected}
@@ -149,18 +235,23 @@ const FamilyStrip = memo(function FamilyStrip({
 
 export function FamilySamples(p: LibraryViewProps) {
   const fontSize = sampleFontSize(p.size);
+  const size = 40;
   return (
     <div className="mw-strips">
-      {p.families.map((f) => (
-        <FamilyStrip
-          key={f.key}
-          family={f}
-          selected={p.selected.has(f.key)}
-          view={p.view}
-          fontSize={fontSize}
-          previewText={p.previewText}
-          onToggle={p.onToggle}
-        />
+      {blocks(p.families, size).map((b) => (
+        <Block key={b.start / size} className="mw-strip-block" estimate={b.items.length * (fontSize * 1.4 + 42)}>
+          {b.items.map((f) => (
+            <FamilyStrip
+              key={f.key}
+              family={f}
+              selected={p.selected.has(f.key)}
+              view={p.view}
+              fontSize={fontSize}
+              previewText={p.previewText}
+              onToggle={p.onToggle}
+            />
+          ))}
+        </Block>
       ))}
     </div>
   );
@@ -254,17 +345,21 @@ export function FamilyList(p: LibraryViewProps) {
         <span>Source</span>
         <span className="mw-right">Active</span>
       </div>
-      {p.families.map((f, i) => (
-        <FamilyRow
-          key={f.key}
-          family={f}
-          selected={p.selected.has(f.key)}
-          view={p.view}
-          odd={i % 2 === 1}
-          open={opened.has(f.key)}
-          onOpen={onOpen}
-          onToggle={p.onToggle}
-        />
+      {blocks(p.families, 80).map((b) => (
+        <Block key={b.start / 80} className="mw-row-block-group" estimate={b.items.length * 30}>
+          {b.items.map((f, j) => (
+            <FamilyRow
+              key={f.key}
+              family={f}
+              selected={p.selected.has(f.key)}
+              view={p.view}
+              odd={(b.start + j) % 2 === 1}
+              open={opened.has(f.key)}
+              onOpen={onOpen}
+              onToggle={p.onToggle}
+            />
+          ))}
+        </Block>
       ))}
     </div>
   );

@@ -76,7 +76,7 @@ import {
   shownSection,
   subsetCounts,
   visibleCatalog,
-  visibleFamilies as visibleOf,
+  filterFamilies,
   type GoogleFilters,
   type LibraryFilters,
   type Section,
@@ -154,7 +154,8 @@ export function MainWindow() {
     // eslint-disable-next-line react-hooks/exhaustive-deps
     [snapshot.fonts, snapshot.collections, snapshot.smart_collections, key, showSystemFonts],
   );
-  const visibleFamilies = useMemo(() => visibleOf(sectionFontList, filters, deferredQuery), [sectionFontList, filters, deferredQuery]);
+  const sectionGroups = useMemo(() => groupFamilies(sectionFontList), [sectionFontList]);
+  const visibleFamilies = useMemo(() => filterFamilies(sectionGroups, filters, deferredQuery), [sectionGroups, filters, deferredQuery]);
   const selectedFamilies = useMemo(() => selectedOf(visibleFamilies, sel.selection), [visibleFamilies, sel.selection]);
   const inspectedFamily = sel.focused !== null ? familiesByKey.get(sel.focused) : undefined;
   const currentCollection = section.kind === "collection" ? snapshot.collections.find((c) => c.id === section.id) : undefined;
@@ -659,11 +660,17 @@ export function MainWindow() {
     const currentKey = l.inCatalog ? l.catalogSelection : l.sel.focused;
     let index: number;
     if (direction === "up" || direction === "down") {
-      const boxes = elements.map((el) => {
+      // Boxes are measured around the current item only: the winner lies a
+      // row or two away, and measuring ten thousand items would lay out
+      // every block that content visibility skips.
+      const at = elements.findIndex((el) => el.dataset.familyKey === currentKey);
+      const from = at < 0 ? 0 : Math.max(0, at - 400);
+      const near = elements.slice(from, at < 0 ? 1 : at + 401);
+      const boxes = near.map((el) => {
         const r = el.getBoundingClientRect();
         return { key: el.dataset.familyKey ?? "", top: r.top, left: r.left };
       });
-      index = pickTarget(boxes, currentKey, direction);
+      index = from + pickTarget(boxes, currentKey, direction);
     } else {
       const keys = elements.map((el) => ({ key: el.dataset.familyKey ?? "", top: 0, left: 0 }));
       index = pickTarget(keys, currentKey, direction);

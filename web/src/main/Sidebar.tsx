@@ -265,7 +265,7 @@ export const Sidebar = memo(function Sidebar(p: SidebarProps) {
           </>
         ) : null}
       </nav>
-      <div className="mw-sidebar-footer secondary" title={p.scanning ? undefined : footer.title}>
+      <div className="mw-sidebar-footer secondary" data-testid="library-counts" title={p.scanning ? undefined : footer.title}>
         {p.scanning ? (
           <>
             <span className="spinner" /> Updating library…

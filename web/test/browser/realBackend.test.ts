@@ -3,7 +3,6 @@
 import { readdirSync } from "node:fs";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { Browser } from "playwright-core";
-import { footerText } from "../../src/model/main/sections";
 import type { LibrarySnapshot } from "../../src/model/types";
 import { dejavuFolder } from "../rig/realBackend";
 import { launchChromium, openPage, realBackendUnavailable, screenshotPath, startRealRig, type RealRig } from "../rig/rig";
@@ -42,7 +41,9 @@ describe.skipIf(unavailable !== null)("against the real backend", () => {
   it.each(["light", "dark"] as const)("the snapshot reaches the main window (%s)", async (colorScheme) => {
     const { page, ipcCalls, errors } = await openPage(browser, rig, { colorScheme });
     const { summary } = snapshot;
-    await expect.poll(() => page.locator(".mw-sidebar-footer").textContent()).toBe(footerText(summary).text);
+    // The main window's sidebar footer.
+    const expected = `${summary.total_fonts.toLocaleString("en-US")} fonts, all active`;
+    await expect.poll(() => page.getByTestId("library-counts").textContent()).toBe(expected);
     expect(summary.total_fonts).toBeGreaterThan(0);
     expect(ipcCalls).toContain("load_library");
     expect(errors).toEqual([]);
@@ -53,6 +54,7 @@ describe.skipIf(unavailable !== null)("against the real backend", () => {
   it("the snapshot reaches the settings window", async () => {
     const { page } = await openPage(browser, rig, { window: "settings" });
     const { summary } = snapshot;
+    // The settings window shows the library's counts on its Library tab.
     await page.getByRole("tab", { name: "Library" }).click();
     const n = (count: number) => count.toLocaleString("en-US");
     await expect

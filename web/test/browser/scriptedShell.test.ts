@@ -2,7 +2,6 @@
 // failure path, the events from the shell, the on-demand chunks, the theme.
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { Browser } from "playwright-core";
-import { footerText } from "../../src/model/main/sections";
 import { launchChromium, openPage, screenshotPath, startScriptedRig, type ScriptedRig } from "../rig/rig";
 
 const snapshot = {
@@ -17,7 +16,7 @@ let rig: ScriptedRig;
 let browser: Browser;
 
 beforeAll(async () => {
-  // The main window rescans at launch; the rescan answers the same library.
+  // The main window rescans at launch: the rescan answers the same library.
   rig = await startScriptedRig({ rescan_library: { json: snapshot } });
   browser = await launchChromium();
 });
@@ -40,7 +39,7 @@ describe("inside the shell", () => {
   it("marks the root is-desktop, loads the library as window main, and says 1 family", async () => {
     rig.server.script("load_library", { json: snapshot });
     const { page, context, errors } = await openPage(browser, rig);
-    await expect.poll(() => page.locator(".mw-sidebar-footer").textContent()).toBe(footerText(snapshot.summary).text);
+    await expect.poll(() => page.getByTestId("library-counts").textContent()).toBe("1 fonts, all active");
     expect(await page.evaluate(() => document.documentElement.classList.contains("is-desktop"))).toBe(true);
     expect(await page.evaluate(() => getComputedStyle(document.body).backgroundColor)).toBe("rgba(0, 0, 0, 0)");
     expect(rig.server.callsOf("load_library")).toEqual([{ key: "load_library", args: {}, window: "main" }]);

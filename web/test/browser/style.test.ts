@@ -3,23 +3,23 @@
 // attributes, and reduced motion stops every animation and transition.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Browser, Page } from "playwright-core";
-import { footerText } from "../../src/model/main/sections";
 import { launchChromium, openPage, screenshotPath, startScriptedRig, type ScriptedRig } from "../rig/rig";
 
 let rig: ScriptedRig;
 let browser: Browser;
 
-const library = {
-  fonts: [],
-  collections: [],
-  smart_collections: [],
-  watched_folders: [],
-  summary: { total_fonts: 3, total_families: 2, active_fonts: 2, inactive_fonts: 1, variable_fonts: 0, estimated_memory_saved_mb: 0.45 },
-};
-
 beforeAll(async () => {
-  // The main window rescans at launch; the rescan answers the same library.
-  rig = await startScriptedRig({ load_library: { json: library }, rescan_library: { json: library } });
+  const library = {
+    json: {
+      fonts: [],
+      collections: [],
+      smart_collections: [],
+      watched_folders: [],
+      summary: { total_fonts: 3, total_families: 2, active_fonts: 2, inactive_fonts: 1, variable_fonts: 0, estimated_memory_saved_mb: 0.45 },
+    },
+  };
+  // The main window rescans at launch: the rescan answers the same library.
+  rig = await startScriptedRig({ load_library: library, rescan_library: library });
   browser = await launchChromium();
 });
 afterAll(async () => {
@@ -68,7 +68,7 @@ describe.each([
   let page: Page;
   beforeAll(async () => {
     ({ page } = await openPage(browser, rig, { colorScheme: scheme }));
-    await page.locator(".mw-sidebar-footer", { hasText: footerText(library.summary).text }).waitFor();
+    await page.getByText("1 inactive · ~0 MB saved").waitFor();
   });
   afterAll(async () => {
     await page.context().close();
@@ -95,7 +95,7 @@ describe.each([
   });
 
   it("paints secondary text and the component classes from the set", async () => {
-    expect(await page.locator(".mw-sidebar-footer").evaluate((el) => getComputedStyle(el).color)).toBe(secondary);
+    expect(await page.getByTestId("library-counts").evaluate((el) => getComputedStyle(el).color)).toBe(secondary);
     expect(await computed(page, '<div class="settings-group"></div>', ".settings-group", ["background-color"])).toEqual({
       "background-color": settingsGroup,
     });

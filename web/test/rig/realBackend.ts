@@ -39,11 +39,7 @@ function xmlText(text: string): string {
   return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
 }
 
-// The configuration also includes the conf.d folder of the private
-// XDG_CONFIG_HOME, where the backend writes its own conf file: switching a
-// file on or off, and offering files outside the font folder (installed
-// families, watched folders), reach fontconfig only through it.
-async function privateFontconfig(root: string, confDir: string): Promise<{ conf: string; fontsDir: string }> {
+async function privateFontconfig(root: string, configHome: string): Promise<{ conf: string; fontsDir: string }> {
   const fontsDir = join(root, "fonts");
   const cacheDir = join(root, "fontconfig-cache");
   await mkdir(fontsDir, { recursive: true });
@@ -52,6 +48,9 @@ async function privateFontconfig(root: string, confDir: string): Promise<{ conf:
     if (name.endsWith(".ttf")) await copyFile(join(dejavuFolder, name), join(fontsDir, name));
   }
   const conf = join(root, "fonts.conf");
+  // The backend switches a file off with a conf file in the user's conf.d
+  // folder; the private configuration includes that folder, as the system's
+  // fonts.conf does, or no switch-off would ever take effect.
   await writeFile(
     conf,
     `<?xml version="1.0"?>
@@ -59,7 +58,7 @@ async function privateFontconfig(root: string, confDir: string): Promise<{ conf:
 <fontconfig>
   <dir>${xmlText(fontsDir)}</dir>
   <cachedir>${xmlText(cacheDir)}</cachedir>
-  <include ignore_missing="yes">${xmlText(confDir)}</include>
+  <include ignore_missing="yes">${xmlText(join(configHome, "fontconfig", "conf.d"))}</include>
 </fontconfig>
 `,
   );
@@ -103,7 +102,7 @@ export async function startRealBackend(dist: string, options: RealBackendOptions
   const cacheHome = join(root, "cache-home");
   for (const folder of [home, dataHome, configHome, cacheHome]) await mkdir(folder, { recursive: true });
   const dataDir = join(dataHome, bundleIdentifier);
-  const { conf, fontsDir } = await privateFontconfig(root, join(configHome, "fontconfig", "conf.d"));
+  const { conf, fontsDir } = await privateFontconfig(root, configHome);
 
   const env: NodeJS.ProcessEnv = {
     PATH: process.env.PATH ?? "/usr/bin:/bin",

@@ -265,12 +265,24 @@ def origin_lock(ctx):
           405, "a call must be a POST")
 
 
+def settled_picture(d, path, wanted, seconds=10.0):
+    """The facts of a screenshot once the view has drawn what `wanted` asks
+    for; a loaded machine may take a while to repaint after a theme change.
+    Answers the last facts when the time runs out, for the caller's check."""
+    deadline = time.monotonic() + seconds
+    while True:
+        facts = picture_facts(d.screenshot(path))
+        if wanted(facts) or time.monotonic() > deadline:
+            return facts
+        time.sleep(0.25)
+
+
 @case
 def theme_and_screenshots(ctx):
     d = start(ctx)
     d.invoke("plugin:app|set_app_theme", {"theme": "light"})
-    time.sleep(0.5)
-    light = picture_facts(d.screenshot(os.path.join(ctx.shots, "shell-light.png")))
+    light = settled_picture(d, os.path.join(ctx.shots, "shell-light.png"),
+                            lambda f: f["colours"] >= 4 and f["brightness"] > 170)
     check(light["colours"] >= 4, f"light screenshot looks blank: {light}")
     check(light["brightness"] > 170, f"light screenshot is not light: {light}")
     equal(d.execute("return matchMedia('(prefers-color-scheme: dark)').matches"), False, "light scheme")
@@ -278,8 +290,8 @@ def theme_and_screenshots(ctx):
 
     ok(d.invoke("plugin:app|set_app_theme", {"theme": "dark"}), "dark theme")
     d.wait_for("return matchMedia('(prefers-color-scheme: dark)').matches")
-    time.sleep(0.5)
-    dark = picture_facts(d.screenshot(os.path.join(ctx.shots, "shell-dark.png")))
+    dark = settled_picture(d, os.path.join(ctx.shots, "shell-dark.png"),
+                           lambda f: f["colours"] >= 4 and f["brightness"] < 110)
     check(dark["colours"] >= 4, f"dark screenshot looks blank: {dark}")
     check(dark["brightness"] < 110, f"dark screenshot is not dark: {dark}")
     equal(ok(d.invoke("plugin:window|theme"), "theme"), "dark", "window theme")

@@ -17,8 +17,7 @@ export function FaceSample({ font, text, enabled, className = "", style }: FaceS
     <span
       className={className ? `sample ${className}` : "sample"}
       data-state={state === "failed" ? "ready" : state}
-      data-face-id={font.id}
-      style={{ ...style, fontFamily }}
+      style={fontFamily === undefined ? style : { ...style, fontFamily }}
     >
       {text}
     </span>

@@ -4,10 +4,57 @@ import { inDesktopShell, readFontFace } from "../../bridge";
 import { CatalogFaceLoader } from "../../model/main/catalogFaceLoader";
 import { FaceLoader } from "../../model/main/faceLoader";
 
-async function addFace(alias: string, source: string | ArrayBuffer): Promise<void> {
-  const face = new FontFace(alias, source);
-  await face.load();
-  document.fonts.add(face);
+// Adding a face to the document's font set makes the page restyle the text
+// that could use it; faces that finish loading within one frame are added
+// together, so a screen of previews costs one restyle, not one per face.
+let pendingAdds: FontFace[] = [];
+let addsScheduled: Promise<void> | null = null;
+
+function addToDocument(face: FontFace): Promise<void> {
+  pendingAdds.push(face);
+  if (!addsScheduled) {
+    addsScheduled = new Promise<void>((resolve) =>
+      requestAnimationFrame(() => {
+        const faces = pendingAdds;
+        pendingAdds = [];
+        addsScheduled = null;
+        for (const f of faces) document.fonts.add(f);
+        resolve();
+      }),
+    );
+  }
+  return addsScheduled;
+}
+
+// Making a font face finds or decodes the font on the page's thread; a
+// screen of new previews makes dozens at once. They are made in slices of a
+// few milliseconds, so scrolling never waits on one long task.
+const sliceMs = 6;
+const jobs: Array<() => void> = [];
+let slicing = false;
+
+function runSlice(): void {
+  const end = performance.now() + sliceMs;
+  while (jobs.length > 0 && performance.now() < end) jobs.shift()!();
+  if (jobs.length > 0) setTimeout(runSlice, 0);
+  else slicing = false;
+}
+
+function addFace(alias: string, source: string | ArrayBuffer): Promise<void> {
+  return new Promise<void>((resolve, reject) => {
+    jobs.push(() => {
+      try {
+        const face = new FontFace(alias, source);
+        face.load().then((loaded) => addToDocument(loaded)).then(resolve, reject);
+      } catch (error) {
+        reject(error);
+      }
+    });
+    if (!slicing) {
+      slicing = true;
+      setTimeout(runSlice, 0);
+    }
+  });
 }
 
 export const faceLoader = new FaceLoader({ inDesktopShell, readFace: readFontFace, addFace });

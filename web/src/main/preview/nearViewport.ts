@@ -3,9 +3,16 @@
 // the viewport as root the margin would not reach inside the scroller, whose
 // own clipping hides everything beyond its edges. One Intersection Observer
 // serves every element of one root and margin.
-import { createContext, useCallback, useContext, useEffect, useState } from "react";
+import { createContext, useContext, useEffect, useRef, useState, type RefObject } from "react";
 
 export const ScrollRootContext = createContext<HTMLElement | null>(null);
+
+/**
+ * Whether the block of items an element belongs to is near the visible part
+ * of the scroller. Items watch for themselves only while it is: a library of
+ * thousands of families then has a few hundred watched elements, not all.
+ */
+export const ChunkActiveContext = createContext(true);
 
 type Callback = () => void;
 interface Shared {
@@ -42,13 +49,18 @@ function sharedObserver(root: HTMLElement | null, margin: string): Shared {
   return shared;
 }
 
-/** Watches an element once: answers a ref to attach and a flag that turns true for good. */
-export function useNearViewport<T extends Element>(margin = "300px"): [(el: T | null) => void, boolean] {
+/**
+ * Watches an element once: answers a ref to attach and a flag that turns true
+ * for good. The ref is a plain ref object, so attaching it costs no render.
+ */
+export function useNearViewport<T extends Element>(margin = "300px"): [RefObject<T | null>, boolean] {
   const root = useContext(ScrollRootContext);
-  const [element, setElement] = useState<T | null>(null);
+  const active = useContext(ChunkActiveContext);
+  const ref = useRef<T | null>(null);
   const [near, setNear] = useState(false);
   useEffect(() => {
-    if (!element || near) return;
+    const element = ref.current;
+    if (!element || near || !active) return;
     const shared = sharedObserver(root, margin);
     shared.callbacks.set(element, () => setNear(true));
     shared.observer.observe(element);
@@ -56,10 +68,27 @@ export function useNearViewport<T extends Element>(margin = "300px"): [(el: T | 
       shared.callbacks.delete(element);
       shared.observer.unobserve(element);
     };
-  }, [element, near, root, margin]);
-  const ref = useCallback((el: T | null) => setElement(el), []);
+  }, [near, active, root, margin]);
   return [ref, near];
 }
 
 /** The spec's name for the hook. */
 export const nearViewport = useNearViewport;
+
+/** Whether an element is within `margin` of the scroller's visible part, now (it follows in both directions). */
+export function useWithin<T extends Element>(margin: string): [RefObject<T | null>, boolean] {
+  const root = useContext(ScrollRootContext);
+  const ref = useRef<T | null>(null);
+  const [within, setWithin] = useState(false);
+  useEffect(() => {
+    const element = ref.current;
+    if (!element) return;
+    const observer = new IntersectionObserver((records) => {
+      const last = records[records.length - 1];
+      if (last) setWithin(last.isIntersecting);
+    }, { root, rootMargin: margin });
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [root, margin]);
+  return [ref, within];
+}

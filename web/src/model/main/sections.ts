@@ -140,26 +140,43 @@ function lower(text: string): string {
   return text.toLowerCase();
 }
 
-export function familyMatchesQuery(group: FamilyGroup, q: string): boolean {
-  if (lower(group.name).includes(q)) return true;
-  for (const face of group.fonts) {
-    if (lower(face.style).includes(q)) return true;
-    if (face.postscript_name && lower(face.postscript_name).includes(q)) return true;
-    if (face.designer && lower(face.designer).includes(q)) return true;
+// The lower-cased texts a search looks in, per family record: a record is
+// rebuilt whenever its faces change, so the cache never goes stale.
+const searchTexts = new WeakMap<FamilyGroup, string[]>();
+
+function textsOf(group: FamilyGroup): string[] {
+  let texts = searchTexts.get(group);
+  if (!texts) {
+    texts = [lower(group.name)];
+    for (const face of group.fonts) {
+      texts.push(lower(face.style));
+      if (face.postscript_name) texts.push(lower(face.postscript_name));
+      if (face.designer) texts.push(lower(face.designer));
+    }
+    searchTexts.set(group, texts);
   }
-  return false;
+  return texts;
 }
 
-/** The families the library view lists: grouped, filtered, searched. */
-export function visibleFamilies(fonts: readonly Font[], filters: LibraryFilters, query: string): FamilyGroup[] {
+export function familyMatchesQuery(group: FamilyGroup, q: string): boolean {
+  return textsOf(group).some((text) => text.includes(q));
+}
+
+/** The families of a grouped section that pass the filters and the search. */
+export function filterFamilies(groups: readonly FamilyGroup[], filters: LibraryFilters, query: string): FamilyGroup[] {
   const q = lower(query.trim());
-  return groupFamilies(fonts as Font[]).filter((g) => {
+  return groups.filter((g) => {
     if (filters.statusFilter === "active" && g.activeCount === 0) return false;
     if (filters.statusFilter === "inactive" && g.activeCount === g.fonts.length) return false;
     if (filters.variableOnly && !g.isVariable) return false;
     if (filters.monoOnly && !g.isMonospaced) return false;
     return q === "" || familyMatchesQuery(g, q);
   });
+}
+
+/** The families the library view lists: grouped, filtered, searched. */
+export function visibleFamilies(fonts: readonly Font[], filters: LibraryFilters, query: string): FamilyGroup[] {
+  return filterFamilies(groupFamilies(fonts as Font[]), filters, query);
 }
 
 export function familiesByKey(groups: readonly FamilyGroup[]): Map<string, FamilyGroup> {
