@@ -181,9 +181,14 @@ class Window:
         WebKitWebDriver's element click refuses items whose layout is
         skipped off screen (content-visibility), so the page scrolls the
         element into view and the click goes through pointer actions."""
-        rect = self.d.execute("const e = arguments[0]; e.scrollIntoView({block: 'nearest'}); "
-                              "const r = e.getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]",
-                              {"element-6066-11e4-a52e-4f735466cecf": element})
+        ref = {"element-6066-11e4-a52e-4f735466cecf": element}
+        # Until the element is settled and its centre hits it (a redraw or a
+        # scroll under way can move it).
+        rect = eventually(lambda: self.d.execute(
+            "const e = arguments[0]; e.scrollIntoView({block: 'nearest'}); const r = e.getBoundingClientRect();"
+            "const x = r.x + r.width / 2, y = r.y + r.height / 2; const hit = document.elementFromPoint(x, y);"
+            "return r.width > 0 && hit && (hit === e || e.contains(hit)) ? [x, y] : null", ref), "a clickable element")
+        time.sleep(0.1)
         self.pointer([("pointerMove", {"x": int(rect[0]), "y": int(rect[1]), "origin": "viewport"}),
                       ("pointerDown", {"button": 0}), ("pointerUp", {"button": 0})])
 
@@ -233,7 +238,10 @@ class Window:
             self.js("localStorage.setItem(arguments[0], JSON.stringify(arguments[1]))", f"lumvex:{key}", value)
 
     def reload(self):
-        self.js("location.reload()")
+        try:
+            self.js("setTimeout(() => location.reload(), 0)")
+        except WebDriverError:
+            pass
         time.sleep(0.5)
         self.wait_main()
 
@@ -298,7 +306,9 @@ def start(ctx, storage=None):
     w = Window(ctx)
     w.wait_idle()
     if storage:
-        w.set_storage(storage)
+        # The launch scan ran already; a second one would redraw the items
+        # under the test's clicks.
+        w.set_storage({"rescanOnLaunch": False, **storage})
         w.reload()
         w.wait_idle()
     return w
