@@ -155,6 +155,16 @@ class Window:
         self.d.close()
 
     def wait_main(self):
+        # A page in the middle of loading may answer a script with nothing parseable.
+        for _ in range(3):
+            try:
+                self._wait_main()
+                return
+            except WebDriverError:
+                time.sleep(0.5)
+        self._wait_main()
+
+    def _wait_main(self):
         self.d.wait_for("return !!document.querySelector('[data-window]') && !!document.querySelector('.mw-sidebar-footer')",
                         60)
         self.main_handle = self.d.cmd("GET", "/window")
@@ -465,6 +475,8 @@ def collections(ctx):
     eventually(lambda: w.js("return !!document.querySelector('[role=dialog]')"), "the smart-collection sheet")
     w.type_into(w.find('[role=dialog] input[aria-label="Smart collection name"]'), "Monospaced")
     w.type_into(w.find('[role=dialog] [role=group] input[aria-label="Value"]'), "mono")
+    eventually(lambda: w.js("return [...document.querySelectorAll('[role=dialog] button')].some(b => "
+                            "b.textContent === 'Create' && !b.disabled)"), "Create enabled")
     w.click(w.find_xpath("//*[@role='dialog']//button[text()='Create']"))
     eventually(lambda: not w.js("return !!document.querySelector('[role=dialog]')"), "the sheet to close")
     monos = sorted(n.lower() for n in families_of(snap, lambda f: "mono" in f["family"].lower()))
