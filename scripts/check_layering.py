@@ -94,6 +94,8 @@ ALLOWED = {
 # Tests and test support may also use the test support of what they may
 # include, and the application layers' tests drive the core through its rigs.
 TEST_EXTRA = {
+    # The machine wiring's tests run the engine's rules over the library they wire.
+    "platform/linux": ["vaq-engine"],
     "vaq-app": CORE,
     "vaq-app/main": CORE,
     "vaq-engine": CORE,

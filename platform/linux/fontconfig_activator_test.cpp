@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "lumvex-core/util/testing/temp_dir.h"
 #include "platform/linux/fontconfig_activator.h"
 #include "platform/linux/testing/fontconfig_sandbox.h"
 
@@ -143,13 +144,15 @@ TEST_F(FontconfigActivatorTest, MissingOrUnreadableFilesFailBeforeAnythingChange
   EXPECT_EQ(available(), PathSet{sans});
 }
 
-TEST_F(FontconfigActivatorTest, ProtectedSystemFolderIsComparedByComponents) {
-  const std::string protected_text = "System-protected Linux fonts cannot be deactivated";
-  EXPECT_EQ(reason(activator.deactivate("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")), protected_text);
-  EXPECT_EQ(reason(activator.deactivate("/usr//share/fonts/x/missing.ttf")), protected_text);
+TEST_F(FontconfigActivatorTest, SystemFolderAloneDoesNotProtect) {
+  // Only the desktop's own fonts are refused (desktop_fonts_test.cpp): a file
+  // of /usr/share/fonts that this configuration does not draw the desktop
+  // with switches off like any other.
+  const fs::path debian_sans = platform::testkit::dejavu_font("DejaVuSans.ttf");
+  EXPECT_EQ(reason(activator.deactivate(debian_sans)), "(success)");
+  EXPECT_NE(sandbox.conf_text().find("<glob>" + debian_sans.native() + "</glob>"), std::string::npos);
+  EXPECT_EQ(reason(activator.deactivate("/usr//share/fonts/x/missing.ttf")), "Font file does not exist");
   EXPECT_EQ(reason(activator.deactivate("/usr/share/fonts2/missing.ttf")), "Font file does not exist");
-  EXPECT_EQ(reason(activator.deactivate("/usr/share/fontsx.ttf")), "Font file does not exist");
-  EXPECT_FALSE(sandbox.conf_exists());
 }
 
 TEST_F(FontconfigActivatorTest, FilesDifferingOnlyInCaseAreSwitchedIndependently) {
@@ -184,26 +187,56 @@ TEST_F(FontconfigActivatorTest, UnregisteringWhatWasNeverRegisteredSucceedsAndKe
   EXPECT_EQ(available(), (PathSet{sans, real}));
 }
 
-TEST_F(FontconfigActivatorTest, WildcardsInPathsNeverHideOtherFiles) {
-  const fs::path star = sandbox.copy_font(sandbox.fonts_dir(), "a*.ttf", "DejaVuSans.ttf");
-  const fs::path other = sandbox.copy_font(sandbox.fonts_dir(), "ab.ttf", "DejaVuSerif.ttf");
+// Every name can be switched off, `*`, `?` and `[` included, and nothing
+// else is hidden: neither the names a glob of it would match, listed now or
+// added to the folder later.
+TEST_F(FontconfigActivatorTest, WildcardNamesSwitchOffAloneAndHideNothingElse) {
+  const fs::path star = sandbox.copy_font(sandbox.fonts_dir(), "a*[1].ttf", "DejaVuSans.ttf");
+  const fs::path other = sandbox.copy_font(sandbox.fonts_dir(), "ab[1].ttf", "DejaVuSerif.ttf");
   const fs::path question = sandbox.copy_font(sandbox.fonts_dir(), "q?.ttf", "DejaVuSans-Bold.ttf");
+  const fs::path qx = sandbox.copy_font(sandbox.fonts_dir(), "qx.ttf", "DejaVuSerif-Bold.ttf");
   const fs::path bracket = sandbox.copy_font(sandbox.fonts_dir(), "[x].ttf", "DejaVuSans-Oblique.ttf");
-  const fs::path x = sandbox.copy_font(sandbox.fonts_dir(), "x.ttf", "DejaVuSerif-Bold.ttf");
-  const PathSet everything{star, other, question, bracket, x};
+  const fs::path x = sandbox.copy_font(sandbox.fonts_dir(), "x.ttf", "DejaVuSansMono.ttf");
+  const PathSet everything{star, other, question, qx, bracket, x};
   ASSERT_EQ(available(), everything);
 
-  const std::string wildcard = "The path's wildcard characters would make fontconfig hide other fonts too";
-  EXPECT_EQ(reason(activator.deactivate(star)), wildcard);
-  EXPECT_EQ(reason(activator.deactivate(bracket)), wildcard);
+  for (const fs::path& f : {star, question, bracket}) ASSERT_EQ(reason(activator.deactivate(f)), "(success)") << f;
+  EXPECT_EQ(available(), (PathSet{other, qx, x}));
+  const std::string conf = sandbox.conf_text();
+  EXPECT_NE(conf.find("<string>" + star.native() + "</string>"), std::string::npos);
+  EXPECT_NE(conf.find("<string>" + question.native() + "</string>"), std::string::npos);
+  EXPECT_NE(conf.find("<glob>" + bracket.native() + "</glob>"), std::string::npos);
+
+  // Files a glob of each name would have hidden, added while they are off.
+  const fs::path later_star = sandbox.copy_font(sandbox.fonts_dir(), "abc[1].ttf", "DejaVuSansMono-Bold.ttf");
+  const fs::path later_question = sandbox.copy_font(sandbox.fonts_dir(), "qy.ttf", "DejaVuSans-BoldOblique.ttf");
+  // fontconfig notices a folder's new files by the folder's time stamp.
+  lumvex::testkit::set_mtime_from_now(sandbox.fonts_dir(), -3600);
+  EXPECT_EQ(available(), (PathSet{other, qx, x, later_star, later_question}));
+
+  for (const fs::path& f : {star, question, bracket}) ASSERT_EQ(reason(activator.activate(f, false)), "(success)") << f;
+  PathSet all = everything;
+  all.insert(later_star);
+  all.insert(later_question);
+  EXPECT_EQ(available(), all);
+  EXPECT_EQ(sandbox.conf_text().find("<rejectfont>"), std::string::npos);
+  EXPECT_EQ(link_count(), 0u);
+}
+
+// What a file pattern cannot tell apart is refused instead of hiding a
+// neighbour: a wildcard name beside one that differs only in case or blanks.
+TEST_F(FontconfigActivatorTest, AWildcardNameLikeAnotherButForCaseIsRefused) {
+  const fs::path lower = sandbox.copy_font(sandbox.fonts_dir(), "a*.ttf", "DejaVuSans.ttf");
+  const fs::path upper = sandbox.copy_font(sandbox.fonts_dir(), "A*.TTF", "DejaVuSerif.ttf");
+  const fs::path blank = sandbox.copy_font(sandbox.fonts_dir(), "b *.ttf", "DejaVuSans-Bold.ttf");
+  const fs::path no_blank = sandbox.copy_font(sandbox.fonts_dir(), "b*.ttf", "DejaVuSerif-Bold.ttf");
+  const PathSet everything{lower, upper, blank, no_blank};
+  ASSERT_EQ(available(), everything);
+  const std::string similar =
+      "fontconfig cannot switch this file off without another font whose name differs only in case or blanks";
+  for (const fs::path& f : everything) EXPECT_EQ(reason(activator.deactivate(f)), similar) << f;
   EXPECT_FALSE(sandbox.conf_exists());
   EXPECT_EQ(available(), everything);
-
-  // "q?.ttf" matches no other listed file: it can be switched off alone.
-  ASSERT_EQ(reason(activator.deactivate(question)), "(success)");
-  PathSet rest = everything;
-  rest.erase(question);
-  EXPECT_EQ(available(), rest);
 }
 
 TEST_F(FontconfigActivatorTest, PathsNeedingXmlEscapesAndLongPathsRoundTrip) {

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -44,48 +46,6 @@ std::optional<fs::path> xdg_folder(const std::optional<std::string>& variable, c
 }
 
 std::string errno_text(int code) { return std::error_code(code, std::generic_category()).message(); }
-
-// fontconfig's own wildcard rule: `*` matches any run of bytes (slashes
-// included), `?` any one byte, everything else itself. With `bracket_is_class`
-// a `[` that has a closing `]` matches any one byte instead, which is at
-// least as much as a bracket expression would.
-bool wildcard_match(std::string_view glob, std::string_view text, bool bracket_is_class) {
-  std::size_t g = 0, t = 0;
-  std::size_t star_g = std::string_view::npos, star_t = 0;
-  while (t < text.size()) {
-    if (g < glob.size()) {
-      const char c = glob[g];
-      if (c == '*') {
-        star_g = g++;
-        star_t = t;
-        continue;
-      }
-      if (c == '?') {
-        ++g;
-        ++t;
-        continue;
-      }
-      if (c == '[' && bracket_is_class) {
-        const std::size_t close = glob.find(']', g + 2);  // "[]...]" keeps its first ']'
-        if (close != std::string_view::npos) {
-          g = close + 1;
-          ++t;
-          continue;
-        }
-      }
-      if (c == text[t]) {
-        ++g;
-        ++t;
-        continue;
-      }
-    }
-    if (star_g == std::string_view::npos) return false;
-    g = star_g + 1;
-    t = ++star_t;
-  }
-  while (g < glob.size() && glob[g] == '*') ++g;
-  return g == glob.size();
-}
 
 // Undoes xml_escape and the standard entities; unknown entities stay as they
 // are.
@@ -166,6 +126,9 @@ std::optional<fs::path> link_target(const fs::path& link) {
   return paths::normalize(target);
 }
 
+// Configurations loaded by `FontconfigLayer::list`, for `loads`.
+std::atomic<std::uint64_t> g_loads{0};
+
 struct ConfigDeleter {
   void operator()(FcConfig* c) const { FcConfigDestroy(c); }
 };
@@ -202,9 +165,28 @@ std::vector<fs::path> fontconfig_font_dirs() {
   return out;
 }
 
-bool glob_may_match(std::string_view glob, std::string_view text) {
-  if (wildcard_match(glob, text, false)) return true;
-  return glob.find('[') != std::string_view::npos && wildcard_match(glob, text, true);
+RejectForm reject_form(std::string_view file) {
+  return file.find_first_of("*?") == std::string_view::npos ? RejectForm::Glob : RejectForm::FilePattern;
+}
+
+bool reject_hides(std::string_view file, std::string_view other) {
+  if (reject_form(file) == RejectForm::Glob) return file == other;
+  // fontconfig matches a pattern's strings with its comparison that skips
+  // blanks and folds case; without blanks, its public case-folding
+  // comparison is the same walk.
+  auto without_blanks = [](std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+      if (c != ' ') out += c;
+    }
+    return out;
+  };
+  const std::string a = without_blanks(file);
+  const std::string b = without_blanks(other);
+  if (a.find('\0') != std::string::npos || b.find('\0') != std::string::npos) return a == b;
+  return FcStrCmpIgnoreCase(reinterpret_cast<const FcChar8*>(a.c_str()), reinterpret_cast<const FcChar8*>(b.c_str())) ==
+         0;
 }
 
 std::optional<std::string> xml_escape(std::string_view text) {
@@ -236,9 +218,12 @@ std::optional<std::string> xml_escape(std::string_view text) {
 
 FontconfigLayer::FontconfigLayer(FontconfigLocations locations) : locations_(std::move(locations)) {}
 
+std::uint64_t FontconfigLayer::loads() { return g_loads.load(); }
+
 std::optional<std::vector<ListedFile>> FontconfigLayer::list() const {
   // A configuration of our own for every question: fontconfig's current
   // configuration would not see changes made since it was loaded.
+  ++g_loads;
   std::unique_ptr<FcConfig, ConfigDeleter> config(FcConfigCreate());
   if (!config) return std::nullopt;
   const FcChar8* file = nullptr;
@@ -289,26 +274,39 @@ PathSet FontconfigLayer::available() const {
 
 bool FontconfigLayer::can_read(const fs::path& file) const { return freetype_can_read(file); }
 
-std::vector<std::string> FontconfigLayer::rejected_globs() const {
+std::vector<std::string> FontconfigLayer::rejected_files() const {
   std::vector<std::string> out;
   std::ifstream in(locations_.conf_file, std::ios::binary);
   if (!in) return out;
   std::ostringstream ss;
   ss << in.rdbuf();
   const std::string text = ss.str();
-  constexpr std::string_view open = "<glob>", close = "</glob>";
+  // The file is this program's own: its reject entries are the <glob>
+  // elements and the <string> of each file pattern, in file order.
+  struct Tag {
+    std::string_view open, close;
+  };
+  constexpr Tag kTags[] = {{"<glob>", "</glob>"}, {"<string>", "</string>"}};
   for (std::size_t pos = 0;;) {
-    const std::size_t a = text.find(open, pos);
-    if (a == std::string::npos) break;
-    const std::size_t b = text.find(close, a + open.size());
+    std::size_t a = std::string::npos;
+    const Tag* tag = nullptr;
+    for (const Tag& t : kTags) {
+      const std::size_t at = text.find(t.open, pos);
+      if (at < a) {
+        a = at;
+        tag = &t;
+      }
+    }
+    if (tag == nullptr) break;
+    const std::size_t b = text.find(tag->close, a + tag->open.size());
     if (b == std::string::npos) break;
-    out.push_back(xml_unescape(std::string_view(text).substr(a + open.size(), b - a - open.size())));
-    pos = b + close.size();
+    out.push_back(xml_unescape(std::string_view(text).substr(a + tag->open.size(), b - a - tag->open.size())));
+    pos = b + tag->close.size();
   }
   return out;
 }
 
-std::expected<void, std::string> FontconfigLayer::write_conf(const std::vector<std::string>& globs) const {
+std::expected<void, std::string> FontconfigLayer::write_conf(const std::vector<std::string>& files) const {
   if (locations_.conf_file.empty()) return std::unexpected(std::string("No fontconfig configuration folder is known"));
   const auto dir_text = xml_escape(locations_.link_dir.native());
   if (!dir_text)
@@ -321,12 +319,16 @@ std::expected<void, std::string> FontconfigLayer::write_conf(const std::vector<s
       "     the folder of links to fonts it offers from elsewhere, and the fonts it switched off. -->\n"
       "<fontconfig>\n";
   if (!locations_.link_dir.empty()) text += "  <dir>" + *dir_text + "</dir>\n";
-  if (!globs.empty()) {
+  if (!files.empty()) {
     text += "  <selectfont>\n    <rejectfont>\n";
-    for (const auto& g : globs) {
-      const auto escaped = xml_escape(g);
+    for (const auto& f : files) {
+      const auto escaped = xml_escape(f);
       if (!escaped) return std::unexpected(std::string("Invalid file path"));
-      text += "      <glob>" + *escaped + "</glob>\n";
+      if (reject_form(f) == RejectForm::Glob) {
+        text += "      <glob>" + *escaped + "</glob>\n";
+      } else {
+        text += "      <pattern><patelt name=\"file\"><string>" + *escaped + "</string></patelt></pattern>\n";
+      }
     }
     text += "    </rejectfont>\n  </selectfont>\n";
   }
@@ -367,50 +369,82 @@ fs::path FontconfigLayer::map_to_target(const fs::path& file) const {
   return file;
 }
 
-std::optional<fs::path> FontconfigLayer::link_to(const fs::path& target) const {
-  if (locations_.link_dir.empty()) return std::nullopt;
+std::map<std::string, fs::path> FontconfigLayer::links() const {
+  std::map<std::string, fs::path> out;
+  if (locations_.link_dir.empty()) return out;
   std::error_code ec;
   fs::directory_iterator it(locations_.link_dir, ec), end;
   for (; !ec && it != end; it.increment(ec)) {
     const fs::path link = it->path();
-    const auto points_to = link_target(link);
-    if (points_to && paths::equal(*points_to, target)) return link;
+    if (const auto points_to = link_target(link)) out.emplace(points_to->native(), link);
   }
-  return std::nullopt;
+  return out;
 }
 
-std::expected<fs::path, std::string> FontconfigLayer::add_link(const fs::path& target) const {
-  if (locations_.link_dir.empty()) return std::unexpected(std::string("No folder for registered fonts is known"));
-  std::optional<fs::path> link = link_to(target);
-  bool made = false;
-  if (!link) {
-    std::error_code ec;
-    fs::create_directories(locations_.link_dir, ec);
-    if (ec) return std::unexpected("Could not create " + locations_.link_dir.native() + ": " + ec.message());
+std::optional<fs::path> FontconfigLayer::link_to(const fs::path& target) const {
+  const auto all = links();
+  const auto it = all.find(paths::normalize(target));
+  if (it == all.end()) return std::nullopt;
+  return it->second;
+}
+
+std::vector<std::expected<fs::path, std::string>> FontconfigLayer::add_links(
+    const std::vector<fs::path>& targets) const {
+  using Answer = std::expected<fs::path, std::string>;
+  if (locations_.link_dir.empty()) {
+    return std::vector<Answer>(targets.size(), std::unexpected(std::string("No folder for registered fonts is known")));
+  }
+  std::map<std::string, fs::path> known = links();
+  std::vector<Answer> out;
+  out.reserve(targets.size());
+  std::vector<fs::path> made;
+  bool folder_ready = false;
+  for (const fs::path& target : targets) {
     const fs::path absolute_target = paths::normalize(target);
+    if (const auto it = known.find(absolute_target.native()); it != known.end()) {
+      out.emplace_back(it->second);
+      continue;
+    }
+    if (!folder_ready) {
+      std::error_code ec;
+      fs::create_directories(locations_.link_dir, ec);
+      if (ec) {
+        out.emplace_back(std::unexpected("Could not create " + locations_.link_dir.native() + ": " + ec.message()));
+        continue;
+      }
+      folder_ready = true;
+    }
     std::string hex;
     const std::uint64_t h = fnv1a(absolute_target.native());
     for (int i = 0; i < 16; ++i) hex += "0123456789abcdef"[(h >> (60 - 4 * i)) & 0xF];
     const std::string ext = plain_extension(absolute_target);
     // Names collide only by hash; then the next free suffix is taken.
-    for (int n = 0; n < 1000 && !link; ++n) {
+    std::optional<Answer> answer;
+    for (int n = 0; n < 1000 && !answer; ++n) {
       const std::string name = hex + (n == 0 ? "" : "-" + std::to_string(n)) + ext;
       const fs::path candidate = locations_.link_dir / name;
       if (symlink(absolute_target.c_str(), candidate.c_str()) == 0) {
-        link = candidate;
-        made = true;
+        answer = candidate;
+        made.push_back(candidate);
+        known.emplace(absolute_target.native(), candidate);
       } else if (errno != EEXIST) {
-        return std::unexpected(errno_text(errno));
+        answer = std::unexpected(errno_text(errno));
       }
     }
-    if (!link) return std::unexpected(std::string("No free name in the folder of registered fonts"));
+    out.push_back(answer.value_or(std::unexpected(std::string("No free name in the folder of registered fonts"))));
   }
   // The conf file declares the link folder; rewriting keeps its entries.
-  if (auto w = write_conf(rejected_globs()); !w) {
-    if (made) unlink(link->c_str());
-    return std::unexpected(w.error());
+  const bool any_linked = std::ranges::any_of(out, [](const Answer& a) { return a.has_value(); });
+  if (!any_linked) return out;
+  if (auto w = write_conf(rejected_files()); !w) {
+    for (const fs::path& link : made) unlink(link.c_str());
+    return std::vector<Answer>(targets.size(), std::unexpected(w.error()));
   }
-  return *link;
+  return out;
+}
+
+std::expected<fs::path, std::string> FontconfigLayer::add_link(const fs::path& target) const {
+  return add_links({target}).front();
 }
 
 std::size_t FontconfigLayer::remove_links(const fs::path& target) const {

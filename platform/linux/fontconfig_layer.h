@@ -6,8 +6,9 @@
 // - Which files are available is always read back from fontconfig: every call
 //   loads a fresh private configuration and lists the file of every pattern
 //   of its font set. The layer keeps no record of its own.
-// - A file is switched off by an exact-path <rejectfont><glob> entry in one
-//   program-owned conf file under $XDG_CONFIG_HOME/fontconfig/conf.d/.
+// - A file is switched off by a reject entry naming its exact path in one
+//   program-owned conf file under $XDG_CONFIG_HOME/fontconfig/conf.d/ (see
+//   `write_conf` for the two forms an entry takes).
 // - A file outside fontconfig's folders is offered through a symbolic link
 //   in a program-owned link folder, which the same conf file declares with
 //   <dir>. Files listed through such a link map back to the link's target.
@@ -15,8 +16,10 @@
 // Everything the layer touches is given to it in `FontconfigLocations`, so
 // tests run against a temporary configuration and never touch the user's.
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,10 +78,21 @@ struct ListedFile {
   std::filesystem::path target;  // the same file, mapped through a program-owned link
 };
 
-// Whether fontconfig's <glob> pattern `glob` matches `text`. fontconfig
-// treats `*` and `?` as wildcards; `[` is taken as the start of a bracket
-// expression as well, so that a check built on this errs on the safe side.
-bool glob_may_match(std::string_view glob, std::string_view text);
+// How a reject entry names its file. fontconfig's <glob> has two wildcards,
+// `*` and `?`, and no way to quote them (`[` is an ordinary character): a
+// path without them is written as a glob, which then matches that path
+// alone, byte for byte. A path holding one is written as a pattern on the
+// `file` element, which holds no wildcard but compares names as fontconfig
+// compares strings: letter case (Unicode case folding) and blanks (U+0020)
+// do not count.
+enum class RejectForm { Glob, FilePattern };
+RejectForm reject_form(std::string_view file);
+
+// Whether the reject entry written for `file` also hides the font file
+// listed as `other`: for a glob, when the two are the same bytes; for a
+// file pattern, when they are equal but for case and blanks, compared by
+// fontconfig's own string comparison.
+bool reject_hides(std::string_view file, std::string_view other);
 
 // The text of `text` as XML character data: &, <, >, quotes and tab, line
 // feed and carriage return escaped. Absent when the text cannot appear in an
@@ -99,26 +113,42 @@ class FontconfigLayer {
   // The targets of `list()`, without repeats; empty when nothing is listed.
   PathSet available() const;
 
+  // How many configurations `list` has loaded in this process, over every
+  // layer: the cost that switching many files at once keeps fixed.
+  static std::uint64_t loads();
+
   // Whether the file's first face opens with FreeType, through which
   // fontconfig reads every font. A file that is not a regular file is never
   // opened.
   bool can_read(const std::filesystem::path& file) const;
 
-  // The globs of the conf file's reject entries, in file order. A missing
-  // conf file has none.
-  std::vector<std::string> rejected_globs() const;
+  // The paths the conf file's reject entries name, in file order, whichever
+  // their form (conf files written before the file patterns hold globs
+  // only). A missing conf file has none.
+  std::vector<std::string> rejected_files() const;
 
   // Rewrites the conf file atomically (a temporary file in the same folder,
   // then rename) with the link folder's <dir> and one reject entry for each
-  // glob, in the given order. Fails with a reason when a glob cannot be
-  // written as XML or the file cannot be written.
-  [[nodiscard]] std::expected<void, std::string> write_conf(const std::vector<std::string>& globs) const;
+  // path, in the given order, each in its `reject_form`. Fails with a reason
+  // when a path cannot be written as XML or the file cannot be written.
+  [[nodiscard]] std::expected<void, std::string> write_conf(const std::vector<std::string>& files) const;
 
   // The link of the link folder that points to `target`, if there is one.
   std::optional<std::filesystem::path> link_to(const std::filesystem::path& target) const;
 
-  // Makes (or keeps) a link in the link folder to `target` and makes sure the
-  // conf file declares the folder. Fails with the system's reason.
+  // Every symbolic link of the link folder by the normalised path of its
+  // target; the first one met when several point to one target.
+  std::map<std::string, std::filesystem::path> links() const;
+
+  // Makes (or keeps) a link in the link folder to each target and then makes
+  // sure the conf file declares the folder, with one write for them all.
+  // One answer per target: its link, or the system's reason. When the conf
+  // file cannot be written, the links made here are removed again and every
+  // target fails with that reason.
+  [[nodiscard]] std::vector<std::expected<std::filesystem::path, std::string>> add_links(
+      const std::vector<std::filesystem::path>& targets) const;
+
+  // add_links of one target.
   [[nodiscard]] std::expected<std::filesystem::path, std::string> add_link(const std::filesystem::path& target) const;
 
   // Removes every symbolic link of the link folder that points to `target`;

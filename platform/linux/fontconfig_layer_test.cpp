@@ -38,35 +38,61 @@ TEST(FontconfigLocationsTest, DefaultsFollowTheXdgRules) {
   }
 }
 
-TEST(GlobMayMatchTest, FontconfigWildcardsAndBracketsCountBothWays) {
+TEST(RejectEntryTest, GlobsForPlainNamesFilePatternsForWildcardNames) {
   struct Case {
-    const char* glob;
-    const char* text;
-    bool expected;
+    const char* file;
+    const char* other;
+    RejectForm form;
+    bool hides;
   };
   const Case cases[] = {
-      {"/f/a.ttf", "/f/a.ttf", true},
-      {"/f/a.ttf", "/f/A.ttf", false},  // case-sensitive
-      {"/f/a.ttf", "/f/a.ttf2", false},
-      {"/f/a*.ttf", "/f/ab.ttf", true},
-      {"/f/a*.ttf", "/f/a/b/c.ttf", true},  // `*` crosses folders
-      {"/f/a*.ttf", "/f/a*.ttf", true},
-      {"/f/a*.ttf", "/f/b.ttf", false},
-      {"/f/q?.ttf", "/f/qx.ttf", true},
-      {"/f/q?.ttf", "/f/q.ttf", false},
-      {"/f/[x].ttf", "/f/[x].ttf", true},  // fontconfig: literal
-      {"/f/[x].ttf", "/f/x.ttf", true},    // a bracket expression would
-      {"/f/[x].ttf", "/f/y.ttf", true},    // ... and is taken as any one character
-      {"/f/[x.ttf", "/f/x.ttf", false},    // unclosed: literal only
-      {"*", "", true},
-      {"**a**", "bab", true},
-      {"a*b*c", "acb", false},
+      {"/f/a.ttf", "/f/a.ttf", RejectForm::Glob, true},
+      {"/f/a.ttf", "/f/A.ttf", RejectForm::Glob, false},  // a glob is case-sensitive
+      {"/f/a b.ttf", "/f/ab.ttf", RejectForm::Glob, false},
+      {"/f/[x].ttf", "/f/x.ttf", RejectForm::Glob, false},  // `[` is no wildcard to fontconfig
+      {"/f/[x].ttf", "/f/[x].ttf", RejectForm::Glob, true},
+      {"/f/a*.ttf", "/f/a*.ttf", RejectForm::FilePattern, true},
+      {"/f/a*.ttf", "/f/ab.ttf", RejectForm::FilePattern, false},  // no wildcard in a pattern
+      {"/f/a*.ttf", "/f/a/b/c.ttf", RejectForm::FilePattern, false},
+      {"/f/q?.ttf", "/f/qx.ttf", RejectForm::FilePattern, false},
+      {"/f/a*[1].ttf", "/f/ab1.ttf", RejectForm::FilePattern, false},
+      // What a file pattern cannot tell apart: case and blanks.
+      {"/f/a*.ttf", "/f/A*.TTF", RejectForm::FilePattern, true},
+      {"/f/a *.ttf", "/f/a*.ttf", RejectForm::FilePattern, true},
+      {"/f/a\t*.ttf", "/f/a*.ttf", RejectForm::FilePattern, false},  // only U+0020 is a blank here
+      {"/f/\u00dc*.ttf", "/f/\u00fc*.ttf", RejectForm::FilePattern, true},
+      {"/f/\u00df*.ttf", "/f/SS*.ttf", RejectForm::FilePattern, true},  // full case folding
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(glob_may_match(c.glob, c.text), c.expected) << c.glob << " vs " << c.text;
+    EXPECT_EQ(reject_form(c.file), c.form) << c.file;
+    EXPECT_EQ(reject_hides(c.file, c.other), c.hides) << c.file << " vs " << c.other;
   }
-  // Many stars against a long text stay fast (no exponential backtracking).
-  EXPECT_FALSE(glob_may_match(std::string(200, '*') + "b", std::string(5000, 'a')));
+}
+
+// The two forms written to a real configuration hide exactly what
+// reject_hides says, and nothing else: a wildcard name's neighbours stay.
+TEST(RejectEntryTest, FontconfigHidesWhatTheCheckPredicts) {
+  testkit::FontconfigSandbox sandbox;
+  FontconfigLayer layer(sandbox.locations());
+  const std::vector<std::string> names = {"a*.ttf",  "ab.ttf", "A*.ttf",   "q?.ttf",   "qx.ttf",
+                                          "[x].ttf", "x.ttf",  "a *.ttf",  "a\t*.ttf", "\u00df*.ttf",
+                                          "SS*.ttf", "ss.ttf", "Face.ttf", "face.ttf", "a b.ttf"};
+  const char* faces[] = {"DejaVuSans.ttf", "DejaVuSerif.ttf", "DejaVuSansMono.ttf", "DejaVuSans-Bold.ttf"};
+  std::vector<fs::path> files;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    files.push_back(sandbox.copy_font(sandbox.fonts_dir(), names[i], faces[i % 4]));
+  }
+  ASSERT_EQ(layer.available(), PathSet(files.begin(), files.end()));
+  for (const fs::path& rejected : {files[0], files[3], files[5], files[9], files[12]}) {
+    SCOPED_TRACE(rejected.native());
+    ASSERT_TRUE(layer.write_conf({rejected.native()}));
+    PathSet expected;
+    for (const fs::path& f : files) {
+      if (!reject_hides(rejected.native(), f.native())) expected.insert(f);
+    }
+    EXPECT_FALSE(expected.contains(rejected));
+    EXPECT_EQ(layer.available(), expected);
+  }
 }
 
 TEST(XmlEscapeTest, EscapesMarkupAndRefusesWhatXmlCannotHold) {
@@ -82,25 +108,56 @@ TEST(XmlEscapeTest, EscapesMarkupAndRefusesWhatXmlCannotHold) {
 TEST(FontconfigLayerTest, ConfFileRoundTripsAndIsReplacedWhole) {
   testkit::FontconfigSandbox sandbox;
   FontconfigLayer layer(sandbox.locations());
-  EXPECT_TRUE(layer.rejected_globs().empty());
+  EXPECT_TRUE(layer.rejected_files().empty());
 
-  const std::vector<std::string> globs = {"/f/R&D <x>.ttf", "/f/'q' \"d\".ttf", "/f/t\tn\nr\r.ttf", "/f/é.ttf",
-                                          "/f/&amp;.ttf"};
-  ASSERT_TRUE(layer.write_conf(globs));
-  EXPECT_EQ(layer.rejected_globs(), globs);
-  EXPECT_NE(sandbox.conf_text().find("<dir>" + sandbox.locations().link_dir.native() + "</dir>"), std::string::npos);
+  const std::vector<std::string> files = {"/f/R&D <x>.ttf", "/f/'q' \"d\".ttf", "/f/t\tn\nr\r.ttf", "/f/é.ttf",
+                                          "/f/&amp;.ttf",   "/f/a*[1].ttf",     "/f/q?.ttf"};
+  ASSERT_TRUE(layer.write_conf(files));
+  EXPECT_EQ(layer.rejected_files(), files);
+  const std::string text = sandbox.conf_text();
+  EXPECT_NE(text.find("<dir>" + sandbox.locations().link_dir.native() + "</dir>"), std::string::npos);
+  EXPECT_NE(text.find("<glob>/f/&amp;amp;.ttf</glob>"), std::string::npos);
+  EXPECT_NE(text.find("<pattern><patelt name=\"file\"><string>/f/a*[1].ttf</string></patelt></pattern>"),
+            std::string::npos);
+  EXPECT_EQ(text.find("<glob>/f/q?.ttf</glob>"), std::string::npos) << "no wildcard name is written as a glob";
   EXPECT_TRUE(layer.list().has_value()) << "fontconfig reads the file back";
 
-  // A glob that XML cannot hold fails the write and leaves the file as it was.
+  // A path that XML cannot hold fails the write and leaves the file as it was.
   const std::string before = sandbox.conf_text();
   EXPECT_FALSE(layer.write_conf({"/f/ok.ttf", std::string("/f/\xff.ttf")}));
   EXPECT_EQ(sandbox.conf_text(), before);
 
   ASSERT_TRUE(layer.write_conf({}));
-  EXPECT_TRUE(layer.rejected_globs().empty());
+  EXPECT_TRUE(layer.rejected_files().empty());
   std::vector<fs::path> left;
   for (const auto& e : fs::directory_iterator(sandbox.locations().conf_file.parent_path())) left.push_back(e.path());
   EXPECT_EQ(left, std::vector<fs::path>{sandbox.locations().conf_file}) << "no temporary file stays behind";
+}
+
+// A conf file of an earlier version holds globs only, wildcard names
+// included: they are read as the paths they name, and the next write gives
+// each the form it needs.
+TEST(FontconfigLayerTest, OlderGlobEntriesAreReadAndRewrittenInTheirForm) {
+  testkit::FontconfigSandbox sandbox;
+  FontconfigLayer layer(sandbox.locations());
+  const fs::path star = sandbox.copy_font(sandbox.fonts_dir(), "a*.ttf", "DejaVuSans.ttf");
+  const fs::path plain = sandbox.copy_font(sandbox.fonts_dir(), "plain.ttf", "DejaVuSerif.ttf");
+  fs::create_directories(sandbox.locations().conf_file.parent_path());
+  std::ofstream(sandbox.locations().conf_file)
+      << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>\n"
+      << "  <dir>" << sandbox.locations().link_dir.native() << "</dir>\n"
+      << "  <selectfont>\n    <rejectfont>\n      <glob>" << star.native() << "</glob>\n      <glob>" << plain.native()
+      << "</glob>\n    </rejectfont>\n  </selectfont>\n</fontconfig>\n";
+  EXPECT_EQ(layer.rejected_files(), (std::vector<std::string>{star.native(), plain.native()}));
+  EXPECT_TRUE(layer.available().empty());
+
+  ASSERT_TRUE(layer.write_conf(layer.rejected_files()));
+  EXPECT_EQ(layer.rejected_files(), (std::vector<std::string>{star.native(), plain.native()}));
+  const std::string text = sandbox.conf_text();
+  EXPECT_EQ(text.find("<glob>" + star.native()), std::string::npos);
+  EXPECT_NE(text.find("<string>" + star.native() + "</string>"), std::string::npos);
+  EXPECT_NE(text.find("<glob>" + plain.native() + "</glob>"), std::string::npos);
+  EXPECT_TRUE(layer.available().empty());
 }
 
 TEST(FontconfigLayerTest, LinksPointToTheirTargetsAndOnlyLinksAreRemoved) {

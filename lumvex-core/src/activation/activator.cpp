@@ -2,18 +2,19 @@
 
 namespace lumvex::activation {
 
-Result<void> FontActivator::activate_bulk(const std::vector<std::filesystem::path>& paths, bool session_only) {
-  for (const auto& p : paths) {
-    if (auto r = activate(p, session_only); !r) return r;
-  }
-  return {};
+std::vector<Result<void>> FontActivator::activate_bulk(const std::vector<std::filesystem::path>& paths,
+                                                       bool session_only) {
+  std::vector<Result<void>> out;
+  out.reserve(paths.size());
+  for (const auto& p : paths) out.push_back(activate(p, session_only));
+  return out;
 }
 
-Result<void> FontActivator::deactivate_bulk(const std::vector<std::filesystem::path>& paths) {
-  for (const auto& p : paths) {
-    if (auto r = deactivate(p); !r) return r;
-  }
-  return {};
+std::vector<Result<void>> FontActivator::deactivate_bulk(const std::vector<std::filesystem::path>& paths) {
+  std::vector<Result<void>> out;
+  out.reserve(paths.size());
+  for (const auto& p : paths) out.push_back(deactivate(p));
+  return out;
 }
 
 }  // namespace lumvex::activation

@@ -35,11 +35,16 @@ class FontActivator {
   [[nodiscard]] virtual Result<void> unregister(const std::filesystem::path& path) = 0;
   // The font files the font manager offers now; absent when it cannot tell.
   virtual std::optional<PathSet> available_font_paths() = 0;
-  // `activate` for each path in order, stopping at the first failure, which
-  // is answered; later paths are not touched.
-  [[nodiscard]] virtual Result<void> activate_bulk(const std::vector<std::filesystem::path>& paths, bool session_only);
-  // `deactivate` for each path in order, stopping at the first failure.
-  [[nodiscard]] virtual Result<void> deactivate_bulk(const std::vector<std::filesystem::path>& paths);
+  // Switches many files at once and answers one outcome per path, in the
+  // order given: the outcome, and the state left behind, that calling
+  // `activate` for each path in that order would give. A failure on one
+  // path does not stop the others. The shared default is exactly that loop;
+  // a font manager whose every change is costly overrides it to make one
+  // change for the whole list.
+  [[nodiscard]] virtual std::vector<Result<void>> activate_bulk(const std::vector<std::filesystem::path>& paths,
+                                                                bool session_only);
+  // The same for `deactivate`.
+  [[nodiscard]] virtual std::vector<Result<void>> deactivate_bulk(const std::vector<std::filesystem::path>& paths);
 };
 
 // The activator of the system font manager for the running user. Defined by

@@ -1,5 +1,4 @@
-// The test activator, and the shared bulk operations of the interface, which
-// it does not override.
+// The test activator, and the shared bulk operations of the interface.
 
 #include "lumvex-core/activation/testing/fake_activator.h"
 
@@ -78,31 +77,48 @@ TEST(FakeActivatorTest, PerPathFailuresChangeNothing) {
   EXPECT_TRUE(fake.deactivate(kA));
 }
 
-TEST(FontActivatorBulkTest, StopsAtTheFirstFailureAndAnswersIt) {
+// The interface's own bulk operations (kept by OneCallPerPath) and the test
+// activator's: every path is handled, in order, a failure stopping nothing,
+// with one outcome per path.
+TEST(FontActivatorBulkTest, EveryPathIsHandledAndAnsweredInOrder) {
   struct Case {
     bool activating;
     ActivatorOp op;
+    bool interface_default;
   };
-  for (const Case c : {Case{true, ActivatorOp::Activate}, Case{false, ActivatorOp::Deactivate}}) {
+  for (const Case c : {Case{true, ActivatorOp::Activate, true}, Case{false, ActivatorOp::Deactivate, true},
+                       Case{true, ActivatorOp::Activate, false}, Case{false, ActivatorOp::Deactivate, false}}) {
+    SCOPED_TRACE(std::string(c.activating ? "activate" : "deactivate") + (c.interface_default ? " default" : " fake"));
     FakeActivator fake;
+    if (!c.activating) fake.set_available({kA, kB, kC});
     fake.fail_on(c.op, kB, "broken");
-    FontActivator& activator = fake;
+    std::unique_ptr<FontActivator> activator;
+    if (c.interface_default) {
+      activator = std::make_unique<OneCallPerPath>(std::make_unique<FakeActivator>(fake));
+    } else {
+      activator = std::make_unique<FakeActivator>(fake);
+    }
     const std::vector<fs::path> all = {kA, kB, kC};
-    const Result<void> r = c.activating ? activator.activate_bulk(all, true) : activator.deactivate_bulk(all);
-    ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), CoreError::activation(kB, "broken"));
+    const std::vector<Result<void>> r =
+        c.activating ? activator->activate_bulk(all, true) : activator->deactivate_bulk(all);
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_TRUE(r[0]);
+    EXPECT_EQ(r[1], fail(CoreError::activation(kB, "broken")));
+    EXPECT_TRUE(r[2]) << "a path after a failure is still handled";
+    const PathSet left = c.activating ? PathSet{kA, kC} : PathSet{kB};
+    EXPECT_EQ(fake.available(), left);
+
     std::vector<fs::path> touched;
     for (const auto& call : fake.calls_of(c.op)) {
       touched.push_back(call.path);
-      if (c.activating) {
-        EXPECT_TRUE(call.session_only);
-      }
+      EXPECT_EQ(call.session_only, c.activating);
     }
-    EXPECT_EQ(touched, (std::vector<fs::path>{kA, kB})) << "paths after the failure are not touched";
+    EXPECT_EQ(touched, all);
+    const std::vector<BulkCall> expected_bulk =
+        c.interface_default ? std::vector<BulkCall>{} : std::vector<BulkCall>{{c.op, all, c.activating}};
+    EXPECT_EQ(fake.bulk_calls(), expected_bulk);
 
-    fake.clear_failures();
-    EXPECT_TRUE(c.activating ? activator.activate_bulk(all, false) : activator.deactivate_bulk(all));
-    EXPECT_TRUE(c.activating ? activator.activate_bulk({}, false) : activator.deactivate_bulk({}));
+    EXPECT_TRUE((c.activating ? activator->activate_bulk({}, false) : activator->deactivate_bulk({})).empty());
   }
 }
 

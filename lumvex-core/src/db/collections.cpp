@@ -173,18 +173,26 @@ Result<void> LibraryDb::delete_collection(const Uuid& id) {
 }
 
 Result<void> LibraryDb::add_to_collection(const Uuid& id, std::span<const Uuid> font_ids) {
-  return add_members(conn_, id, font_ids);
+  // One row per member: together, so that a failure part-way leaves none.
+  auto tx = Transaction::begin(conn_);
+  if (!tx) return fail(std::move(tx.error()));
+  if (auto r = add_members(conn_, id, font_ids); !r) return r;
+  return tx->commit();
 }
 
 Result<void> LibraryDb::remove_from_collection(const Uuid& id, std::span<const Uuid> font_ids) {
-  auto stmt = prepare_with_id(conn_, DELETE_MEMBER, id);
-  if (!stmt) return fail(std::move(stmt.error()));
-  for (const Uuid& font_id : font_ids) {
-    stmt->reset();
-    if (auto r = stmt->bind(2, std::string_view(font_id.to_string())); !r) return r;
-    if (auto r = stmt->run(); !r) return r;
+  auto tx = Transaction::begin(conn_);
+  if (!tx) return fail(std::move(tx.error()));
+  {
+    auto stmt = prepare_with_id(conn_, DELETE_MEMBER, id);
+    if (!stmt) return fail(std::move(stmt.error()));
+    for (const Uuid& font_id : font_ids) {
+      stmt->reset();
+      if (auto r = stmt->bind(2, std::string_view(font_id.to_string())); !r) return r;
+      if (auto r = stmt->run(); !r) return r;
+    }
   }
-  return {};
+  return tx->commit();
 }
 
 Result<std::vector<models::SmartCollection>> LibraryDb::smart_collections() const {

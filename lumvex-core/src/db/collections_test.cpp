@@ -104,11 +104,11 @@ TEST(Collections, APositionAtTheTopOfTheRangeEndsTheAddingThere) {
   };
   const std::string a = A.to_string(), b = B.to_string();
   const std::vector<Case> cases = {
-      {"one below the top: the first takes it, the second fails",
+      {"one below the top: the first would take it, the second fails, and neither stays",
        INT64_MAX - 1,
        {A, B},
        false,
-       a + "|9223372036854775807"},
+       ""},
       {"at the top: nothing more goes in", INT64_MAX, {A}, false, ""},
       {"at the top with nothing to add", INT64_MAX, {}, true, ""},
       {"an ordinary position", 41, {A, B}, true, a + "|42;" + b + "|43"},

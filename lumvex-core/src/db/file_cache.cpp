@@ -189,4 +189,21 @@ Result<void> LibraryDb::set_activation_state(const std::filesystem::path& file, 
   return stmt->run();
 }
 
+Result<void> LibraryDb::set_activation_states(std::span<const std::filesystem::path> files, bool active) {
+  if (files.empty()) return {};
+  auto tx = Transaction::begin(conn_);
+  if (!tx) return fail(std::move(tx.error()));
+  {
+    auto stmt = Statement::prepare(conn_, SET_ACTIVATION_STATE);
+    if (!stmt) return fail(std::move(stmt.error()));
+    for (const std::filesystem::path& file : files) {
+      stmt->reset();
+      if (auto r = stmt->bind(1, stored_path_text(file)); !r) return r;
+      if (auto r = stmt->bind(2, std::int64_t{active ? 1 : 0}); !r) return r;
+      if (auto r = stmt->run(); !r) return r;
+    }
+  }
+  return tx->commit();
+}
+
 }  // namespace lumvex::db

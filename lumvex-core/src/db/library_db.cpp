@@ -108,6 +108,8 @@ Result<std::int64_t> read_version(const Connection& conn) {
 
 std::string stored_path_text(const std::filesystem::path& path) { return utf8::lossy(paths::normalize(path)); }
 
+Result<Transaction> LibraryDb::begin_transaction() const { return Transaction::begin(conn_); }
+
 Result<LibraryDb> LibraryDb::open(const std::filesystem::path& path) {
   // A NUL byte would cut the path short in every C call below, folder
   // creation included; such a path is refused before anything is touched.

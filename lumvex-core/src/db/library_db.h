@@ -54,6 +54,12 @@ class LibraryDb {
   LibraryDb(LibraryDb&&) noexcept = default;
   LibraryDb& operator=(LibraryDb&&) noexcept = default;
 
+  // Opens a transaction that every operation called until its commit joins:
+  // a change made of several operations is stored whole or, when the
+  // transaction is dropped uncommitted, not at all. Every operation that
+  // writes several rows is one transaction by itself as well.
+  [[nodiscard]] Result<Transaction> begin_transaction() const;
+
   // ---- File cache ----
   [[nodiscard]] Result<scanner::FileCache> load_file_cache() const;
   // One transaction; a row of the same path is replaced whole.
@@ -75,6 +81,8 @@ class LibraryDb {
   // ---- Activation states (only for an activator that cannot report) ----
   [[nodiscard]] Result<ActivationStates> activation_states() const;
   [[nodiscard]] Result<void> set_activation_state(const std::filesystem::path& file, bool active);
+  // The same flag for every file, in one transaction.
+  [[nodiscard]] Result<void> set_activation_states(std::span<const std::filesystem::path> files, bool active);
 
   // ---- Collections ----
   [[nodiscard]] Result<std::vector<models::Collection>> collections() const;
@@ -82,6 +90,7 @@ class LibraryDb {
   [[nodiscard]] Result<void> insert_collection(const models::Collection& collection);
   [[nodiscard]] Result<void> rename_collection(const Uuid& id, std::string_view name);
   [[nodiscard]] Result<void> delete_collection(const Uuid& id);
+  // Both in one transaction: a failure leaves the members as they were.
   [[nodiscard]] Result<void> add_to_collection(const Uuid& id, std::span<const Uuid> font_ids);
   [[nodiscard]] Result<void> remove_from_collection(const Uuid& id, std::span<const Uuid> font_ids);
 

@@ -217,20 +217,48 @@ void rollback_if_open(const Connection& conn) {
   }
 }
 
+namespace {
+// One name serves every depth: SQLite releases and rolls back to the most
+// recent savepoint of a name.
+constexpr const char* kSavepoint = "SAVEPOINT lumvex_nested";
+constexpr const char* kRelease = "RELEASE lumvex_nested";
+constexpr const char* kRollbackToSavepoint = "ROLLBACK TO lumvex_nested; RELEASE lumvex_nested";
+}  // namespace
+
 Result<Transaction> Transaction::begin(const Connection& conn) {
-  if (auto r = conn.exec("BEGIN DEFERRED"); !r) return fail(std::move(r.error()));
-  return Transaction(conn);
+  const bool nested = conn.in_transaction();
+  if (auto r = conn.exec(nested ? kSavepoint : "BEGIN DEFERRED"); !r) {
+    // A BEGIN that reports a failure must not leave a transaction open that
+    // no one would end. (A failed savepoint is ended by its outer
+    // transaction, which the failure ends too.)
+    if (!nested) rollback_if_open(conn);
+    return fail(std::move(r.error()));
+  }
+  return Transaction(conn, nested);
 }
 
 Transaction::Transaction(Transaction&& other) noexcept
-    : conn_(std::exchange(other.conn_, nullptr)), done_(other.done_) {}
+    : conn_(std::exchange(other.conn_, nullptr)), nested_(other.nested_), done_(other.done_) {}
 
 Transaction::~Transaction() {
-  if (conn_ != nullptr && !done_) rollback_if_open(*conn_);
+  if (conn_ == nullptr || done_) return;
+  if (!nested_) {
+    rollback_if_open(*conn_);
+  } else if (conn_->in_transaction()) {
+    // Failures are ignored: the outer transaction still rolls back whole
+    // when its own work fails.
+    sqlite3_exec(conn_->handle(), kRollbackToSavepoint, nullptr, nullptr, nullptr);
+  }
 }
 
 Result<void> Transaction::commit() {
-  if (auto r = conn_->exec("COMMIT"); !r) return fail(std::move(r.error()));
+  // A failing statement can end the whole transaction by itself (an
+  // interrupt, a full disk); committing a savepoint of it then must fail
+  // rather than let the outer work go on outside any transaction.
+  if (nested_ && !conn_->in_transaction()) {
+    return fail(store_error("the enclosing transaction ended before its part was done"));
+  }
+  if (auto r = conn_->exec(nested_ ? kRelease : "COMMIT"); !r) return fail(std::move(r.error()));
   done_ = true;
   return {};
 }

@@ -102,6 +102,11 @@ class Statement {
 // but only while the connection is still inside a transaction (a failing
 // statement may already have ended it). A failing ROLLBACK is ignored: the
 // error that ended the work is the one answered.
+//
+// Begun while another transaction is open, it is a savepoint inside it: its
+// commit keeps its changes for the outer transaction to commit or roll back,
+// and dropping it undoes only its own. So an operation that is one
+// transaction on its own joins a larger change made of several operations.
 class Transaction {
  public:
   [[nodiscard]] static Result<Transaction> begin(const Connection& conn);
@@ -115,8 +120,9 @@ class Transaction {
   [[nodiscard]] Result<void> commit();
 
  private:
-  explicit Transaction(const Connection& conn) : conn_(&conn) {}
+  Transaction(const Connection& conn, bool nested) : conn_(&conn), nested_(nested) {}
   const Connection* conn_ = nullptr;
+  bool nested_ = false;
   bool done_ = false;
 };
 

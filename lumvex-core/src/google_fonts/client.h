@@ -12,6 +12,7 @@
 
 #include "lumvex-core/error/core_error.h"
 #include "lumvex-core/google_fonts/catalog.h"
+#include "lumvex-core/google_fonts/download.h"
 #include "lumvex-core/google_fonts/http.h"
 
 namespace lumvex::google_fonts {
@@ -60,6 +61,7 @@ class GoogleFontsClient {
  public:
   std::filesystem::path data_dir;
   ServiceSettings service;
+  DownloadLimits download_limits;
 
   explicit GoogleFontsClient(std::filesystem::path dir, ServiceSettings settings = {})
       : data_dir(std::move(dir)), service(std::move(settings)) {}
@@ -80,7 +82,10 @@ class GoogleFontsClient {
   std::optional<CachedText> read_cache() const;
 
   // Downloads a family's font files into `destination_root` (the Google Fonts
-  // folder) and answers the paths written, inside the family's folder.
+  // folder) and answers the paths written, inside the family's folder, each
+  // once. Bodies are streamed to their files; the download as a whole stays
+  // within `download_limits`, and a body that does not begin with a font's
+  // signature fails it.
   [[nodiscard]] Result<std::vector<std::filesystem::path>> download_family(
       std::string_view family, const std::filesystem::path& destination_root, bool prefer_static,
       const BeforeReplace& before_replace = {}) const;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -165,13 +166,64 @@ void remove_tree(const fs::path& p) {
   fs::remove_all(p, ec);  // a symbolic link goes as a link
 }
 
+// Creates or replaces the file for writing.
+sys::UniqueFd create_file(const fs::path& path) {
+  return sys::UniqueFd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
+}
+
 // Creates or replaces the file; answers 0 or the errno of the failure.
 int write_file(const fs::path& path, std::string_view bytes) {
-  sys::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
+  sys::UniqueFd fd = create_file(path);
   if (!fd.valid()) return errno;
   const int err = sys::write_all(fd.get(), bytes);
   const int closed = fd.close();
   return err != 0 ? err : closed;
+}
+
+// One font file's body on its way to its file: written as it arrives, its
+// first bytes checked for a font's signature, its size counted against what
+// the whole download may still take.
+struct BodyToFile {
+  int fd = -1;
+  std::uint64_t room = 0;  // bytes the download may still write
+  std::string head;        // the first bytes, up to a signature's length
+  std::uint64_t written = 0;
+  int write_error = 0;
+  bool not_a_font = false;
+  bool over_total = false;
+
+  bool take(std::string_view piece) {
+    if (head.size() < 4) {
+      head.append(piece.substr(0, 4 - head.size()));
+      if (head.size() == 4 && !has_font_signature(head)) {
+        not_a_font = true;  // an error page, say: not one byte more
+        return false;
+      }
+    }
+    if (piece.size() > room - written) {
+      over_total = true;
+      return false;
+    }
+    if (const int err = sys::write_all(fd, piece); err != 0) {
+      write_error = err;
+      return false;
+    }
+    written += piece.size();
+    return true;
+  }
+};
+
+// "3600 seconds", "0.25 seconds".
+std::string seconds_text(std::chrono::milliseconds d) {
+  const long long ms = d.count();
+  std::string text = std::to_string(ms / 1000);
+  if (const long long rest = ms % 1000; rest != 0) {
+    std::string fraction = std::to_string(rest);
+    fraction.insert(0, 3 - fraction.size(), '0');
+    while (fraction.back() == '0') fraction.pop_back();
+    text += "." + fraction;
+  }
+  return text + " seconds";
 }
 
 struct ChosenRef {
@@ -180,6 +232,14 @@ struct ChosenRef {
 };
 
 }  // namespace
+
+bool has_font_signature(std::string_view first_bytes) {
+  if (first_bytes.size() < 4) return false;
+  const std::string_view tag = first_bytes.substr(0, 4);
+  static constexpr std::string_view kSignatures[] = {
+      std::string_view("\0\1\0\0", 4), "true", "OTTO", "ttcf", "wOFF", "wOF2"};
+  return std::find(std::begin(kSignatures), std::end(kSignatures), tag) != std::end(kSignatures);
+}
 
 std::string family_dir_name(std::string_view family) {
   std::string kept;
@@ -203,11 +263,32 @@ std::optional<std::string> download_file_name(std::string_view list_filename) {
 Result<std::vector<fs::path>> GoogleFontsClient::download_family(std::string_view family, const fs::path& root,
                                                                  bool prefer_static,
                                                                  const BeforeReplace& before_replace) const {
+  const DownloadLimits& limits = download_limits;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + limits.max_time;
+  const std::string time_limit_text = "the download took longer than its limit of " + seconds_text(limits.max_time);
+  // The time the download may still take, for the next request; nothing
+  // once it is up.
+  auto time_left = [&]() -> std::optional<std::chrono::milliseconds> {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return std::nullopt;
+    return left;
+  };
+  // A request cut short by the time the whole download had left says so.
+  auto request_failure = [&](const HttpFailure& f, std::chrono::milliseconds allowed) {
+    if (timed_out(f) && allowed < service.timeout) {
+      return CoreError::network(time_limit_text);
+    }
+    return network_err(f);
+  };
+
   HttpAgent agent(service);
 
+  const auto list_time = time_left();
+  if (!list_time) return fail(CoreError::network(time_limit_text));
   auto list_text = agent.get_text(service.base_url + std::string(kDownloadListPath) + "?family=" + url_encode(family),
-                                  kDownloadListLimit);
-  if (!list_text) return fail(network_err(list_text.error()));
+                                  kDownloadListLimit, *list_time);
+  if (!list_text) return fail(request_failure(list_text.error(), *list_time));
   auto manifest = read_download_list(*list_text);
   if (!manifest) return fail(CoreError::serialization(manifest.error()));
 
@@ -222,6 +303,17 @@ Result<std::vector<fs::path>> GoogleFontsClient::download_family(std::string_vie
   std::vector<ChosenRef>* chosen = prefer_static ? &in_subfolder : &top_level;
   if (chosen->empty()) chosen = prefer_static ? &top_level : &in_subfolder;
   if (chosen->empty()) return fail(CoreError::not_found("No downloadable font files for " + std::string(family)));
+  // Files are written flat, by their last name component: of references
+  // that share a name only the first is fetched, and each path is answered
+  // once.
+  {
+    std::unordered_set<std::string> seen;
+    std::erase_if(*chosen, [&](const ChosenRef& c) { return !seen.insert(c.name).second; });
+  }
+  if (chosen->size() > limits.max_files) {
+    return fail(CoreError::network("the download list names " + std::to_string(chosen->size()) +
+                                   " font files, more than the limit of " + std::to_string(limits.max_files)));
+  }
 
   const std::string dir_name = family_dir_name(family);
   const fs::path final_dir = root / dir_name;
@@ -242,12 +334,32 @@ Result<std::vector<fs::path>> GoogleFontsClient::download_family(std::string_vie
     return fail(std::move(e));
   };
 
+  // Each body goes straight to its file, so a download holds no more than a
+  // piece of one body in memory.
   std::vector<std::string> written;
+  std::uint64_t total = 0;
   for (const ChosenRef& c : *chosen) {
-    auto bytes = agent.get_bytes(c.ref->url, kFontFileLimit);
-    if (!bytes) return abandon(network_err(bytes.error()));
     const fs::path target = temp_dir / c.name;
-    if (const int err = write_file(target, *bytes); err != 0) return abandon(CoreError::io_errno(target, err));
+    sys::UniqueFd fd = create_file(target);
+    if (!fd.valid()) return abandon(CoreError::io_errno(target, errno));
+    const auto file_time = time_left();
+    if (!file_time) return abandon(CoreError::network(time_limit_text));
+    BodyToFile body;
+    body.fd = fd.get();
+    body.room = limits.max_total_bytes - total;
+    const HttpAgent::BodySink sink = [&body](std::string_view piece) { return body.take(piece); };
+    auto got = agent.get_streamed(c.ref->url, limits.max_file_bytes, sink, *file_time);
+    if (body.write_error != 0) return abandon(CoreError::io_errno(target, body.write_error));
+    if (body.over_total) {
+      return abandon(CoreError::network("the family's font files are larger than the limit of " +
+                                        std::to_string(limits.max_total_bytes) + " bytes"));
+    }
+    if (body.not_a_font || (got && !has_font_signature(body.head))) {
+      return abandon(CoreError::network("the answer for " + c.name + " is not a font file"));
+    }
+    if (!got) return abandon(request_failure(got.error(), *file_time));
+    if (const int err = fd.close(); err != 0) return abandon(CoreError::io_errno(target, err));
+    total += body.written;
     written.push_back(c.name);
   }
 

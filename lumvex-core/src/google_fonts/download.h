@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,6 +11,21 @@ namespace lumvex::google_fonts {
 inline constexpr std::string_view kDownloadListPath = "/download/list";
 inline constexpr std::uint64_t kDownloadListLimit = 16ull * 1024 * 1024;
 inline constexpr std::uint64_t kFontFileLimit = 200ull * 1024 * 1024;
+
+// Bounds of one family download as a whole, far above any real family (the
+// largest ones have a few dozen files and some tens of megabytes), so that a
+// hostile download list cannot fill the disk or keep a download going.
+struct DownloadLimits {
+  std::uint64_t max_files = 1000;                             // font files fetched
+  std::uint64_t max_file_bytes = kFontFileLimit;              // one font file's body
+  std::uint64_t max_total_bytes = 1024ull * 1024 * 1024;      // all font files together (1 GiB)
+  std::chrono::milliseconds max_time{std::chrono::hours(1)};  // list and files, first request to last
+};
+
+// Whether a font file's first bytes are a font's signature: a TrueType or
+// OpenType font (00 01 00 00, "true", "OTTO"), a collection ("ttcf") or a
+// WOFF or WOFF2 font ("wOFF", "wOF2").
+bool has_font_signature(std::string_view first_bytes);
 
 // The folder name of a family: its letters, numbers, blanks, hyphens and low
 // lines, trimmed; "Untitled" when nothing is left. Never ".", ".." or a name

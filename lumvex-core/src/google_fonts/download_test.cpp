@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "lumvex-core/google_fonts/client.h"
@@ -77,21 +79,24 @@ struct Ref {
 class DownloadTest : public ::testing::Test {
  protected:
   // Serves a download list for `family` whose references point back here,
-  // each file's bytes being "bytes of <file>".
+  // each file's bytes being "OTTO bytes of <file>" (a font's signature
+  // first, as every font file the download keeps begins with one).
   void serve_list(const std::vector<Ref>& refs, const std::string& inline_files = "[]",
                   const std::string& prefix = ")]}'\n") {
     std::string doc = prefix + "{\"zip\":\"ignored\",\"manifest\":{\"files\":" + inline_files + ",\"fileRefs\":[";
     for (std::size_t i = 0; i < refs.size(); ++i) {
       if (i) doc += ',';
       doc += "{\"filename\":\"" + refs[i].filename + "\",\"url\":\"" + server.url("/files/" + refs[i].file) + "\"}";
-      server.on("/files/" + refs[i].file, Reply::of("bytes of " + refs[i].file));
+      server.on("/files/" + refs[i].file, Reply::of("OTTO bytes of " + refs[i].file));
     }
     doc += "]}}";
     server.on("/download/list", Reply::of(doc));
   }
   Result<std::vector<fs::path>> download(std::string_view family, bool prefer_static = false,
                                          const BeforeReplace& hook = {}) {
-    return GoogleFontsClient(dir / "data", server.settings()).download_family(family, root(), prefer_static, hook);
+    GoogleFontsClient client(dir / "data", server.settings());
+    client.download_limits = limits;
+    return client.download_family(family, root(), prefer_static, hook);
   }
   fs::path root() const { return dir / "data" / "Google Fonts"; }
   std::vector<std::string> file_requests() const {
@@ -110,6 +115,7 @@ class DownloadTest : public ::testing::Test {
 
   TempDir dir;
   TestServer server;
+  DownloadLimits limits;
 };
 
 TEST_F(DownloadTest, ChoosesVariableOrStaticFilesAndWritesThemFlat) {
@@ -145,7 +151,7 @@ TEST_F(DownloadTest, ChoosesVariableOrStaticFilesAndWritesThemFlat) {
       if (std::find(c.fetched.begin(), c.fetched.end(), r.file) == c.fetched.end()) continue;
       const std::string name = *download_file_name(r.filename);
       expected_paths.push_back(root() / "Roboto" / name);
-      names.push_back(name + " = bytes of " + r.file + "\n");
+      names.push_back(name + " = OTTO bytes of " + r.file + "\n");
     }
     std::sort(names.begin(), names.end());
     for (const auto& n : names) expected_tree += n;
@@ -167,13 +173,14 @@ TEST_F(DownloadTest, InlineFilesGoBesideTheFontsButNeverOverAFont) {
                  {"filename":"doc/FONTLOG.txt/","contents":"log"}])");
   auto got = download("Roboto", true);
   ASSERT_TRUE(got.has_value()) << got.error().display();
-  // The same last component twice: one file, the later one wins, listed twice.
-  EXPECT_EQ(*got, (std::vector<fs::path>{root() / "Roboto/Roboto-Bold.ttf", root() / "Roboto/Roboto-Bold.ttf",
-                                         root() / "Roboto/X.otf"}));
+  // The same last component twice: the first reference is fetched, the
+  // later one is not, and the path is answered once.
+  EXPECT_EQ(*got, (std::vector<fs::path>{root() / "Roboto/Roboto-Bold.ttf", root() / "Roboto/X.otf"}));
+  EXPECT_EQ(file_requests(), (std::vector<std::string>{"bold", "x"}));
   EXPECT_EQ(
       tree_listing(root()),
-      "Roboto/ <dir>\nRoboto/FONTLOG.txt = log\nRoboto/OFL.txt = licence\nRoboto/Roboto-Bold.ttf = bytes of bold2\n"
-      "Roboto/X.otf = bytes of x\n");
+      "Roboto/ <dir>\nRoboto/FONTLOG.txt = log\nRoboto/OFL.txt = licence\nRoboto/Roboto-Bold.ttf = OTTO bytes of bold\n"
+      "Roboto/X.otf = OTTO bytes of x\n");
 }
 
 TEST_F(DownloadTest, AskesForTheListByFamilyAndCreatesTheMissingRoot) {
@@ -298,6 +305,185 @@ TEST_F(DownloadTest, FailingFileKeepsTheEarlierInstallationAndLeavesNoTemporaryF
   }
 }
 
+// A download list can name any number of files of any size behind any
+// delay: the download as a whole is bounded, and going past a bound fails it
+// like a failing file, leaving an earlier installation as it was.
+TEST_F(DownloadTest, TheDownloadIsBoundedAsAWhole) {
+  install_earlier();
+  const std::string before = tree_listing(root());
+  struct Case {
+    const char* name;
+    std::function<void()> set_up;  // serves the list, sets the limits
+    std::string display;           // empty: the download succeeds
+    std::size_t most_files_fetched;
+  };
+  auto refs = [](std::size_t n) {
+    std::vector<Ref> out;
+    for (std::size_t i = 0; i < n; ++i) out.push_back({"F" + std::to_string(i) + ".ttf", std::to_string(i)});
+    return out;
+  };
+  const std::vector<Case> cases = {
+      {"ten thousand files listed", [&] { serve_list(refs(10'000)); },
+       "Network error: the download list names 10000 font files, more than the limit of 1000", 0},
+      {"one file more than allowed",
+       [&] {
+         limits.max_files = 3;
+         serve_list(refs(4));
+       },
+       "Network error: the download list names 4 font files, more than the limit of 3", 0},
+      {"a name listed twice counts once",
+       [&] {
+         limits.max_files = 3;
+         serve_list({{"F0.ttf", "0"}, {"F1.ttf", "1"}, {"F2.ttf", "2"}, {"F0.ttf", "again"}});
+       },
+       "", 3},
+      {"all files together past the total",
+       [&] {
+         limits.max_total_bytes = 40;  // each body is 15 bytes
+         serve_list(refs(4));
+       },
+       "Network error: the family's font files are larger than the limit of 40 bytes", 3},
+      {"one body past its own limit",
+       [&] {
+         limits.max_file_bytes = 10;
+         serve_list(refs(2));
+       },
+       "Network error: the response body is larger than request limit: 10", 1},
+      {"past the time of the whole download",
+       [&] {
+         limits.max_time = 400ms;
+         serve_list(refs(4));
+         for (int i = 0; i < 4; ++i) {
+           server.on("/files/" + std::to_string(i), Reply::of("OTTO bytes of " + std::to_string(i)).after(250ms));
+         }
+       },
+       "Network error: the download took longer than its limit of 0.4 seconds", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    limits = DownloadLimits{};
+    c.set_up();
+    const std::size_t fetched_before = file_requests().size();
+    auto got = download("Roboto");
+    EXPECT_LE(file_requests().size() - fetched_before, c.most_files_fetched);
+    if (c.display.empty()) {
+      ASSERT_TRUE(got.has_value()) << got.error().display();
+      EXPECT_EQ(*got,
+                (std::vector<fs::path>{root() / "Roboto/F0.ttf", root() / "Roboto/F1.ttf", root() / "Roboto/F2.ttf"}));
+      EXPECT_EQ(tree_listing(root() / "Roboto"),
+                "F0.ttf = OTTO bytes of 0\nF1.ttf = OTTO bytes of 1\nF2.ttf = OTTO bytes of 2\n");
+      fs::remove_all(root() / "Roboto");
+      install_earlier();
+      continue;
+    }
+    ASSERT_FALSE(got.has_value());
+    EXPECT_EQ(got.error().display(), c.display);
+    EXPECT_EQ(tree_listing(root()), before);
+  }
+}
+
+// A font file is kept only when its body begins with a font's signature: a
+// page of HTML answered with status 200 fails the download instead of being
+// saved under a font's name.
+TEST_F(DownloadTest, OnlyBodiesWithAFontSignatureAreKept) {
+  // A real TrueType file, and the header of each other kind: the signature
+  // and an empty table directory (or collection header).
+  const std::string truetype = lumvex::testkit::read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  auto header = [](std::string_view tag) { return std::string(tag) + std::string(8, '\0'); };
+  const std::string cff = header("OTTO");
+  const std::string apple = header("true");
+  const std::string ttc = header("ttcf");
+  const std::string html = "<!DOCTYPE html><html><body>Sign in to continue</body></html>";
+  struct Case {
+    const char* name;
+    Reply reply;
+    std::optional<std::string> kept;  // the file's bytes, when it is kept
+  };
+  const std::string woff = "wOFF" + std::string(40, '\0');
+  const std::string woff2 = "wOF2" + std::string(40, '\0');
+  const std::vector<Case> cases = {
+      {"TrueType", Reply::of(truetype), truetype},
+      {"OpenType with CFF outlines", Reply::of(cff), cff},
+      {"Apple TrueType", Reply::of(apple), apple},
+      {"collection", Reply::of(ttc), ttc},
+      {"WOFF", Reply::of(woff), woff},
+      {"WOFF2", Reply::of(woff2), woff2},
+      {"compressed in transit", Reply::of(truetype).gzipped(), truetype},
+      {"HTML page with status 200", Reply::of(html).with_header("Content-Type", "text/html"), std::nullopt},
+      {"HTML compressed in transit", Reply::of(html).gzipped(), std::nullopt},
+      {"empty body", Reply::of(""), std::nullopt},
+      {"shorter than a signature", Reply::of("OTT"), std::nullopt},
+      {"sfnt version cut short", Reply::of(std::string("\0\1\0", 3)), std::nullopt},
+      {"signature in the wrong case", Reply::of("otto" + cff.substr(4)), std::nullopt},
+      {"a large page without one", Reply::generated("<html>", 8 * 1024 * 1024), std::nullopt},
+  };
+  install_earlier();
+  const std::string before = tree_listing(root());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    serve_list({{"A.ttf", "a"}, {"B.ttf", "b"}, {"C.ttf", "c"}});
+    server.on("/files/b", c.reply);
+    const std::size_t fetched_before = file_requests().size();
+    auto got = download("Roboto");
+    const auto fetched = file_requests();
+    if (c.kept) {
+      ASSERT_TRUE(got.has_value()) << got.error().display();
+      EXPECT_EQ(got->size(), 3u);
+      EXPECT_EQ(lumvex::testkit::read_file(root() / "Roboto/B.ttf"), *c.kept);
+      fs::remove_all(root() / "Roboto");
+      install_earlier();
+      continue;
+    }
+    ASSERT_FALSE(got.has_value());
+    EXPECT_EQ(got.error().display(), "Network error: the answer for B.ttf is not a font file");
+    EXPECT_EQ(tree_listing(root()), before) << "nothing of it is kept";
+    EXPECT_EQ(std::find(fetched.begin() + static_cast<long>(fetched_before), fetched.end(), "c"), fetched.end());
+  }
+}
+
+// A body goes to its file as it arrives: half of it is on disk before the
+// server has sent the other half.
+TEST_F(DownloadTest, BodiesAreWrittenToTheirFilesAsTheyArrive) {
+  const std::size_t size = 4 * 1024 * 1024;
+  const std::string body = "OTTO" + std::string(size - 4, 'b');
+  const fs::path partial = root() / ".Roboto.partial" / "Big.ttf";
+  std::atomic<std::uintmax_t> seen{0};
+  serve_list({{"Big.ttf", "big"}});
+  server.on("/files/big", Reply::of(body).pausing_halfway([&] {
+    // Waits (up to a generous bound) for the first half to reach the file.
+    for (int i = 0; i < 2000 && seen.load() < size / 2; ++i) {
+      std::error_code ec;
+      const auto now = fs::file_size(partial, ec);
+      if (!ec) seen = now;
+      std::this_thread::sleep_for(5ms);
+    }
+  }));
+  auto got = download("Roboto");
+  ASSERT_TRUE(got.has_value()) << got.error().display();
+  EXPECT_GE(seen.load(), size / 2) << "the file held only " << seen.load() << " bytes at half time";
+  EXPECT_EQ(fs::file_size(root() / "Roboto/Big.ttf"), size);
+}
+
+TEST(FontSignature, TheSixSignaturesAndNothingElse) {
+  const std::pair<std::string, bool> cases[] = {
+      {std::string("\0\1\0\0", 4), true},
+      {"true", true},
+      {"OTTO", true},
+      {"ttcf", true},
+      {"wOFF", true},
+      {"wOF2", true},
+      {"OTTOxyz", true},
+      {"typ1", false},
+      {"<!DO", false},
+      {"otto", false},
+      {"OTT", false},
+      {"", false},
+      {std::string("\0\1\0\1", 4), false},
+      {"\x89PNG", false},
+  };
+  for (const auto& [bytes, expected] : cases) EXPECT_EQ(has_font_signature(bytes), expected) << bytes;
+}
+
 TEST_F(DownloadTest, ReplacingAnInstallationCallsTheHookWhileTheOldFilesExist) {
   serve_list({{"New-Regular.ttf", "new"}});
   std::vector<fs::path> seen;
@@ -314,8 +500,8 @@ TEST_F(DownloadTest, ReplacingAnInstallationCallsTheHookWhileTheOldFilesExist) {
   auto again = download("Roboto", false, hook);
   ASSERT_TRUE(again.has_value()) << again.error().display();
   EXPECT_EQ(seen, std::vector<fs::path>{root() / "Roboto"});
-  EXPECT_EQ(old_at_hook, "New-Regular.ttf = bytes of new\nOld-Only.ttf = old\n");
-  EXPECT_EQ(tree_listing(root()), "Roboto/ <dir>\nRoboto/New-Regular.ttf = bytes of new\n");
+  EXPECT_EQ(old_at_hook, "New-Regular.ttf = OTTO bytes of new\nOld-Only.ttf = old\n");
+  EXPECT_EQ(tree_listing(root()), "Roboto/ <dir>\nRoboto/New-Regular.ttf = OTTO bytes of new\n");
 
   // A refusing hook stops the install before anything is replaced.
   write_file(root() / "Roboto" / "Old-Only.ttf", "old");
@@ -338,7 +524,7 @@ TEST_F(DownloadTest, LeftoversAndLinkedFamilyFolders) {
   serve_list({{"Roboto.ttf", "r"}});
   auto got = download("Roboto");
   ASSERT_TRUE(got.has_value()) << got.error().display();
-  EXPECT_EQ(tree_listing(root()), "Roboto/ <dir>\nRoboto/Roboto.ttf = bytes of r\n");
+  EXPECT_EQ(tree_listing(root()), "Roboto/ <dir>\nRoboto/Roboto.ttf = OTTO bytes of r\n");
   EXPECT_EQ(tree_listing(dir / "elsewhere"), "Keep.ttf = keep\n");
 }
 
@@ -365,7 +551,7 @@ TEST_F(DownloadTest, NamesSharingAFolderDownloadOneAtATime) {
       }
       std::this_thread::sleep_for(60ms);
       --in_flight;
-      return Reply::of("font");
+      return Reply::of("wOF2font");
     });
   }
   std::vector<Result<std::vector<fs::path>>> results(2, fail(CoreError::not_found("unset")));
@@ -379,7 +565,7 @@ TEST_F(DownloadTest, NamesSharingAFolderDownloadOneAtATime) {
   }
   EXPECT_EQ(most.load(), 1);
   EXPECT_EQ(file_requests().size(), 4u);
-  EXPECT_EQ(tree_listing(root()), "M 1p/ <dir>\nM 1p/A.ttf = font\nM 1p/B.ttf = font\n");
+  EXPECT_EQ(tree_listing(root()), "M 1p/ <dir>\nM 1p/A.ttf = wOF2font\nM 1p/B.ttf = wOF2font\n");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -21,7 +22,9 @@ void global_init() {
 
 struct Transfer {
   CURL* handle = nullptr;
-  std::string body;
+  const HttpAgent::BodySink* sink = nullptr;
+  std::uint64_t received = 0;
+  bool sink_stopped = false;
   std::uint64_t limit = 0;
   bool status_checked = false;
   long failing_status = 0;
@@ -44,11 +47,15 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   }
   // Counted on decoded bytes: a compressed body or one of unknown length
   // cannot slip past the limit.
-  if (static_cast<std::uint64_t>(len) > t.limit - t.body.size()) {
+  if (static_cast<std::uint64_t>(len) > t.limit - t.received) {
     t.body_too_large = true;
     return len == 0 ? 1 : 0;
   }
-  t.body.append(data, len);
+  t.received += len;
+  if (len > 0 && !(*t.sink)(std::string_view(data, len))) {
+    t.sink_stopped = true;
+    return 0;
+  }
   return len;
 }
 
@@ -95,6 +102,7 @@ std::string describe(const HttpFailure& f) {
     case HttpFailure::Kind::HeaderTooLarge:
       return "response header is too big: " + std::to_string(f.size) + " > " + std::to_string(f.limit);
     case HttpFailure::Kind::NotUtf8: return "io: stream did not contain valid UTF-8";
+    case HttpFailure::Kind::Stopped: return "the transfer was stopped by its receiver";
     case HttpFailure::Kind::Transport: break;
   }
   const auto code = static_cast<CURLcode>(f.curl_code);
@@ -115,6 +123,10 @@ std::string describe(const HttpFailure& f) {
   }
 }
 
+bool timed_out(const HttpFailure& failure) {
+  return failure.kind == HttpFailure::Kind::Transport && failure.curl_code == CURLE_OPERATION_TIMEDOUT;
+}
+
 CoreError network_err(const HttpFailure& failure) { return CoreError::network(describe(failure)); }
 
 HttpAgent::HttpAgent(const ServiceSettings& settings) : handle_(nullptr), settings_(settings) {
@@ -126,17 +138,24 @@ HttpAgent::~HttpAgent() {
   if (handle_ != nullptr) curl_easy_cleanup(static_cast<CURL*>(handle_));
 }
 
-std::expected<std::string, HttpFailure> HttpAgent::get_bytes(const std::string& url, std::uint64_t limit) {
+std::expected<std::uint64_t, HttpFailure> HttpAgent::get_streamed(const std::string& url, std::uint64_t limit,
+                                                                  const BodySink& sink,
+                                                                  std::optional<std::chrono::milliseconds> timeout) {
   char errbuf[CURL_ERROR_SIZE] = {};
   auto* h = static_cast<CURL*>(handle_);
   if (h == nullptr) return std::unexpected(transport(CURLE_FAILED_INIT, ""));
 
   Transfer t;
   t.handle = h;
+  t.sink = &sink;
   t.limit = limit;
 
   curl_easy_reset(h);  // keeps the connection cache, clears the last request's options
-  const long timeout_ms = static_cast<long>(settings_.timeout.count());
+  long timeout_ms = static_cast<long>(settings_.timeout.count());
+  if (timeout && *timeout < settings_.timeout) {
+    // curl takes 0 as no time-out at all: the shortest one it keeps instead.
+    timeout_ms = std::max(1L, static_cast<long>(timeout->count()));
+  }
   bool ok = curl_easy_setopt(h, CURLOPT_URL, url.c_str()) == CURLE_OK;
   ok &= curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf) == CURLE_OK;
   ok &= curl_easy_setopt(h, CURLOPT_HTTPGET, 1L) == CURLE_OK;
@@ -186,12 +205,29 @@ std::expected<std::string, HttpFailure> HttpAgent::get_bytes(const std::string& 
     f.limit = kMaxHeaderBytes;
     return std::unexpected(f);
   }
+  if (t.sink_stopped) {
+    f.kind = HttpFailure::Kind::Stopped;
+    return std::unexpected(f);
+  }
   if (rc != CURLE_OK) return std::unexpected(transport(rc, errbuf));
-  return std::move(t.body);
+  return t.received;
 }
 
-std::expected<std::string, HttpFailure> HttpAgent::get_text(const std::string& url, std::uint64_t limit) {
-  auto body = get_bytes(url, limit);
+std::expected<std::string, HttpFailure> HttpAgent::get_bytes(const std::string& url, std::uint64_t limit,
+                                                             std::optional<std::chrono::milliseconds> timeout) {
+  std::string body;
+  const BodySink append = [&body](std::string_view piece) {
+    body.append(piece);
+    return true;
+  };
+  auto got = get_streamed(url, limit, append, timeout);
+  if (!got) return std::unexpected(std::move(got.error()));
+  return body;
+}
+
+std::expected<std::string, HttpFailure> HttpAgent::get_text(const std::string& url, std::uint64_t limit,
+                                                            std::optional<std::chrono::milliseconds> timeout) {
+  auto body = get_bytes(url, limit, timeout);
   if (body && !utf8::is_valid(*body)) {
     HttpFailure f;
     f.kind = HttpFailure::Kind::NotUtf8;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +30,7 @@ struct HttpFailure {
     HeaderTooLarge,  // response header past the agent's limit
     NotUtf8,         // a body read as text is not UTF-8
     Transport,       // anything curl reports
+    Stopped,         // the receiver of a streamed body stopped the transfer
   };
   Kind kind = Kind::Transport;
   long status = 0;          // Status
@@ -41,6 +44,9 @@ struct HttpFailure {
 
 // The user's text for a failure, e.g. "http status: 503", "timeout: global".
 std::string describe(const HttpFailure& failure);
+
+// Whether the exchange ran out of its time.
+bool timed_out(const HttpFailure& failure);
 
 // The failure as CoreError::Network.
 CoreError network_err(const HttpFailure& failure);
@@ -58,10 +64,23 @@ class HttpAgent {
   HttpAgent(const HttpAgent&) = delete;
   HttpAgent& operator=(const HttpAgent&) = delete;
 
+  // Receives a body piece by piece as it arrives; answers false to stop the
+  // transfer (the exchange then fails as Stopped).
+  using BodySink = std::function<bool(std::string_view piece)>;
+
+  // Streams the body to `sink`, at most `limit` decoded bytes, so that no
+  // more than a piece of it is held at a time. `timeout` replaces the
+  // settings' time-out for this request when it is shorter. Answers the
+  // number of bytes received.
+  [[nodiscard]] std::expected<std::uint64_t, HttpFailure> get_streamed(
+      const std::string& url, std::uint64_t limit, const BodySink& sink,
+      std::optional<std::chrono::milliseconds> timeout = std::nullopt);
   // The whole body, at most `limit` decoded bytes.
-  [[nodiscard]] std::expected<std::string, HttpFailure> get_bytes(const std::string& url, std::uint64_t limit);
+  [[nodiscard]] std::expected<std::string, HttpFailure> get_bytes(
+      const std::string& url, std::uint64_t limit, std::optional<std::chrono::milliseconds> timeout = std::nullopt);
   // As get_bytes, and the body must be UTF-8.
-  [[nodiscard]] std::expected<std::string, HttpFailure> get_text(const std::string& url, std::uint64_t limit);
+  [[nodiscard]] std::expected<std::string, HttpFailure> get_text(
+      const std::string& url, std::uint64_t limit, std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
  private:
   void* handle_;  // CURL*

@@ -32,17 +32,32 @@ Result<ActivationReport> Library::set_active(std::span<const Uuid> ids, bool act
   }
 
   const bool can_report = activator_->available_font_paths().has_value();
-  for (const Target& target : targets) {
-    Result<void> done = active ? activator_->activate(target.path, false) : activator_->deactivate(target.path);
-    if (!done) {
-      failures.push_back(target.family + ": " + short_reason(done.error()));
+  // The whole request is one bulk operation: a font manager whose every
+  // change is costly makes one change for all files, with the outcome per
+  // file that one call per file would give.
+  std::vector<std::filesystem::path> files;
+  files.reserve(targets.size());
+  for (const Target& target : targets) files.push_back(target.path);
+  std::vector<Result<void>> outcomes;
+  if (!files.empty()) outcomes = active ? activator_->activate_bulk(files, false) : activator_->deactivate_bulk(files);
+  std::vector<std::filesystem::path> switched;
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    if (i >= outcomes.size()) {
+      // An activator that answered fewer outcomes than paths: the rest
+      // cannot count as done.
+      failures.push_back(targets[i].family + ": The font manager gave no answer for this file");
       continue;
     }
-    if (!can_report) {
-      if (auto recorded = db_.set_activation_state(target.path, active); !recorded) {
-        return fail(std::move(recorded.error()));
-      }
+    if (!outcomes[i]) {
+      failures.push_back(targets[i].family + ": " + short_reason(outcomes[i].error()));
+      continue;
     }
+    switched.push_back(targets[i].path);
+  }
+  // Recorded together, and only for an activator that cannot tell.
+  if (!can_report) {
+    if (auto recorded = db_.set_activation_states(switched, active); !recorded)
+      return fail(std::move(recorded.error()));
   }
 
   if (auto refreshed = refresh_activation_state(); !refreshed) return fail(std::move(refreshed.error()));

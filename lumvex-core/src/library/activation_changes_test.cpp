@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,14 @@ TEST(SetActive, Cases) {
       called.push_back(call.path.filename().string());
     }
     EXPECT_EQ(called, c.expected_calls) << c.name;
+    // All of it in one bulk request, and none without a target.
+    const auto bulk = s.rig.activator.bulk_calls();
+    ASSERT_EQ(bulk.size(), c.expected_calls.empty() ? 0u : 1u) << c.name;
+    if (!bulk.empty()) {
+      std::vector<std::string> bulk_paths;
+      for (const auto& p : bulk[0].paths) bulk_paths.push_back(p.filename().string());
+      EXPECT_EQ(bulk_paths, c.expected_calls) << c.name;
+    }
 
     // Every answered face is in the state the activator now reports, and the
     // face list agrees with it.
@@ -177,6 +186,39 @@ TEST(SetActive, Cases) {
     }
     // The list keeps its members: protected faces stay listed.
     EXPECT_EQ(lib->fonts().size(), 16u) << c.name;
+
+    // One call per file instead of the bulk request: the same report, the
+    // same calls and the same state left behind.
+    World one;
+    one.rig.one_call_per_path = true;
+    for (const std::string& name : c.initially_active) one.rig.activator.add_available(one.file(name));
+    for (const auto& [name, reason] : c.failing) {
+      one.rig.activator.fail_on(c.active ? ActivatorOp::Activate : ActivatorOp::Deactivate, one.file(name), reason);
+    }
+    auto one_lib = one.rig.open(one.files());
+    ASSERT_TRUE(one_lib.has_value()) << c.name;
+    one.rig.activator.clear_calls();
+    std::vector<Uuid> one_ids;
+    for (const auto& [name, index] : c.ids) one_ids.push_back(id(one.file(name), index));
+    auto one_report = one_lib->set_active(one_ids, c.active);
+    ASSERT_TRUE(one_report.has_value()) << c.name;
+    EXPECT_TRUE(one.rig.activator.bulk_calls().empty()) << c.name;
+    EXPECT_EQ(ids_text(one_report->fonts), ids_text(report->fonts)) << c.name;
+    std::vector<bool> states, one_states;
+    for (const models::Font& f : report->fonts) states.push_back(f.is_active);
+    for (const models::Font& f : one_report->fonts) one_states.push_back(f.is_active);
+    EXPECT_EQ(one_states, states) << c.name;
+    EXPECT_EQ(one_report->failures, report->failures) << c.name;
+    EXPECT_EQ(one_report->summary, report->summary) << c.name;
+    std::vector<std::string> one_called;
+    for (const ActivatorCall& call : one.rig.activator.calls()) {
+      if (call.op != ActivatorOp::AvailableFontPaths) one_called.push_back(call.path.filename().string());
+    }
+    EXPECT_EQ(one_called, called) << c.name;
+    std::set<std::string> left, one_left;
+    for (const auto& p : s.rig.activator.available()) left.insert(p.filename().string());
+    for (const auto& p : one.rig.activator.available()) one_left.insert(p.filename().string());
+    EXPECT_EQ(one_left, left) << c.name;
   }
 }
 
@@ -211,26 +253,36 @@ TEST(SetActive, RecordsStatesWhenTheActivatorCannotReport) {
                                            {db::stored_path_text(s.file("sys2.ttf")), true}}));
 }
 
-// With an activator that cannot report, a store failure while recording a
-// file's new state fails the whole call at once: no later file is called,
-// and the call already made stays in effect.
-TEST(SetActive, AStoreFailureWhileRecordingEndsTheCall) {
+// With an activator that cannot report, the new states of all switched
+// files are recorded together after the one bulk call: a store failure on
+// any of them records none and fails the whole call; the switches already
+// made stay in effect.
+TEST(SetActive, AStoreFailureWhileRecordingEndsTheCallAndRecordsNothing) {
   World s;
   s.rig.activator.set_can_report(false);
+  for (const char* name : {"one.ttf", "two.ttf", "mid.ttf"}) s.rig.activator.add_available(s.file(name));
   auto lib = s.rig.open(s.files());
   ASSERT_TRUE(lib.has_value()) << lib.error().display();
-  ASSERT_TRUE(lib->db().connection().exec("DROP TABLE activation_state;").has_value());
+  ASSERT_TRUE(lib->db()
+                  .connection()
+                  .exec(("CREATE TRIGGER refuse BEFORE INSERT ON activation_state WHEN NEW.path = '" +
+                         db::stored_path_text(s.file("two.ttf")) + "' BEGIN SELECT RAISE(ABORT, 'state refused'); END")
+                            .c_str())
+                  .has_value());
   s.rig.activator.clear_calls();
 
-  const std::vector<Uuid> ids = {id(s.file("one.ttf")), id(s.file("two.ttf"))};
+  const std::vector<Uuid> ids = {id(s.file("one.ttf")), id(s.file("two.ttf")), id(s.file("mid.ttf"))};
   auto report = lib->set_active(ids, false);
   ASSERT_FALSE(report.has_value());
-  EXPECT_EQ(report.error().display(), "Database error: no such table: activation_state");
-  std::vector<std::string> called;
-  for (const ActivatorCall& call : s.rig.activator.calls()) {
-    if (call.op != ActivatorOp::AvailableFontPaths) called.push_back(call.path.filename().string());
-  }
-  EXPECT_EQ(called, (std::vector<std::string>{"one.ttf"}));
+  EXPECT_EQ(report.error().display(), "Database error: state refused");
+  EXPECT_FALSE(lib->db().connection().in_transaction());
+  auto states = lib->db().activation_states();
+  ASSERT_TRUE(states.has_value());
+  EXPECT_TRUE(states->empty()) << "no state is recorded when one cannot be";
+  ASSERT_EQ(s.rig.activator.bulk_calls().size(), 1u);
+  EXPECT_EQ(s.rig.activator.bulk_calls()[0].paths,
+            (std::vector<std::filesystem::path>{s.file("mid.ttf"), s.file("one.ttf"), s.file("two.ttf")}));
+  EXPECT_FALSE(s.rig.activator.is_available(s.file("one.ttf")));
 }
 
 }  // namespace

@@ -102,6 +102,7 @@ Result<Library> Library::with_parts(db::LibraryDb db, std::unique_ptr<activation
     lib.watched_access_.emplace(std::move(key), std::move(resolved->access));
   }
 
+  lib.refresh_protected_files();
   if (auto rebuilt = lib.rebuild_fonts(); !rebuilt) return fail(std::move(rebuilt.error()));
   return lib;
 }
@@ -122,6 +123,11 @@ Result<void> Library::rebuild_fonts() {
     for (const models::Font& face : file.fonts) all.push_back(face);
   }
   fonts_ = visible_sorted(std::move(all));
+  if (protected_files_) {
+    // The cached faces carry the reader's protection (the whole system font
+    // folder); the desktop's font files replace it.
+    for (models::Font& f : fonts_) f.is_system_protected = protected_files_->contains(f.path);
+  }
   if (auto refreshed = refresh_activation_state(); !refreshed) return refreshed;
   if (activator_->available_font_paths().has_value()) {
     std::erase_if(fonts_, [](const models::Font& f) { return !f.is_active && f.is_system_protected; });
@@ -171,6 +177,10 @@ const models::Font* Library::font(const Uuid& id) const {
     if (f.id == id) return &f;
   }
   return nullptr;
+}
+
+void Library::refresh_protected_files() {
+  protected_files_ = env_.protected_files ? env_.protected_files() : std::nullopt;
 }
 
 // ---------------------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include "lumvex-core/scanner/discovery/scan.h"
 #include "lumvex-core/scanner/discovery/scan_types.h"
 #include "lumvex-core/scanner/faces/face_reader.h"
+#include "lumvex-core/util/paths.h"
 #include "lumvex-core/util/uuid.h"
 
 namespace lumvex::json {
@@ -80,6 +81,13 @@ struct Environment {
   // and the description of files the reader cannot read.
   scanner::FaceSystem faces;
   BookmarkService bookmarks;
+  // The desktop's own font files, which are never switched off (on Linux
+  // the files fontconfig draws the generic families with,
+  // platform/linux/desktop_fonts.h). Asked when the library opens and at
+  // every rescan; its answer decides the protection of every listed face.
+  // Empty, or answering nothing (the system cannot tell): every face keeps
+  // the protection the face reader gave it.
+  std::function<std::optional<paths::PathSet>()> protected_files;
 };
 
 // The one library service of the process. It has no lock of its own: the
@@ -109,8 +117,9 @@ class Library {
   // --- Face list, snapshot, summary -------------------------------------
 
   // Recomputes the face list from the file cache (hidden families dropped,
-  // sorted), refreshes activation, and drops inactive protected faces when
-  // the activator can report availability.
+  // sorted, protection from the desktop's font files when the environment
+  // names them), refreshes activation, and drops inactive protected faces
+  // when the activator can report availability.
   [[nodiscard]] Result<void> rebuild_fonts();
   // Sets `is_active` of every listed face from the activator's available
   // files, or from the recorded states when the activator cannot tell.
@@ -133,8 +142,9 @@ class Library {
 
   // --- Activation -------------------------------------------------------
 
-  // Switches the files of the given faces on or off, one activator call per
-  // file; refuses protected faces when switching off.
+  // Switches the files of the given faces on or off with one bulk call of
+  // the activator for all of them (one outcome per file); refuses protected
+  // faces when switching off.
   [[nodiscard]] Result<ActivationReport> set_active(std::span<const Uuid> ids, bool active);
 
   // --- Collections and smart collections -------------------------------
@@ -164,7 +174,8 @@ class Library {
   // Takes a finished scan's files as the new file cache (store first, then
   // memory), with every change made since `scan_plan` laid over them:
   // files put into the cache meanwhile keep their current entry, files of
-  // folders dropped meanwhile stay dropped. Then rebuilds.
+  // folders dropped meanwhile stay dropped. Then asks the environment for
+  // the desktop's font files again and rebuilds.
   [[nodiscard]] Result<void> apply_scan(std::vector<scanner::ScannedFile> files);
 
   // Records an existing folder (absolute path, stored normalised) and its
@@ -217,6 +228,8 @@ class Library {
   Library(db::LibraryDb db, std::unique_ptr<activation::FontActivator> activator, std::filesystem::path data_dir,
           Environment env, scanner::FileCache cache, std::vector<std::filesystem::path> siblings);
 
+  // Asks the environment for the desktop's font files.
+  void refresh_protected_files();
   void note_put(const std::string& key);
   void note_removed(std::filesystem::path folder, std::vector<std::filesystem::path> covered_by);
   std::vector<std::filesystem::path> default_dir_paths() const;
@@ -230,6 +243,8 @@ class Library {
   std::map<std::string, bookmarks::ScopedAccess> watched_access_;
   std::vector<std::filesystem::path> sibling_google_dirs_;
   Environment env_;
+  // The environment's last answer; absent: the faces' own protection holds.
+  std::optional<paths::PathSet> protected_files_;
   std::uint64_t scan_generation_ = 0;
   ChangeRecord changes_;
 };

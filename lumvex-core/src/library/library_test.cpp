@@ -89,6 +89,60 @@ TEST(LibraryOpen, ActivationStateFollowsTheActivatorOrTheRecord) {
   }
 }
 
+// The environment's desktop font files replace the protection the faces
+// were read with; asked at open and at every scan merge, not at other
+// rebuilds. Without an answer the faces' own protection holds.
+TEST(LibraryOpen, DesktopFontFilesDecideProtection) {
+  LibraryRig rig;
+  const auto a = rig.system_fonts / "a.ttc";
+  const auto b = rig.system_fonts / "b.ttf";
+  const auto user = rig.user_fonts / "u.ttf";
+  for (const auto& f : {a, b, user}) rig.activator.add_available(f);
+  FaceOptions read_protected;
+  read_protected.is_protected = true;  // as the reader marks the whole system folder
+  const std::vector<scanner::ScannedFile> files = {make_file(a, {"A", "A Bold"}, read_protected),
+                                                   make_file(b, {"B"}, read_protected), make_file(user, {"U"})};
+  std::optional<paths::PathSet> answer = paths::PathSet{rig.system_fonts.string() + "//b.ttf"};
+  int asked = 0;
+  rig.protected_files = [&] {
+    ++asked;
+    return answer;
+  };
+  auto protected_families = [](const Library& lib) {
+    std::vector<std::string> out;
+    for (const models::Font& f : lib.fonts()) {
+      if (f.is_system_protected) out.push_back(f.family);
+    }
+    return out;
+  };
+
+  auto lib = rig.open(files);
+  ASSERT_TRUE(lib.has_value()) << lib.error().display();
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(protected_families(*lib), std::vector<std::string>{"B"});
+  const std::vector<Uuid> ids = {models::face_id(a, 0), models::face_id(b, 0)};
+  auto off = lib->set_active(ids, false);
+  ASSERT_TRUE(off.has_value());
+  EXPECT_EQ(off->failures, std::vector<std::string>{"B is a protected system font"});
+  EXPECT_EQ(rig.activator.calls_of(ActivatorOp::Deactivate).size(), 1u);
+  ASSERT_EQ(off->fonts.size(), 2u);  // both faces of a.ttc, off and still listed
+  EXPECT_FALSE(lib->font(models::face_id(a, 1))->is_active);
+
+  // Another rebuild keeps the answer; a scan merge asks again.
+  answer = paths::PathSet{user};
+  ASSERT_TRUE(lib->rebuild_fonts().has_value());
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(protected_families(*lib), std::vector<std::string>{"B"});
+  ASSERT_TRUE(lib->apply_scan(files).has_value());
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(protected_families(*lib), std::vector<std::string>{"U"});
+
+  // No answer: the protection the faces were read with.
+  answer.reset();
+  ASSERT_TRUE(lib->apply_scan(files).has_value());
+  EXPECT_EQ(protected_families(*lib), std::vector<std::string>{"B"}) << "a.ttc, off and protected, leaves the list";
+}
+
 TEST(SiblingGoogleDirs, SkipsTheOwnDataFolder) {
   const std::filesystem::path home = "/home/u";
   const std::filesystem::path direct = "/home/u/.local/share/com.kirnalab.lumvex.direct";

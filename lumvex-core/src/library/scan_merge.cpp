@@ -88,6 +88,7 @@ Result<void> Library::apply_scan(std::vector<scanner::ScannedFile> files) {
 
   file_cache_ = std::move(merged);
   changes_ = ChangeRecord{};
+  refresh_protected_files();
   return rebuild_fonts();
 }
 
@@ -98,10 +99,16 @@ Result<void> Library::add_watched_folder(const std::filesystem::path& folder) {
     return fail(CoreError::invalid_input(utf8::lossy(folder.native()) + " is not a folder"));
   }
   const std::filesystem::path normal = paths::normalize(folder);
-  if (auto recorded = db_.insert_watched_folder(normal); !recorded) return recorded;
+  // The folder and its bookmark are stored together: a folder recorded
+  // without its bookmark would never get one (nothing adds it later).
   const auto bookmark = env_.bookmarks.create(normal);
-  if (!bookmark) return {};
-  return db_.set_watched_folder_bookmark(normal, *bookmark);
+  auto tx = db_.begin_transaction();
+  if (!tx) return fail(std::move(tx.error()));
+  if (auto recorded = db_.insert_watched_folder(normal); !recorded) return recorded;
+  if (bookmark) {
+    if (auto stored = db_.set_watched_folder_bookmark(normal, *bookmark); !stored) return stored;
+  }
+  return tx->commit();
 }
 
 Result<void> Library::remove_watched_folder(const std::filesystem::path& folder) {
@@ -109,50 +116,60 @@ Result<void> Library::remove_watched_folder(const std::filesystem::path& folder)
   // Read the other folders first, so that a failure changes nothing.
   auto watched = db_.watched_folders();
   if (!watched) return fail(std::move(watched.error()));
-  if (auto deleted = db_.delete_watched_folder(normal); !deleted) return deleted;
-  watched_access_.erase(normal.native());  // ends the access
 
   // A path that was not watched had no files of its own in the cache: nothing
   // else changes (an empty or unwatched path must not empty the library).
   const bool was_watched =
       std::ranges::any_of(*watched, [&](const std::filesystem::path& w) { return paths::equal(w, normal); });
-  if (!was_watched) return {};
-
   std::vector<std::filesystem::path> covering = default_dir_paths();
   for (const std::filesystem::path& other : *watched) {
     if (!paths::equal(other, normal)) covering.push_back(other);
   }
-  note_removed(normal, covering);
-
   std::vector<std::string> dropped;
   bool kept_some = false;
-  for (const auto& [key, file] : file_cache_) {
-    if (!paths::lies_under(std::string_view(key), std::string_view(normal.native()))) continue;
-    if (paths::lies_under_any(key, covering)) {
-      kept_some = true;
-    } else {
-      dropped.push_back(key);
+  if (was_watched) {
+    for (const auto& [key, file] : file_cache_) {
+      if (!paths::lies_under(std::string_view(key), std::string_view(normal.native()))) continue;
+      if (paths::lies_under_any(key, covering)) {
+        kept_some = true;
+      } else {
+        dropped.push_back(key);
+      }
     }
   }
+
+  // The folder's row and its cached files go in one transaction: the store
+  // never holds a forgotten folder's files, nor the folder without them.
+  {
+    auto tx = db_.begin_transaction();
+    if (!tx) return fail(std::move(tx.error()));
+    if (auto deleted = db_.delete_watched_folder(normal); !deleted) return deleted;
+    if (!dropped.empty() && !kept_some) {
+      if (auto removed = db_.remove_files_under(normal); !removed) return removed;
+    } else if (!dropped.empty()) {
+      // Some files below the folder stay: rewrite the whole cache without
+      // the dropped ones.
+      std::vector<scanner::ScannedFile> rows;
+      rows.reserve(file_cache_.size() - dropped.size());
+      std::size_t next = 0;
+      for (const auto& [key, file] : file_cache_) {
+        if (next < dropped.size() && dropped[next] == key) {
+          ++next;  // `dropped` is in key order too
+          continue;
+        }
+        rows.push_back(file);
+      }
+      if (auto stored = db_.replace_file_cache(rows); !stored) return stored;
+    }
+    if (auto committed = tx->commit(); !committed) return committed;
+  }
+
+  // Stored: now memory follows.
+  watched_access_.erase(normal.native());  // ends the access
+  if (!was_watched) return {};
+  note_removed(normal, covering);
   if (dropped.empty()) return {};
 
-  if (!kept_some) {
-    if (auto removed = db_.remove_files_under(normal); !removed) return removed;
-  } else {
-    // Some files below the folder stay: rewrite the whole cache in one
-    // transaction, so the store never holds half of the change.
-    std::vector<scanner::ScannedFile> rows;
-    rows.reserve(file_cache_.size() - dropped.size());
-    std::size_t next = 0;
-    for (const auto& [key, file] : file_cache_) {
-      if (next < dropped.size() && dropped[next] == key) {
-        ++next;  // `dropped` is in key order too
-        continue;
-      }
-      rows.push_back(file);
-    }
-    if (auto stored = db_.replace_file_cache(rows); !stored) return stored;
-  }
   // A dropped file that was switched on through the library stays offered to
   // every application, and the next scan would find it again among the
   // available files: take its registrations back. Files of Google Fonts

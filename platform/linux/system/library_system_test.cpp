@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "lumvex-core/activation/activator.h"
 #include "lumvex-core/library/library.h"
+#include "platform/linux/fontconfig_layer.h"
 #include "platform/linux/system/testing/system_rig.h"
 
 namespace lumvex::library {
@@ -83,6 +88,140 @@ TEST(SystemLibrary, WatchedFolderFontIsRegisteredUnderItsOwnPath) {
   EXPECT_EQ(faces_of(*library, serif).size(), 1u);
   EXPECT_EQ(library->fonts().size(), 1u);
   EXPECT_TRUE(faces_of(*library, serif)[0]->is_active);
+}
+
+// The same files in two private configurations: a face's file name, its
+// family and its state, as the report and the face list give them.
+struct SwitchWorld {
+  SystemLibrary rig;
+  std::optional<Library> library;
+
+  explicit SwitchWorld(bool one_call_per_path) {
+    rig.one_call_per_path = one_call_per_path;
+    const fs::path fonts = rig.sandbox.fonts_dir();
+    rig.sandbox.copy_font(fonts, "Sans.ttf", "DejaVuSans.ttf");
+    rig.sandbox.copy_font(fonts, "Serif.ttf", "DejaVuSerif.ttf");
+    rig.sandbox.copy_font(fonts, "a*[1].ttf", "DejaVuSans-Bold.ttf");
+    rig.sandbox.copy_font(fonts, "q?.ttf", "DejaVuSerif-Bold.ttf");
+    rig.sandbox.copy_font(fonts, "b*.ttf", "DejaVuSansMono.ttf");
+    rig.sandbox.copy_font(fonts, "B*.ttf", "DejaVuSansMono-Bold.ttf");  // b*.ttf but for case
+    rig.sandbox.copy_font(fonts, "Gone.ttf", "DejaVuSans-Oblique.ttf");
+    rig.sandbox.copy_font(watched(), "Outside.ttf", "DejaVuSerif-Italic.ttf");
+    auto opened = rig.open();
+    EXPECT_TRUE(opened.has_value());
+    if (!opened) return;
+    library.emplace(std::move(*opened));
+    EXPECT_TRUE(library->add_watched_folder(watched()).has_value());
+    EXPECT_TRUE(rescan(*library).has_value());
+    fs::remove(fonts / "Gone.ttf");  // known to the library, gone from the disk
+  }
+  fs::path watched() const { return rig.sandbox.outside_dir() / "watched"; }
+
+  std::vector<Uuid> ids(const std::vector<std::string>& names) const {
+    std::vector<Uuid> out;
+    for (const models::Font& f : library->fonts()) {
+      if (std::find(names.begin(), names.end(), f.path.filename().string()) != names.end()) out.push_back(f.id);
+    }
+    return out;
+  }
+  static std::string faces(const std::vector<models::Font>& fonts) {
+    std::string out;
+    for (const models::Font& f : fonts) {
+      out += f.path.filename().string() + " " + f.family + (f.is_active ? " on; " : " off; ");
+    }
+    return out;
+  }
+  std::string listed() {
+    std::set<std::string> names;
+    for (const auto& p : library->activator().available_font_paths().value_or(activation::PathSet{})) {
+      names.insert(p.filename().string());
+    }
+    std::string out;
+    for (const auto& n : names) out += n + " ";
+    return out;
+  }
+};
+
+// The whole request switched by the activator's bulk operations answers
+// what one call per file answers, file by file and in the same order, and
+// leaves fontconfig listing the same files.
+TEST(SystemLibrary, BulkSwitchingAnswersWhatOneCallPerFileAnswers) {
+  struct Step {
+    const char* name;
+    std::vector<std::string> files;
+    bool active;
+  };
+  const std::vector<std::string> all = {"Sans.ttf", "Serif.ttf", "a*[1].ttf", "q?.ttf",
+                                        "b*.ttf",   "B*.ttf",    "Gone.ttf",  "Outside.ttf"};
+  const std::vector<Step> steps = {
+      {"off, every kind of file", all, false},
+      {"on again, the outside file through a new link", all, true},
+      {"off a few", {"Serif.ttf", "q?.ttf", "Outside.ttf"}, false},
+      {"off all, some off already", all, false},
+      {"on all", all, true},
+  };
+  SwitchWorld bulk(false);
+  SwitchWorld single(true);
+  ASSERT_TRUE(bulk.library && single.library);
+  ASSERT_EQ(SwitchWorld::faces(bulk.library->fonts()), SwitchWorld::faces(single.library->fonts()));
+  EXPECT_EQ(bulk.library->fonts().size(), 8u);
+  bool saw_failure = false;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    auto a = bulk.library->set_active(bulk.ids(step.files), step.active);
+    auto b = single.library->set_active(single.ids(step.files), step.active);
+    ASSERT_TRUE(a.has_value()) << a.error().display();
+    ASSERT_TRUE(b.has_value()) << b.error().display();
+    EXPECT_EQ(SwitchWorld::faces(a->fonts), SwitchWorld::faces(b->fonts));
+    EXPECT_EQ(a->failures, b->failures);
+    EXPECT_EQ(a->summary, b->summary);
+    EXPECT_EQ(SwitchWorld::faces(bulk.library->fonts()), SwitchWorld::faces(single.library->fonts()));
+    EXPECT_EQ(bulk.listed(), single.listed());
+    saw_failure = saw_failure || !a->failures.empty();
+  }
+  EXPECT_TRUE(saw_failure) << "the steps include failing files";
+  // The end state itself: everything that can be is on again.
+  EXPECT_EQ(bulk.listed(), "B*.ttf Outside.ttf Sans.ttf Serif.ttf a*[1].ttf b*.ttf q?.ttf ");
+}
+
+// Switching a request costs the same number of fontconfig loads whether it
+// names 3 files or 40.
+TEST(SystemLibrary, SwitchingManyFilesCostsAFixedNumberOfFontconfigLoads) {
+  auto loads_for = [](std::size_t count) -> std::pair<std::uint64_t, std::uint64_t> {
+    SystemLibrary rig;
+    const fs::path first = rig.sandbox.copy_font(rig.sandbox.fonts_dir(), "f0.ttf", "DejaVuSans.ttf");
+    for (std::size_t i = 1; i < count; ++i) {
+      fs::create_hard_link(first, rig.sandbox.fonts_dir() / ("f" + std::to_string(i) + ".ttf"));
+    }
+    const fs::path outside = rig.sandbox.outside_dir() / "watched";
+    fs::create_directories(outside);
+    for (std::size_t i = 0; i < count; ++i) fs::create_hard_link(first, outside / ("o" + std::to_string(i) + ".ttf"));
+    auto library = rig.open();
+    EXPECT_TRUE(library.has_value());
+    if (!library) return {0, 0};
+    EXPECT_TRUE(library->add_watched_folder(outside).has_value());
+    EXPECT_TRUE(rescan(*library).has_value());
+    std::vector<Uuid> ids;
+    for (const models::Font& f : library->fonts()) ids.push_back(f.id);
+    EXPECT_EQ(ids.size(), 2 * count);
+
+    // Off: the files in the font folder; on: all, the outside ones needing links.
+    const std::uint64_t before_off = platform::FontconfigLayer::loads();
+    auto off = library->set_active(ids, false);
+    const std::uint64_t off_loads = platform::FontconfigLayer::loads() - before_off;
+    EXPECT_TRUE(off.has_value() && off->failures.empty());
+    const std::uint64_t before_on = platform::FontconfigLayer::loads();
+    auto on = library->set_active(ids, true);
+    const std::uint64_t on_loads = platform::FontconfigLayer::loads() - before_on;
+    EXPECT_TRUE(on.has_value() && on->failures.empty());
+    EXPECT_EQ(library->summary().active_fonts, 2 * count);
+    return {off_loads, on_loads};
+  };
+  const auto few = loads_for(3);
+  const auto many = loads_for(40);
+  EXPECT_EQ(many, few);
+  EXPECT_LE(few.first, 4u);
+  EXPECT_LE(few.second, 5u);
 }
 
 }  // namespace

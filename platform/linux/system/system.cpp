@@ -24,6 +24,10 @@ library::Environment library_environment() {
   return env;
 }
 
+void share_desktop_fonts(library::Environment& env, std::shared_ptr<DesktopFonts> desktop) {
+  env.protected_files = [desktop = std::move(desktop)] { return desktop->refresh(); };
+}
+
 }  // namespace lumvex::platform
 
 namespace lumvex::activation {
@@ -37,7 +41,14 @@ namespace lumvex::library {
 Result<Library> Library::open(const std::filesystem::path& data_dir) {
   auto db = db::LibraryDb::open(data_dir / "library.sqlite");
   if (!db) return fail(std::move(db.error()));
-  return with_parts(std::move(*db), activation::system_activator(), data_dir, platform::library_environment());
+  const platform::FontconfigLocations locations =
+      platform::default_fontconfig_locations(platform::XdgEnvironment::of_process())
+          .value_or(platform::FontconfigLocations{});
+  auto desktop = std::make_shared<platform::DesktopFonts>(locations, std::filesystem::path(platform::kSystemFontsDir));
+  library::Environment env = platform::library_environment();
+  platform::share_desktop_fonts(env, desktop);
+  return with_parts(std::move(*db), std::make_unique<platform::FontconfigActivator>(locations, std::move(desktop)),
+                    data_dir, std::move(env));
 }
 
 }  // namespace lumvex::library

@@ -3,10 +3,14 @@
 // A private fontconfig configuration in a fresh temporary folder, for tests
 // that switch real font files on and off without touching the user's setup.
 //
-//   <root>/fonts.conf             the configuration: <dir> fonts, its own
-//                                 <cachedir>, and (unless asked not to) an
-//                                 <include> of the program's conf.d folder
-//   <root>/fonts/                 the one configured font folder
+//   <root>/fonts.conf             the configuration: <dir> fonts and system,
+//                                 its own <cachedir>, an <include> of
+//                                 desktop.conf and (unless asked not to) of
+//                                 the program's conf.d folder
+//   <root>/fonts/                 a configured font folder (the user's)
+//   <root>/system/                a configured font folder standing for
+//                                 /usr/share/fonts
+//   <root>/desktop.conf           the desktop's generic families, when set
 //   <root>/outside/               a folder fontconfig does not know
 //   <root>/config/fontconfig/conf.d/80-lumvex.conf   the program's conf file
 //   <root>/data/lumvex/linked-fonts/                 the program's link folder
@@ -14,6 +18,9 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
 #include "lumvex-core/util/testing/temp_dir.h"
 
 #include "platform/linux/fontconfig_layer.h"
@@ -31,6 +38,7 @@ class FontconfigSandbox {
 
   const std::filesystem::path& root() const { return dir_.path(); }
   std::filesystem::path fonts_dir() const { return root() / "fonts"; }
+  std::filesystem::path system_dir() const { return root() / "system"; }
   std::filesystem::path outside_dir() const { return root() / "outside"; }
   const FontconfigLocations& locations() const { return locations_; }
 
@@ -38,6 +46,17 @@ class FontconfigSandbox {
   // answers the new path.
   std::filesystem::path copy_font(const std::filesystem::path& folder, std::string_view name,
                                   std::string_view dejavu_file) const;
+
+  // Writes desktop.conf: each generic family (such as "sans-serif")
+  // resolves to the families listed with it, the first found winning, as a
+  // desktop's configuration says with <alias><prefer>.
+  void set_desktop_families(
+      const std::vector<std::pair<std::string, std::vector<std::string>>>& generic_families) const;
+
+  // The files `fc-list` lists when run as a separate process in this
+  // environment with the sandbox's configuration (FONTCONFIG_FILE), without
+  // repeats. Throws when the program cannot be run.
+  std::vector<std::string> fc_list() const;
 
   bool conf_exists() const;
   std::string conf_text() const;  // empty when there is none

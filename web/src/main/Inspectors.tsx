@@ -185,7 +185,7 @@ export function FamilyInspector({ family, previewText, onPreviewText, onToggle, 
                 {face.path}
               </span>
               <button type="button" className="push-button mw-reveal" onClick={() => onReveal(face)}>
-                <FolderIcon size={12} /> Show in Finder
+                <FolderIcon size={12} /> Show in File Manager
               </button>
             </>
           }

@@ -1,5 +1,5 @@
 // The shell services the main window uses: native context menus, the
-// confirmation dialog, the folder picker, Show in Finder, opening a URL and
+// confirmation dialog, the folder picker, Show in File Manager, opening a URL and
 // the clipboard. Every call goes through the bridge's `invoke`.
 import { inDesktopShell, invoke, listen } from "../bridge";
 import type { MenuEntry } from "../model/main/menus";
@@ -100,11 +100,11 @@ export function openUrl(url: string): Promise<unknown> {
 }
 
 /**
- * Puts text on the clipboard. A web clipboard write needs a user gesture in
- * WebKitGTK, and a choice in a native menu is not one for the page, so a
- * refused write goes through the document's copy command, which the shell
- * lets scripts use, and then through the shell's own clipboard operation.
- * Failures are not reported.
+ * Puts text on the clipboard. In WebKitGTK a web clipboard write that a
+ * native menu's choice starts is accepted (the packaged page is a secure
+ * context), and so is the document's copy command; the copy command is the
+ * fallback for a web view that refuses the first or lacks it. Failures are
+ * not reported.
  */
 export async function copyText(text: string): Promise<void> {
   try {
@@ -113,10 +113,9 @@ export async function copyText(text: string): Promise<void> {
       return;
     }
   } catch {
-    // Refused without a gesture: try the other ways.
+    // Refused: the copy command below.
   }
-  if (copyThroughDocument(text)) return;
-  if (inDesktopShell()) await invoke("plugin:clipboard|write_text", { text }).catch(() => {});
+  copyThroughDocument(text);
 }
 
 function copyThroughDocument(text: string): boolean {

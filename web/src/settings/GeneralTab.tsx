@@ -46,7 +46,7 @@ export function GeneralTab() {
       <SettingsSection title="Data" footer="Holds your library index, collections and the Google Fonts catalog cache.">
         <SettingsRow label="Lumvex data folder">
           <button type="button" className="push-button" onClick={() => void showDataFolder().catch(() => {})}>
-            <FolderIcon size={12} /> Show in Finder
+            <FolderIcon size={12} /> Show in File Manager
           </button>
         </SettingsRow>
       </SettingsSection>

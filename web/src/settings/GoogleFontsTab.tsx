@@ -100,7 +100,7 @@ export function GoogleFontsTab() {
           }
         >
           <button type="button" className="push-button" onClick={() => void showLocation()}>
-            <FolderIcon size={12} /> Show in Finder
+            <FolderIcon size={12} /> Show in File Manager
           </button>
         </SettingsRow>
       </SettingsSection>

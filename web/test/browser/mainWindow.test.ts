@@ -213,6 +213,33 @@ describe.skipIf(unavailable !== null)("main window over the real backend", () =>
     await page.keyboard.press("Escape");
     await poll(selected).toEqual([]);
 
+    // ⌘F (Ctrl here) from anywhere focuses the search field with its text
+    // selected; ⌘A in the field is the field's; ⌘1–⌘3 and ⌘I work from it.
+    await page.getByLabel("Search fonts").fill("dejavu");
+    await page.locator('[data-family-key="dejavu serif"]').click();
+    await page.keyboard.press("Control+f");
+    expect(await page.evaluate(() => {
+      const el = document.activeElement as HTMLInputElement;
+      return [el.getAttribute("aria-label"), el.selectionStart, el.selectionEnd];
+    })).toEqual(["Search fonts", 0, 6]);
+    await page.keyboard.press("Control+a");
+    expect(await selected()).toEqual(["dejavu serif"]);
+    await page.keyboard.press("Control+1");
+    await poll(() => page.locator(".mw-content").getAttribute("data-view")).toBe("grid");
+    await page.keyboard.press("Control+2");
+    await poll(() => page.locator(".mw-content").getAttribute("data-view")).toBe("strips");
+    await page.keyboard.press("Control+3");
+    await poll(() => page.locator(".mw-content").getAttribute("data-view")).toBe("list");
+    const inspector = () => page.getByRole("complementary", { name: "Font info" }).count();
+    const shown = await inspector();
+    await page.keyboard.press("Control+i");
+    await poll(inspector).toBe(shown === 0 ? 1 : 0);
+    await page.keyboard.press("Control+i");
+    await poll(inspector).toBe(shown);
+    await page.getByLabel("Search fonts").press("Escape");
+    await page.keyboard.press("Escape");
+    await poll(selected).toEqual([]);
+
     // Space on a focused button is the button's: the sidebar hides, nothing is switched.
     await page.locator('[data-family-key="dejavu serif"]').click();
     await page.getByLabel("Hide sidebar").focus();

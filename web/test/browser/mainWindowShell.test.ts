@@ -87,7 +87,7 @@ describe("native menus and confirmations", () => {
       "-",
       { "Add to Collection": ["Brand Refresh", "Editorial", "-", "New Collection with Selection"] },
       "-",
-      "Show in Finder",
+      "Show in File Manager",
       "Copy Family Name",
       "Copy PostScript Name",
       "Show Info",

@@ -17,12 +17,36 @@ struct FakeActivator::State {
   bool applies_changes = true;
   std::vector<Failure> failures;
   std::vector<ActivatorCall> calls;
+  std::vector<BulkCall> bulk_calls;
 
   const CoreError* failure_for(ActivatorOp op, const std::filesystem::path& path) const {
     for (const auto& f : failures) {
       if (f.op == op && paths::equal(f.path, path)) return &f.error;
     }
     return nullptr;
+  }
+
+  // One logged operation on one path; the caller holds the mutex.
+  Result<void> run(ActivatorOp op, const std::filesystem::path& path, bool session_only) {
+    calls.push_back({op, path, op == ActivatorOp::Activate && session_only});
+    if (const CoreError* e = failure_for(op, path)) return fail(*e);
+    if (applies_changes) {
+      if (op == ActivatorOp::Activate) {
+        available.insert(path);
+      } else {
+        available.erase(path);
+      }
+    }
+    return {};
+  }
+
+  std::vector<Result<void>> run_bulk(ActivatorOp op, const std::vector<std::filesystem::path>& paths,
+                                     bool session_only) {
+    bulk_calls.push_back({op, paths, op == ActivatorOp::Activate && session_only});
+    std::vector<Result<void>> out;
+    out.reserve(paths.size());
+    for (const auto& p : paths) out.push_back(run(op, p, session_only));
+    return out;
   }
 };
 
@@ -86,33 +110,30 @@ std::vector<ActivatorCall> FakeActivator::calls_of(ActivatorOp op) const {
   return out;
 }
 
+std::vector<BulkCall> FakeActivator::bulk_calls() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->bulk_calls;
+}
+
 void FakeActivator::clear_calls() {
   std::lock_guard lock(state_->mutex);
   state_->calls.clear();
+  state_->bulk_calls.clear();
 }
 
 Result<void> FakeActivator::activate(const std::filesystem::path& path, bool session_only) {
   std::lock_guard lock(state_->mutex);
-  state_->calls.push_back({ActivatorOp::Activate, path, session_only});
-  if (const CoreError* e = state_->failure_for(ActivatorOp::Activate, path)) return fail(*e);
-  if (state_->applies_changes) state_->available.insert(path);
-  return {};
+  return state_->run(ActivatorOp::Activate, path, session_only);
 }
 
 Result<void> FakeActivator::deactivate(const std::filesystem::path& path) {
   std::lock_guard lock(state_->mutex);
-  state_->calls.push_back({ActivatorOp::Deactivate, path, false});
-  if (const CoreError* e = state_->failure_for(ActivatorOp::Deactivate, path)) return fail(*e);
-  if (state_->applies_changes) state_->available.erase(path);
-  return {};
+  return state_->run(ActivatorOp::Deactivate, path, false);
 }
 
 Result<void> FakeActivator::unregister(const std::filesystem::path& path) {
   std::lock_guard lock(state_->mutex);
-  state_->calls.push_back({ActivatorOp::Unregister, path, false});
-  if (const CoreError* e = state_->failure_for(ActivatorOp::Unregister, path)) return fail(*e);
-  if (state_->applies_changes) state_->available.erase(path);
-  return {};
+  return state_->run(ActivatorOp::Unregister, path, false);
 }
 
 std::optional<PathSet> FakeActivator::available_font_paths() {
@@ -120,6 +141,17 @@ std::optional<PathSet> FakeActivator::available_font_paths() {
   state_->calls.push_back({ActivatorOp::AvailableFontPaths, {}, false});
   if (!state_->can_report) return std::nullopt;
   return state_->available;
+}
+
+std::vector<Result<void>> FakeActivator::activate_bulk(const std::vector<std::filesystem::path>& paths,
+                                                       bool session_only) {
+  std::lock_guard lock(state_->mutex);
+  return state_->run_bulk(ActivatorOp::Activate, paths, session_only);
+}
+
+std::vector<Result<void>> FakeActivator::deactivate_bulk(const std::vector<std::filesystem::path>& paths) {
+  std::lock_guard lock(state_->mutex);
+  return state_->run_bulk(ActivatorOp::Deactivate, paths, false);
 }
 
 }  // namespace lumvex::activation::testkit

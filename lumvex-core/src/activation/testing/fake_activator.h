@@ -10,8 +10,9 @@
 // By default it behaves like a font manager that can report: it starts with
 // no available files, `activate` adds the path to the available set,
 // `deactivate` removes it, `unregister` removes it too, and
-// `available_font_paths` answers the set. The bulk operations are the
-// interface's defaults (one logged single call per path).
+// `available_font_paths` answers the set. A bulk operation is logged once
+// among the bulk requests and then path by path in the call log, as the
+// single call that stands for each path.
 
 #include <cstddef>
 #include <filesystem>
@@ -38,6 +39,15 @@ struct ActivatorCall {
   bool session_only = false;   // Activate only
 
   bool operator==(const ActivatorCall&) const = default;
+};
+
+// One request of a bulk operation.
+struct BulkCall {
+  ActivatorOp op;  // Activate or Deactivate
+  std::vector<std::filesystem::path> paths;
+  bool session_only = false;  // Activate only
+
+  bool operator==(const BulkCall&) const = default;
 };
 
 class FakeActivator : public FontActivator {
@@ -70,6 +80,9 @@ class FakeActivator : public FontActivator {
   std::vector<ActivatorCall> calls() const;
   // The calls of one operation, in order.
   std::vector<ActivatorCall> calls_of(ActivatorOp op) const;
+  // Every bulk request in order (their paths are in `calls` as well).
+  std::vector<BulkCall> bulk_calls() const;
+  // Clears both logs.
   void clear_calls();
 
   // --- FontActivator ------------------------------------------------------
@@ -78,10 +91,32 @@ class FakeActivator : public FontActivator {
   [[nodiscard]] Result<void> deactivate(const std::filesystem::path& path) override;
   [[nodiscard]] Result<void> unregister(const std::filesystem::path& path) override;
   std::optional<PathSet> available_font_paths() override;
+  [[nodiscard]] std::vector<Result<void>> activate_bulk(const std::vector<std::filesystem::path>& paths,
+                                                        bool session_only) override;
+  [[nodiscard]] std::vector<Result<void>> deactivate_bulk(const std::vector<std::filesystem::path>& paths) override;
 
  private:
   struct State;
   std::shared_ptr<State> state_;
+};
+
+// Hands every single operation to another activator and keeps the
+// interface's own bulk operations, which call them one path at a time: the
+// way to compare a font manager's bulk operations with the calls they stand
+// for.
+class OneCallPerPath final : public FontActivator {
+ public:
+  explicit OneCallPerPath(std::unique_ptr<FontActivator> inner) : inner_(std::move(inner)) {}
+
+  [[nodiscard]] Result<void> activate(const std::filesystem::path& path, bool session_only) override {
+    return inner_->activate(path, session_only);
+  }
+  [[nodiscard]] Result<void> deactivate(const std::filesystem::path& path) override { return inner_->deactivate(path); }
+  [[nodiscard]] Result<void> unregister(const std::filesystem::path& path) override { return inner_->unregister(path); }
+  std::optional<PathSet> available_font_paths() override { return inner_->available_font_paths(); }
+
+ private:
+  std::unique_ptr<FontActivator> inner_;
 };
 
 }  // namespace lumvex::activation::testkit

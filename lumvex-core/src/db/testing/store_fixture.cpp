@@ -4,7 +4,9 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <cctype>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
 namespace lumvex::db::testkit {
@@ -88,6 +90,60 @@ InterruptAfter::~InterruptAfter() { sqlite3_progress_handler(db_, 0, nullptr, nu
 
 int InterruptAfter::callback(void* self) {
   auto* me = static_cast<InterruptAfter*>(self);
+  if (me->left_ == 0) {
+    me->fired_ = true;
+    return 1;
+  }
+  --me->left_;
+  return 0;
+}
+
+RefuseOnce::RefuseOnce(const LibraryDb& db, std::uint64_t allowed) : db_(db.connection().handle()), left_(allowed) {
+  sqlite3_set_authorizer(db_, &RefuseOnce::callback, this);
+}
+
+RefuseOnce::~RefuseOnce() { sqlite3_set_authorizer(db_, nullptr, nullptr); }
+
+int RefuseOnce::callback(void* self, int, const char*, const char*, const char*, const char*) {
+  auto* me = static_cast<RefuseOnce*>(self);
+  if (me->fired_) return SQLITE_OK;
+  if (me->left_ == 0) {
+    me->fired_ = true;
+    return SQLITE_DENY;
+  }
+  --me->left_;
+  return SQLITE_OK;
+}
+
+InterruptOnce::InterruptOnce(const LibraryDb& db, std::uint64_t steps) : db_(db.connection().handle()), left_(steps) {
+  sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, &InterruptOnce::trace, this);
+  sqlite3_progress_handler(db_, 1, &InterruptOnce::progress, this);
+}
+
+InterruptOnce::~InterruptOnce() {
+  sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+  sqlite3_trace_v2(db_, 0, nullptr, nullptr);
+}
+
+int InterruptOnce::trace(unsigned, void* self, void* stmt, void*) {
+  auto* me = static_cast<InterruptOnce*>(self);
+  const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt));
+  std::string_view text = sql != nullptr ? sql : "";
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\n')) text.remove_prefix(1);
+  auto starts = [&](std::string_view word) {
+    if (text.size() < word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+      if (std::toupper(static_cast<unsigned char>(text[i])) != word[i]) return false;
+    }
+    return true;
+  };
+  me->finishing_ = starts("COMMIT") || starts("RELEASE") || starts("END");
+  return 0;
+}
+
+int InterruptOnce::progress(void* self) {
+  auto* me = static_cast<InterruptOnce*>(self);
+  if (me->fired_ || me->finishing_) return 0;
   if (me->left_ == 0) {
     me->fired_ = true;
     return 1;

@@ -61,6 +61,54 @@ class InterruptAfter {
   bool fired_ = false;
 };
 
+// Makes the store's connection refuse one statement: the one that asks
+// SQLite's authorizer for its `allowed`+1-th permission from now on (every
+// statement asks at least once when it is prepared, BEGIN, SAVEPOINT and
+// COMMIT included). That statement fails before it runs; every other one
+// runs as usual, so a caller's clean-up runs as it would after any failure.
+// Cleared when dropped.
+class RefuseOnce {
+ public:
+  RefuseOnce(const LibraryDb& db, std::uint64_t allowed);
+  ~RefuseOnce();
+  RefuseOnce(const RefuseOnce&) = delete;
+  RefuseOnce& operator=(const RefuseOnce&) = delete;
+
+  // True once the refusal was made.
+  bool fired() const { return fired_; }
+
+ private:
+  static int callback(void* self, int action, const char*, const char*, const char*, const char*);
+  sqlite3* db_;
+  std::uint64_t left_;
+  bool fired_ = false;
+};
+
+// Makes one statement on the store's connection fail with SQLITE_INTERRUPT
+// while it runs: the one running when SQLite's virtual machine has made
+// `steps` more progress callbacks (one per instruction). Every later
+// statement runs as usual. COMMIT and RELEASE are never interrupted: SQLite
+// checks for an interrupt once more after their last instruction and would
+// report one for a transaction it has already committed, which no real
+// failure does (RefuseOnce makes them fail). Cleared when dropped.
+class InterruptOnce {
+ public:
+  InterruptOnce(const LibraryDb& db, std::uint64_t steps);
+  ~InterruptOnce();
+  InterruptOnce(const InterruptOnce&) = delete;
+  InterruptOnce& operator=(const InterruptOnce&) = delete;
+
+  bool fired() const { return fired_; }
+
+ private:
+  static int progress(void* self);
+  static int trace(unsigned type, void* self, void* stmt, void* sql);
+  sqlite3* db_;
+  std::uint64_t left_;
+  bool fired_ = false;
+  bool finishing_ = false;  // a COMMIT or RELEASE is running
+};
+
 // A face of the given file with its real face id and a few fields filled.
 models::Font make_font(const std::filesystem::path& path, std::uint32_t index, std::string family);
 

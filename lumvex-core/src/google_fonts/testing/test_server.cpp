@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -74,11 +75,25 @@ struct Pki {
   EVP_PKEY* server_key = nullptr;
   X509* server = nullptr;
   std::filesystem::path ca_file;
+  pid_t made_by = 0;
+
+  Pki() = default;
+  Pki(const Pki&) = delete;
+  Pki& operator=(const Pki&) = delete;
+  // The CA's folder goes when the process ends; a child process that ends
+  // (it shares the folder with its parent) leaves it to the parent.
+  ~Pki() {
+    if (ca_file.empty() || ::getpid() != made_by) return;
+    std::error_code ec;
+    std::filesystem::remove_all(ca_file.parent_path(), ec);
+  }
 };
 
 const Pki& pki() {
-  static const Pki made = [] {
-    Pki p;
+  static Pki made;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    Pki& p = made;
     p.ca_key = EVP_EC_gen("P-256");
     p.server_key = EVP_EC_gen("P-256");
     if (p.ca_key == nullptr || p.server_key == nullptr) die("EVP_EC_gen");
@@ -88,11 +103,11 @@ const Pki& pki() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "lumvex-test-ca-XXXXXX").string();
     if (mkdtemp(tmpl.data()) == nullptr) die("mkdtemp");
     p.ca_file = std::filesystem::path(tmpl) / "ca.pem";
+    p.made_by = ::getpid();
     FILE* f = std::fopen(p.ca_file.c_str(), "w");
     if (f == nullptr || PEM_write_X509(f, p.ca) != 1) die("writing the CA file");
     std::fclose(f);
-    return p;
-  }();
+  });
   return made;
 }
 
@@ -137,7 +152,34 @@ struct TestServer::Impl {
     if (reply.delay.count() > 0) std::this_thread::sleep_for(reply.delay);
     res.status = reply.status;
     for (const auto& [k, v] : reply.headers) res.set_header(k, v);
-    if (reply.cut_short) {
+    if (reply.generated_size > 0) {
+      const std::string head = reply.body.substr(0, static_cast<std::size_t>(reply.generated_size));
+      const std::uint64_t size = reply.generated_size;
+      res.set_content_provider(static_cast<std::size_t>(size), reply.content_type,
+                               [head, size](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 constexpr std::size_t kPiece = 64 * 1024;
+                                 static const std::string filler(kPiece, 'x');
+                                 if (offset < head.size())
+                                   return sink.write(head.data() + offset, head.size() - offset);
+                                 const auto n =
+                                     static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, size - offset));
+                                 return sink.write(filler.data(), n);
+                               });
+    } else if (reply.halfway) {
+      const std::string body = reply.body;
+      auto hook = reply.halfway;
+      auto called = std::make_shared<bool>(false);
+      res.set_content_provider(body.size(), reply.content_type,
+                               [body, hook, called](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 const std::size_t half = body.size() / 2;
+                                 if (offset < half) return sink.write(body.data() + offset, half - offset);
+                                 if (!*called) {
+                                   *called = true;
+                                   hook();
+                                 }
+                                 return sink.write(body.data() + offset, body.size() - offset);
+                               });
+    } else if (reply.cut_short) {
       const std::string body = reply.body;
       res.set_content_provider(body.size() * 2, reply.content_type,
                                [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {

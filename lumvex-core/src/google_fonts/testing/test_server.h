@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -25,6 +26,11 @@ struct Reply {
   bool chunked = false;                     // body without a length
   bool cut_short = false;                   // promise twice the body, send it, close
   std::chrono::milliseconds body_delay{0};  // after the header, before the body
+  // Called once the first half of the body is sent, before the rest is.
+  std::function<void()> halfway;
+  // With a size: the body is `body` followed by filler bytes up to this
+  // many, made piece by piece as it is sent (never held whole).
+  std::uint64_t generated_size = 0;
 
   static Reply of(std::string body_bytes, int status_code = 200) {
     Reply r;
@@ -56,6 +62,17 @@ struct Reply {
   Reply broken_off() const {
     Reply r = *this;
     r.cut_short = true;
+    return r;
+  }
+  Reply pausing_halfway(std::function<void()> hook) const {
+    Reply r = *this;
+    r.halfway = std::move(hook);
+    return r;
+  }
+  // A body of `size` bytes that begins with `head`.
+  static Reply generated(std::string head, std::uint64_t size) {
+    Reply r = of(std::move(head));
+    r.generated_size = size;
     return r;
   }
 };

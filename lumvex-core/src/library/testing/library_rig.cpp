@@ -99,6 +99,7 @@ Environment LibraryRig::environment() const {
   env.home = home;
   env.default_dirs = {{user_fonts, models::FontSource::Local}, {system_fonts, models::FontSource::System}};
   env.bookmarks = bookmarks.service();
+  env.protected_files = protected_files;
   return env;
 }
 
@@ -120,8 +121,9 @@ Result<Library> LibraryRig::open(const std::vector<scanner::ScannedFile>& cached
     const auto bytes = FakeBookmarks::bytes_for(folder);
     if (auto r = db->set_watched_folder_bookmark(folder, bytes); !r) return fail(std::move(r.error()));
   }
-  return Library::with_parts(std::move(*db), std::make_unique<activation::testkit::FakeActivator>(activator), data_dir,
-                             environment());
+  std::unique_ptr<activation::FontActivator> fake = std::make_unique<activation::testkit::FakeActivator>(activator);
+  if (one_call_per_path) fake = std::make_unique<activation::testkit::OneCallPerPath>(std::move(fake));
+  return Library::with_parts(std::move(*db), std::move(fake), data_dir, environment());
 }
 
 }  // namespace lumvex::library::testkit

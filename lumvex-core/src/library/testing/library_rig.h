@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -77,6 +78,12 @@ struct LibraryRig {
   std::filesystem::path system_fonts;  // <tmp>/usr/share/fonts
   activation::testkit::FakeActivator activator;
   FakeBookmarks bookmarks;
+  // The environment's desktop font files (Environment::protected_files);
+  // empty: none named, the faces keep their own protection.
+  std::function<std::optional<paths::PathSet>()> protected_files;
+  // true: the library gets the activator behind OneCallPerPath, so its bulk
+  // operations are one single call per path.
+  bool one_call_per_path = false;
 
   LibraryRig();
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "lumvex-core/activation/testing/fake_activator.h"
 #include "lumvex-core/util/paths.h"
 #include "platform/linux/fontconfig_activator.h"
 #include "platform/linux/system/system.h"
@@ -14,12 +15,18 @@ Result<library::Library> SystemRig::open() const {
   library::Environment env;
   env.home = home.path();
   env.xdg_data_home = home.path() / ".local/share";
-  env.default_dirs = {scanner::FontFolder{sandbox.fonts_dir(), models::FontSource::Local}};
+  env.default_dirs = {scanner::FontFolder{sandbox.fonts_dir(), models::FontSource::Local},
+                      scanner::FontFolder{sandbox.system_dir(), models::FontSource::System}};
   env.excluded_dirs = {sandbox.locations().link_dir};
   env.faces = face_system();
+  env.faces.fonts_dir = sandbox.system_dir();
   env.bookmarks = library::BookmarkService::system();
-  return library::Library::with_parts(std::move(*db), std::make_unique<FontconfigActivator>(sandbox.locations()),
-                                      data_dir(), std::move(env));
+  auto desktop = std::make_shared<DesktopFonts>(sandbox.locations(), sandbox.system_dir());
+  share_desktop_fonts(env, desktop);
+  std::unique_ptr<activation::FontActivator> activator =
+      std::make_unique<FontconfigActivator>(sandbox.locations(), std::move(desktop));
+  if (one_call_per_path) activator = std::make_unique<activation::testkit::OneCallPerPath>(std::move(activator));
+  return library::Library::with_parts(std::move(*db), std::move(activator), data_dir(), std::move(env));
 }
 
 std::vector<const models::Font*> faces_of(const library::Library& library, const std::filesystem::path& file) {

@@ -16,12 +16,17 @@ namespace lumvex::platform::testkit {
 struct SystemRig {
   FontconfigSandbox sandbox;
   lumvex::testkit::TempDir home{"lumvex-home"};
+  // true: the activator's bulk operations are replaced by one single call
+  // per path (activation::testkit::OneCallPerPath).
+  bool one_call_per_path = false;
 
   std::filesystem::path data_dir() const { return home.path() / "data"; }
 
-  // Opens the library in `data_dir()` with the real activator over the
-  // sandbox and the real face system; the sandbox's font folder is the one
-  // standard font folder.
+  // Opens the library in `data_dir()` wired as the program wires it, over
+  // the sandbox: the real activator and face system, the sandbox's two font
+  // folders as the standard ones (the user's, Local; the one standing for
+  // /usr/share/fonts, System) and the desktop's fonts shared between the
+  // library and the activator.
   [[nodiscard]] Result<library::Library> open() const;
 };
 

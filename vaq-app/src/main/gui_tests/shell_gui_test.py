@@ -362,6 +362,49 @@ def context_menu(ctx):
 
 
 @case
+def clipboard_from_menu(ctx):
+    """A clipboard write that a native menu's choice starts (the page's
+    "Copy Family Name") reaches the desktop's clipboard: through the web
+    clipboard, and through the document's copy command, the page's fallback."""
+    d = start(ctx)
+    env = d.env
+    window = window_of(env, program_pid(d), "Lumvex")
+    xdotool(env, "windowfocus", "--sync", window)
+    for way, text in (("web", "Lumvex Web Copy"), ("command", "Lumvex Command Copy")):
+        d.execute(
+            """
+            const [way, text] = arguments;
+            window.copyLog = [];
+            const stop = window.__LUMVEX_SHELL__.listen((name) => {
+              if (name !== 'lumvex://menu') return;
+              stop();
+              if (way === 'web') {
+                navigator.clipboard.writeText(text).then(() => copyLog.push('ok'), (e) => copyLog.push(String(e)));
+              } else {
+                const area = document.createElement('textarea');
+                area.value = text;
+                document.body.append(area);
+                area.select();
+                copyLog.push(document.execCommand('copy') ? 'ok' : 'refused');
+                area.remove();
+              }
+            });
+            return true;""", way, text)
+        xdotool(env, "mousemove", "--window", window, "400", "400")
+        xdotool(env, "click", "3")
+        time.sleep(0.3)
+        rid = ok(d.invoke("plugin:menu|new", {"items": [{"id": "copy", "text": "Copy Family Name"}]}), "menu new")
+        ok(d.invoke("plugin:menu|popup", {"rid": rid}), "popup")
+        time.sleep(0.7)
+        xdotool(env, "key", "Down", "Return")
+        d.wait_for("return window.copyLog.length === 1")
+        equal(d.execute("return window.copyLog"), ["ok"], f"{way} write")
+        got = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=env, capture_output=True, text=True, timeout=10)
+        equal(got.stdout, text, f"clipboard after the {way} write")
+        ok(d.invoke("plugin:resources|close", {"rid": rid}), "close menu")
+
+
+@case
 def dialogs(ctx):
     d = start(ctx)
     env = d.env

@@ -10,9 +10,17 @@ export interface FaceSampleProps {
   style?: CSSProperties;
 }
 
-/** One text drawn in a library face; hidden until the face has loaded or failed. */
+/**
+ * One text drawn in a library face; hidden until the face has loaded or
+ * failed. While it is hidden it takes no font of its own: the fallback is a
+ * family name, which the web view looks up among the system's fonts, and a
+ * screen of new previews would make dozens of such look-ups for text nobody
+ * sees.
+ */
 export function FaceSample({ font, text, enabled, className = "", style }: FaceSampleProps) {
-  const { fontFamily, state } = useFacePreview(font, enabled);
+  const preview = useFacePreview(font, enabled);
+  const state = preview.state;
+  const fontFamily = state === "ready" || state === "failed" ? preview.fontFamily : undefined;
   return (
     <span
       className={className ? `sample ${className}` : "sample"}

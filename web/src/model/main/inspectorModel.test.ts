@@ -131,7 +131,7 @@ describe("menus", () => {
       { "Add to Collection": ["Brand", "-", "New Collection with Selection"] },
       "Remove from “Brand”",
       "-",
-      "Show in Finder",
+      "Show in File Manager",
       "Copy Family Name",
       "Copy PostScript Name",
       "Show Info",

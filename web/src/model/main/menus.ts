@@ -57,7 +57,7 @@ export function familyMenu(i: FamilyMenuInputs, a: FamilyMenuActions): MenuEntry
     entries.push({ label: `Remove from “${current.name}”`, action: () => a.removeFromCollection(current, families) });
   entries.push("separator");
   if (single) {
-    entries.push({ label: "Show in Finder", action: () => a.reveal(single.rep.path) });
+    entries.push({ label: "Show in File Manager", action: () => a.reveal(single.rep.path) });
     entries.push({ label: "Copy Family Name", action: () => a.copyText(single.name) });
     const ps = single.rep.postscript_name;
     if (ps) entries.push({ label: "Copy PostScript Name", action: () => a.copyText(ps) });
@@ -89,7 +89,7 @@ export function smartCollectionMenu(_smart: SmartCollection, edit: MenuAction, r
 }
 
 export function folderMenu(reveal: MenuAction, rescan: MenuAction, stop: MenuAction): MenuEntry[] {
-  return [{ label: "Show in Finder", action: reveal }, { label: "Rescan", action: rescan }, "separator", { label: "Stop Watching", action: stop }];
+  return [{ label: "Show in File Manager", action: reveal }, { label: "Rescan", action: rescan }, "separator", { label: "Stop Watching", action: stop }];
 }
 
 export interface CatalogMenuActions {
