@@ -15,6 +15,7 @@ driver and the PNG reader) is the window tests' own, in ../gui_tests/rig.py.
 """
 
 import argparse
+import contextlib
 import json
 import os
 import shutil
@@ -149,28 +150,53 @@ class Window:
         self.d = Driver(ctx.program, ctx.machine)
         ctx.cleanup.append(self.close)
         self.main_handle = None
+        self.last_click = None  # where the pointer last pressed, for failure reports
         self.wait_main()
 
     def close(self):
         self.d.close()
 
-    def wait_main(self):
-        # A page in the middle of loading may answer a script with nothing parseable.
-        for _ in range(3):
-            try:
-                self._wait_main()
-                return
-            except WebDriverError:
-                time.sleep(0.5)
-        self._wait_main()
+    # A document is settled once it has loaded and the page has drawn its
+    # window (the window's data-window mark).
+    SETTLED = "return document.readyState === 'complete' && !!document.querySelector('[data-window]')"
 
-    def _wait_main(self):
-        self.d.wait_for("return !!document.querySelector('[data-window]') && !!document.querySelector('.mw-sidebar-footer')",
-                        60)
+    def wait_main(self, timeout=60):
+        self.settle(timeout, "&& !!document.querySelector('.mw-sidebar-footer')")
         self.main_handle = self.d.cmd("GET", "/window")
 
+    def settle(self, timeout=60, also=""):
+        """Until the current window's document is settled. A script sent while
+        a navigation is under way may fail or answer with nothing parseable;
+        such answers count as not yet."""
+        def ready():
+            try:
+                return self.d.execute(self.SETTLED + also)
+            except (WebDriverError, ValueError):
+                return False
+        eventually(ready, "the page to load", timeout)
+
     def js(self, script, *args):
-        return self.d.execute(script, *args)
+        """A script on the settled page. One that races a navigation (it fails,
+        or its answer is cut off) is sent again once the new document has
+        settled; the scripts sent this way only read the page or make changes
+        that may be made twice."""
+        for attempt in range(3):
+            try:
+                return self.d.execute(script, *args)
+            except (WebDriverError, ValueError) as e:
+                if attempt == 2 or not self.navigating(e):
+                    raise
+                self.settle()
+
+    def navigating(self, error):
+        """Whether a script's failure came from a navigation under way rather
+        than from the script itself."""
+        if isinstance(error, ValueError):  # a cut-off or empty answer
+            return True
+        try:
+            return not self.d.execute(self.SETTLED)
+        except (WebDriverError, ValueError):
+            return True
 
     def find(self, css, using="css selector", timeout=20):
         deadline = time.time() + timeout
@@ -194,11 +220,28 @@ class Window:
         ref = {"element-6066-11e4-a52e-4f735466cecf": element}
         # Until the element is settled and its centre hits it (a redraw or a
         # scroll under way can move it).
-        rect = eventually(lambda: self.d.execute(
-            "const e = arguments[0]; e.scrollIntoView({block: 'nearest'}); const r = e.getBoundingClientRect();"
-            "const x = r.x + r.width / 2, y = r.y + r.height / 2; const hit = document.elementFromPoint(x, y);"
-            "return r.width > 0 && hit && (hit === e || e.contains(hit)) ? [x, y] : null", ref), "a clickable element")
+        # An element inside something still animating in (a sheet's
+        # entrance) is drawn where the animation has it, not where it ends:
+        # the pointer would land beside it once the animation is over.
+        eventually(lambda: self.js(
+            "for (let n = arguments[0]; n; n = n.parentElement)"
+            "  if (n.getAnimations().some(a => a.playState === 'running' && a.effect?.getComputedTiming().iterations !== Infinity))"
+            "    return false;"
+            "return true", ref), "the element's animations to end")
+        seen = []
+
+        def settled_centre():
+            centre = self.js(
+                "const e = arguments[0]; e.scrollIntoView({block: 'nearest'}); const r = e.getBoundingClientRect();"
+                "const x = r.x + r.width / 2, y = r.y + r.height / 2; const hit = document.elementFromPoint(x, y);"
+                "return r.width > 0 && hit && (hit === e || e.contains(hit)) ? [x, y] : null", ref)
+            # The same place twice running: the layout has stopped moving.
+            stable = centre is not None and seen[-1:] == [centre]
+            seen.append(centre)
+            return centre if stable else None
+        rect = eventually(settled_centre, "a clickable element")
         time.sleep(0.1)
+        self.last_click = rect
         self.pointer([("pointerMove", {"x": int(rect[0]), "y": int(rect[1]), "origin": "viewport"}),
                       ("pointerDown", {"button": 0}), ("pointerUp", {"button": 0})])
 
@@ -217,6 +260,62 @@ class Window:
 
     def type_into(self, element, text):
         self.d.cmd("POST", f"/element/{element}/value", {"text": text})
+
+    def record_console(self):
+        """Keeps the page's console errors and warnings and its uncaught
+        failures from now on, for `page_state`."""
+        self.js("""
+            if (window.__e2eConsole) return;
+            const kept = window.__e2eConsole = [];
+            for (const level of ['error', 'warn']) {
+              const original = console[level].bind(console);
+              console[level] = (...args) => { kept.push(level + ': ' + args.map(String).join(' ')); original(...args); };
+            }
+            const fetch0 = window.fetch.bind(window);
+            window.__e2eCalls = [];
+            window.fetch = (url, init) => {
+              const call = {url: String(url), state: 'pending'};
+              window.__e2eCalls.push(call);
+              return fetch0(url, init).then((r) => { call.state = r.status; return r; }, (e) => { call.state = String(e); throw e; });
+            };
+            new MutationObserver((records) => {
+              for (const r of records) {
+                if (r.type === 'attributes' && r.target.tagName === 'BUTTON' && r.target.closest('[role=dialog]'))
+                  kept.push('button ' + r.target.textContent + ' disabled=' + r.target.disabled + ' fields='
+                    + [...r.target.closest('[role=dialog]').querySelectorAll('input')].map(e => e.value).join('|'));
+              }
+              for (const t of document.querySelectorAll('.toast-message')) {
+                const line = 'toast: ' + t.textContent;
+                if (!kept.includes(line)) kept.push(line);
+              }
+            }).observe(document.body, {childList: true, subtree: true, attributes: true, attributeFilter: ['disabled']});
+            for (const type of ['pointerdown', 'mousedown', 'click', 'keydown']) {
+              addEventListener(type, (e) => kept.push(type + ' ' + (e.target?.tagName ?? '') + ' ' + (e.target?.textContent ?? '').slice(0, 20)
+                + (e.key ? ' key=' + e.key : '') + (e.clientX !== undefined ? ` at ${e.clientX},${e.clientY}` : '')
+                + (e.target?.disabled ? ' (disabled)' : '')), true);
+            }
+            addEventListener('error', (e) => kept.push('uncaught: ' + e.message));
+            addEventListener('unhandledrejection', (e) => kept.push('unhandled: ' + String(e.reason)));
+            """)
+
+    def page_state(self):
+        """What a person would see of an open sheet, the toasts, where the
+        keyboard is and the console kept by `record_console`."""
+        return self.js("""
+            const dialog = document.querySelector('[role=dialog]');
+            const a = document.activeElement;
+            return {
+              sheet: dialog && {
+                fields: [...dialog.querySelectorAll('input, select')].map(e => [e.getAttribute('aria-label'), e.value]),
+                buttons: [...dialog.querySelectorAll('button')].filter(b => b.textContent).map(b => [b.textContent, b.disabled]),
+                summary: dialog.querySelector('[data-testid=smart-summary]')?.textContent,
+              },
+              toasts: [...document.querySelectorAll('.toast-message')].map(e => e.textContent),
+              focus: a && (a.tagName + ' ' + (a.getAttribute('aria-label') ?? a.className)),
+              console: window.__e2eConsole ?? null,
+              calls: (window.__e2eCalls ?? []).filter(c => !/load_library|read_font_face/.test(c.url)),
+            };
+            """)
 
     def footer(self):
         return self.js("return document.querySelector('.mw-sidebar-footer')?.textContent ?? ''")
@@ -248,11 +347,20 @@ class Window:
             self.js("localStorage.setItem(arguments[0], JSON.stringify(arguments[1]))", f"lumvex:{key}", value)
 
     def reload(self):
+        """Reloads the page and waits for the new document: the old one is
+        marked first, so a reload that has not started yet is not taken for
+        its end."""
+        self.js("window.__e2eOld = true")
         try:
-            self.js("setTimeout(() => location.reload(), 0)")
-        except WebDriverError:
+            self.d.execute("setTimeout(() => location.reload(), 0)")
+        except (WebDriverError, ValueError):
             pass
-        time.sleep(0.5)
+        def fresh():
+            try:
+                return not self.d.execute("return window.__e2eOld === true")
+            except (WebDriverError, ValueError):
+                return False
+        eventually(fresh, "the reload to start", 60)
         self.wait_main()
 
     def shot(self, name, min_colours=6):
@@ -426,6 +534,21 @@ def switch_off_and_on(ctx):
     check(family in mixed, f"{family} has both copies and system files: {mixed}")
 
 
+@contextlib.contextmanager
+def showing_page(w):
+    """A failure inside carries the page's state at that moment."""
+    try:
+        yield
+    except Failure as e:
+        try:
+            state = w.page_state()
+            state["stored smart collections"] = w.snapshot()["smart_collections"]
+            state["last click"] = w.last_click
+        except (WebDriverError, ValueError) as reading:
+            state = f"unreadable: {reading}"
+        raise Failure(f"{e}; page: {json.dumps(state, ensure_ascii=False)}") from None
+
+
 def drag_onto(w, family_key, target_label):
     """Drags a family's item onto a sidebar entry: the item's own dragstart
     fills the drag data, and the target's dragenter, dragover and drop take
@@ -471,14 +594,16 @@ def collections(ctx):
     del field
 
     # A smart collection, through its sheet: family contains "mono".
+    w.record_console()
     w.click(w.find('button[aria-label="New Smart Collection…"]'))
     eventually(lambda: w.js("return !!document.querySelector('[role=dialog]')"), "the smart-collection sheet")
-    w.type_into(w.find('[role=dialog] input[aria-label="Smart collection name"]'), "Monospaced")
-    w.type_into(w.find('[role=dialog] [role=group] input[aria-label="Value"]'), "mono")
-    eventually(lambda: w.js("return [...document.querySelectorAll('[role=dialog] button')].some(b => "
-                            "b.textContent === 'Create' && !b.disabled)"), "Create enabled")
-    w.click(w.find_xpath("//*[@role='dialog']//button[text()='Create']"))
-    eventually(lambda: not w.js("return !!document.querySelector('[role=dialog]')"), "the sheet to close")
+    with showing_page(w):
+        w.type_into(w.find('[role=dialog] input[aria-label="Smart collection name"]'), "Monospaced")
+        w.type_into(w.find('[role=dialog] [role=group] input[aria-label="Value"]'), "mono")
+        eventually(lambda: w.js("return [...document.querySelectorAll('[role=dialog] button')].some(b => "
+                                "b.textContent === 'Create' && !b.disabled)"), "Create enabled")
+        w.click(w.find_xpath("//*[@role='dialog']//button[text()='Create']"))
+        eventually(lambda: not w.js("return !!document.querySelector('[role=dialog]')"), "the sheet to close")
     monos = sorted(n.lower() for n in families_of(snap, lambda f: "mono" in f["family"].lower()))
     eventually(lambda: sorted(w.family_keys()) == monos, f"the smart collection lists {monos}")
     w.shot("e2e-smart-collection-light")
