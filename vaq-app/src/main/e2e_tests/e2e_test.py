@@ -191,8 +191,8 @@ class Window:
     def navigating(self, error):
         """Whether a script's failure came from a navigation under way rather
         than from the script itself."""
-        if isinstance(error, ValueError):  # a cut-off or empty answer
-            return True
+        if isinstance(error, ValueError) or "Could not parse script result" in str(error):
+            return True  # a cut-off or empty answer: the document went away under the script
         try:
             return not self.d.execute(self.SETTLED)
         except (WebDriverError, ValueError):
