@@ -23,6 +23,7 @@ import sqlite3
 import subprocess
 import sys
 import time
+import traceback
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "gui_tests"))
@@ -400,8 +401,15 @@ class Window:
     def close_window(self):
         """Closes the current window as its page does (closing `main` ends the
         program, taking the call's answer with it)."""
-        self.d.execute("fetch('/ipc/' + encodeURIComponent('plugin:window|close'), {method: 'POST', "
-                       "headers: {'Content-Type': 'application/json'}, body: '{}'})")
+        try:
+            self.d.execute("fetch('/ipc/' + encodeURIComponent('plugin:window|close'), {method: 'POST', "
+                           "headers: {'Content-Type': 'application/json'}, body: '{}'})")
+        except (WebDriverError, ValueError) as e:
+            # The window may go away before the script's answer is made; the
+            # callers wait for the window (or the program) to be gone.
+            if not (isinstance(e, ValueError) or "Could not parse script result" in str(e)
+                    or "no such window" in str(e)):
+                raise
 
     def quit(self):
         pid = self.pid()
@@ -877,6 +885,7 @@ def main():
     try:
         CASES[a.case](ctx)
     except (Failure, WebDriverError) as e:
+        traceback.print_exc()
         print(f"FAILED {a.case}: {e}", file=sys.stderr)
         return 1
     finally:
