@@ -539,7 +539,13 @@ def switch_off_and_on(ctx):
     mixed = [name for name in families_of(snap)
              if any(f["is_system_protected"] for f in snap["fonts"] if f["family"] == name)
              and not all(f["is_system_protected"] for f in snap["fonts"] if f["family"] == name)]
-    check(family in mixed, f"{family} has both copies and system files: {mixed}")
+    # Only the desktop's own fonts (what fontconfig resolves the generic
+    # families to, and their families) are protected, so which copied family
+    # is mixed depends on the machine's fontconfig; one must be, and none of
+    # the copies is protected.
+    copied = {f["family"] for f in ours(m, snap)}
+    check(set(mixed) & copied, f"a copied family has protected system files too: mixed {mixed}, copied {sorted(copied)}")
+    check(not any(f["is_system_protected"] for f in ours(m, snap)), "no copy in HOME is protected")
 
 
 @contextlib.contextmanager
