@@ -781,9 +781,11 @@ def google_fonts(ctx):
     w.js("document.querySelector('[data-family-key=\"Rig Serif\"]').scrollIntoView()")
     w.click_css('button[aria-label="Install Rig Serif"]')
     folder = os.path.join(m.data_folder, "Google Fonts")
-    eventually(lambda: os.path.isdir(folder) and any(
-        n.endswith(".ttf") for _, _, names in os.walk(folder) for n in names), "the files under Google Fonts", 60)
-    files = sorted(os.path.join(d, n) for d, _, names in os.walk(folder) for n in names if n.endswith(".ttf"))
+    # The family's files land one after another: until both are there.
+    def downloaded():
+        return sorted(os.path.join(d, n) for d, _, names in os.walk(folder) for n in names if n.endswith(".ttf"))
+    eventually(lambda: len(downloaded()) >= 2, "the files under Google Fonts", 60)
+    files = downloaded()
     equal(sorted(os.path.basename(p) for p in files), ["RigSerif-Bold.ttf", "RigSerif-Regular.ttf"], "downloaded files")
     faces = eventually(lambda: [f for f in w.snapshot()["fonts"] if f["family"] == "Rig Serif"] or None, "in library")
     equal(sorted((f["style"], f["source"], f["is_active"]) for f in faces),
