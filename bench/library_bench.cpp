@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_faces.h"
 #include "lumvex-core/activation/testing/fake_activator.h"
 #include "lumvex-core/library/library.h"
 #include "lumvex-core/util/testing/temp_dir.h"
@@ -26,37 +27,6 @@ namespace {
 
 using namespace lumvex;
 namespace fs = std::filesystem;
-
-// Family names in mixed case and scripts, so the sort key does real work.
-std::string family_name(std::size_t i) {
-  static const char* stems[] = {"Noto Sans", "noto serif",    "SOURCE Code", "\u039F\u0394\u039F\u03A3",
-                                "Inter",     "\u0130stanbul", "Roboto Mono", "arial"};
-  return std::string(stems[i % 8]) + " " + std::to_string(i / 8 % 500);
-}
-
-std::vector<scanner::ScannedFile> make_files(std::size_t files, std::uint32_t faces, const std::string& root) {
-  std::vector<scanner::ScannedFile> out;
-  out.reserve(files);
-  for (std::size_t i = 0; i < files; ++i) {
-    scanner::ScannedFile f;
-    f.path = root + "/d" + std::to_string(i % 97) + "/face-" + std::to_string(i) + ".otf";
-    f.stamp = scanner::FileStamp{static_cast<std::int64_t>(1'700'000'000'000'000'000 + i), 40'000 + i};
-    for (std::uint32_t k = 0; k < faces; ++k) {
-      models::Font font{};
-      font.id = models::face_id(f.path, k);
-      font.path = f.path;
-      font.face_index = k;
-      font.family = family_name(i);
-      font.style = k % 2 ? "Italic" : "Regular";
-      font.is_italic = k % 2 == 1;
-      font.weight = static_cast<std::uint16_t>(100 * (1 + (i + k) % 9));
-      font.full_name = font.family + " " + font.style;
-      f.fonts.push_back(std::move(font));
-    }
-    out.push_back(std::move(f));
-  }
-  return out;
-}
 
 double median_ms(int runs, const std::function<void()>& work) {
   std::vector<double> times;
@@ -84,7 +54,7 @@ int main(int argc, char** argv) {
 
   const lumvex::testkit::TempDir tmp("lumvex-library-bench");
   const fs::path& dir = tmp.path();
-  const auto list = make_files(files, faces, "/fonts");
+  const auto list = bench::make_files(files, faces, "/fonts");
   // Every file is available; deactivate takes it out, activate puts it back.
   activation::PathSet available;
   for (const auto& f : list) available.insert(f.path);

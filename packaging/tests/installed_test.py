@@ -23,25 +23,12 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(SOURCE, "vaq-app", "src", "main", "gui_tests"))
-from rig import Display, Driver, Machine, WebDriverError, png_pixels, xdotool  # noqa: E402
+from rig import Failure, check, equal, Display, Driver, Machine, WebDriverError, png_pixels, xdotool  # noqa: E402
 from shell_gui_test import fetch_call  # noqa: E402
 
 ENTRY_NAME = "com.kirnalab.lumvex.direct.desktop"
 # The icon theme's sizes the entry's icon is installed at.
 ICON_SIZES = {32, 128, 256, 512}
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def equal(actual, expected, what):
-    check(actual == expected, f"{what}: expected {expected!r}, got {actual!r}")
 
 
 def png_size(path):

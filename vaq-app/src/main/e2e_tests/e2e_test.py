@@ -27,7 +27,7 @@ import traceback
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "gui_tests"))
-from rig import DEJAVU, Display, Driver, Machine, WebDriverError, alive, children, picture_facts, xdotool  # noqa: E402
+from rig import Failure, check, equal, DEJAVU, Display, Driver, Machine, WebDriverError, alive, children, picture_facts, xdotool  # noqa: E402
 
 # Real fonts of the machine, copied into the temporary HOME. The variable
 # font and the CJK collection come from small Debian packages
@@ -53,19 +53,6 @@ CASES = {}
 def case(fn):
     CASES[fn.__name__] = fn
     return fn
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def equal(actual, expected, what):
-    check(actual == expected, f"{what}: expected {expected!r}, got {actual!r}")
 
 
 def eventually(fn, what, timeout=30):

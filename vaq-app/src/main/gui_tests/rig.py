@@ -23,6 +23,19 @@ DEJAVU = "/usr/share/fonts/truetype/dejavu"
 FONT_FILES = ["DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSerif.ttf", "DejaVuSansMono.ttf"]
 
 
+class Failure(Exception):
+    """A check of a window test that did not hold."""
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def equal(actual, expected, what):
+    check(actual == expected, f"{what}: expected {expected!r}, got {actual!r}")
+
+
 class Display:
     """A private X server (and D-Bus session) for one test, so that windows,
     focus and key presses of tests running at the same time never meet."""

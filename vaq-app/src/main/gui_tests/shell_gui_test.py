@@ -14,7 +14,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from rig import Display, Driver, Machine, WebDriverError, alive, children, picture_facts, xdotool  # noqa: E402
+from rig import Failure, check, equal, Display, Driver, Machine, WebDriverError, alive, children, picture_facts, xdotool  # noqa: E402
 
 CASES = {}
 
@@ -22,19 +22,6 @@ CASES = {}
 def case(fn):
     CASES[fn.__name__] = fn
     return fn
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def equal(actual, expected, what):
-    check(actual == expected, f"{what}: expected {expected!r}, got {actual!r}")
 
 
 def ok(answer, what):
