@@ -72,7 +72,7 @@ export function useNearViewport<T extends Element>(margin = "300px"): [RefObject
   return [ref, near];
 }
 
-/** The spec's name for the hook. */
+/** The hook under the name the rest of the page knows it by. */
 export const nearViewport = useNearViewport;
 
 /** Whether an element is within `margin` of the scroller's visible part, now (it follows in both directions). */
