@@ -177,27 +177,7 @@ export function MainWindow() {
 
   // The latest state for callbacks that must stay the same object for the
   // window's life (the views memoise their items on them).
-  const live = useRef({
-    snapshot,
-    section,
-    sel,
-    visibleFamilies,
-    selectedFamilies,
-    familiesByKey,
-    catalogSelection,
-    catalogEntries,
-    currentCollection,
-    viewMode,
-    confirmBulkDeactivate,
-    googleInstallFormat,
-    installingFamilies,
-    smartDraft,
-    filters,
-    googleFilters,
-    inCatalog,
-    contentEl,
-  });
-  live.current = {
+  const latest = {
     snapshot,
     section,
     sel,
@@ -217,6 +197,8 @@ export function MainWindow() {
     inCatalog,
     contentEl,
   };
+  const live = useRef(latest);
+  live.current = latest;
 
   // --- Operations ----------------------------------------------------------
   const goToSection = useCallback(
