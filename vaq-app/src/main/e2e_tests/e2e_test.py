@@ -27,7 +27,7 @@ import traceback
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "gui_tests"))
-from rig import Failure, check, equal, DEJAVU, Display, Driver, Machine, WebDriverError, alive, children, picture_facts, xdotool  # noqa: E402
+from rig import DEJAVU, Driver, Failure, Machine, RunContext, WebDriverError, alive, check, children, equal, picture_facts, xdotool  # noqa: E402
 
 # Real fonts of the machine, copied into the temporary HOME. The variable
 # font and the CJK collection come from small Debian packages
@@ -843,23 +843,11 @@ def screenshots(ctx):
         w.d.switch(w.main_handle)
 
 
-class Context:
+class Context(RunContext):
     def __init__(self, program, web, shots):
+        super().__init__(shots, E2EMachine)
         self.program = program
         self.web = web
-        self.shots = shots
-        self.cleanup = []
-        self.display = Display()
-        self.cleanup.append(self.display.close)
-        self.machine = E2EMachine(self.display)
-        self.cleanup.append(self.machine.close)
-
-    def close(self):
-        for fn in reversed(self.cleanup):
-            try:
-                fn()
-            except Exception:
-                pass
 
 
 def main():

@@ -316,3 +316,24 @@ def xdotool(env, *args, check=True):
     if check and result.returncode != 0:
         raise RuntimeError(f"xdotool {' '.join(args)}: {result.stderr.strip()}")
     return result.stdout.strip()
+
+
+class RunContext:
+    """One test case's private display and machine (of `machine_class`),
+    closed in the reverse order they were made; callers add their own
+    clean-ups to `cleanup`."""
+
+    def __init__(self, shots, machine_class=Machine):
+        self.shots = shots
+        self.cleanup = []
+        self.display = Display()
+        self.cleanup.append(self.display.close)
+        self.machine = machine_class(self.display)
+        self.cleanup.append(self.machine.close)
+
+    def close(self):
+        for fn in reversed(self.cleanup):
+            try:
+                fn()
+            except Exception:
+                pass

@@ -14,7 +14,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from rig import Failure, check, equal, Display, Driver, Machine, WebDriverError, alive, children, picture_facts, xdotool  # noqa: E402
+from rig import Driver, Failure, RunContext, WebDriverError, alive, check, children, equal, picture_facts, xdotool  # noqa: E402
 
 CASES = {}
 
@@ -510,23 +510,11 @@ def real_page(ctx):
         check(facts["colours"] >= 4, f"{theme} screenshot of the real page looks blank: {facts}")
 
 
-class Context:
+class Context(RunContext):
     def __init__(self, program, shots, real_program=None):
+        super().__init__(shots)
         self.program = program
         self.real_program = real_program
-        self.shots = shots
-        self.cleanup = []
-        self.display = Display()
-        self.cleanup.append(self.display.close)
-        self.machine = Machine(self.display)
-        self.cleanup.append(self.machine.close)
-
-    def close(self):
-        for fn in reversed(self.cleanup):
-            try:
-                fn()
-            except Exception:
-                pass
 
 
 def main():
