@@ -45,6 +45,8 @@ export class ScriptedServer {
   private readonly streamWaiters: Array<() => void> = [];
   private server: Server | undefined;
   url = "";
+  /** A script placed before the page's own in every document served (see serveDistFile). */
+  prelude: string | undefined;
 
   constructor(
     private readonly dist: string,
@@ -109,7 +111,7 @@ export class ScriptedServer {
       return;
     }
     if (request.method === "GET") {
-      await serveDistFile(this.dist, url.pathname, response);
+      await serveDistFile(this.dist, url.pathname, response, this.prelude);
       return;
     }
     response.writeHead(405).end();

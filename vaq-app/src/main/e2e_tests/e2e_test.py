@@ -572,6 +572,19 @@ def drag_onto(w, family_key, target_label):
         """, family_key, target_label)
 
 
+def sidebar_menu(w, label, *keys):
+    """Opens the native context menu of the sidebar item `label` and picks an
+    item from the keyboard through the X server (`keys`, then Return)."""
+    w.js("const b = [...document.querySelectorAll('aside button')].find(b => b.querySelector('.mw-sidebar-label')"
+         "?.textContent === arguments[0]); b.dispatchEvent(new MouseEvent('contextmenu', {bubbles: true, "
+         "cancelable: true, button: 2}))", label)
+    time.sleep(1.0)
+    for key in keys:
+        xdotool(w.d.env, "key", key)
+        time.sleep(0.2)
+    xdotool(w.d.env, "key", "Return")
+
+
 @case
 def collections(ctx):
     m = ctx.machine
@@ -593,6 +606,15 @@ def collections(ctx):
     w.click(w.sidebar_button("Client Work"))
     eventually(lambda: sorted(w.family_keys()) == ["dejavu sans mono", "dejavu serif"], "the collection's families")
     del field
+    # Renamed through its context menu (Rename is the first item): the field
+    # opens with the old name selected, so typing replaces it.
+    sidebar_menu(w, "Client Work", "Home")
+    eventually(lambda: w.js("return document.activeElement?.getAttribute('aria-label') === 'Collection name'"
+                            " && document.activeElement.value === 'Client Work'"), "the rename field")
+    xdotool(w.d.env, "type", "--delay", "20", "Client Work 2027")
+    xdotool(w.d.env, "key", "Return")
+    eventually(lambda: [c["name"] for c in w.snapshot()["collections"]] == ["Client Work 2027"], "the new name")
+    eventually(lambda: sorted(w.snapshot()["collections"][0]["font_ids"]) == want, "the faces kept by the rename")
 
     # A smart collection, through its sheet: family contains "mono".
     w.record_console()
@@ -613,10 +635,11 @@ def collections(ctx):
     w.quit()
     w = start(ctx)
     again = w.snapshot()
-    equal([(c["name"], sorted(c["font_ids"])) for c in again["collections"]], [("Client Work", want)], "collection kept")
+    equal([(c["name"], sorted(c["font_ids"])) for c in again["collections"]], [("Client Work 2027", want)],
+          "collection kept")
     equal([(s["name"], s["rules"]) for s in again["smart_collections"]],
           [("Monospaced", [{"field": "family", "op": "contains", "value": "mono"}])], "smart collection kept")
-    w.click(w.sidebar_button("Client Work"))
+    w.click(w.sidebar_button("Client Work 2027"))
     eventually(lambda: sorted(w.family_keys()) == ["dejavu sans mono", "dejavu serif"], "the collection after a restart")
     w.click(w.sidebar_button("Monospaced"))
     eventually(lambda: sorted(w.family_keys()) == monos, "the smart collection after a restart")
@@ -802,13 +825,7 @@ def confirmations(ctx):
     w.type_into(w.find('input[aria-label="Collection name"]'), "Drafts\ue007")
     eventually(lambda: [c["name"] for c in w.snapshot()["collections"]] == ["Drafts"], "the collection")
     for key, left in (("Escape", ["Drafts"]), ("Return", [])):
-        w.js("const b = [...document.querySelectorAll('aside button')].find(b => b.querySelector('.mw-sidebar-label')"
-             "?.textContent === 'Drafts'); b.dispatchEvent(new MouseEvent('contextmenu', {bubbles: true, "
-             "cancelable: true, button: 2}))")
-        time.sleep(1.0)
-        xdotool(w.d.env, "key", "End")
-        time.sleep(0.2)
-        xdotool(w.d.env, "key", "Return")
+        sidebar_menu(w, "Drafts", "End")  # Delete Collection… is the last item
         w.answer_dialog("Delete Collection", key)
         time.sleep(1.0)
         eventually(lambda: [c["name"] for c in w.snapshot()["collections"]] == left, f"after {key}")
