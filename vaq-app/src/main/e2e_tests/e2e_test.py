@@ -36,6 +36,9 @@ DEJAVU_COPIES = ["DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSerif.ttf", "De
 VARIABLE = "/usr/share/fonts/truetype/inter-vf/Inter-roman.var.ttf"
 CJK = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"
 DAMAGED = "Damaged-Regular.ttf"
+# A system family (fonts-inter-variable) that the desktop is configured to
+# draw its interface with.
+DESKTOP_FAMILY = "Inter Display"
 
 # The families the local Google Fonts service offers: real outlines under
 # names no font folder holds.
@@ -92,6 +95,11 @@ class E2EMachine(Machine):
                 '<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">\n'
                 "<fontconfig>\n"
                 "  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
+                # The desktop's interface font is a system family none of
+                # the copies above belong to, so one family is the desktop's
+                # own whatever else the machine has installed.
+                f"  <alias binding=\"strong\"><family>system-ui</family><prefer><family>{DESKTOP_FAMILY}</family>"
+                "</prefer></alias>\n"
                 f"  <dir>{self.user_fonts}</dir>\n"
                 f"  <cachedir>{os.path.join(self.root, 'fc-cache')}</cachedir>\n"
                 f'  <include ignore_missing="yes">{os.path.join(self.config, "fontconfig", "conf.d")}</include>\n'
@@ -515,14 +523,14 @@ def switch_off_and_on(ctx):
     # disabled, in each view.
     protected = [name for name in families_of(snap)
                  if all(f["is_system_protected"] for f in snap["fonts"] if f["family"] == name)]
-    check(protected, "a protected system family under the machine's fonts")
-    key = protected[0].lower()
-    check(all(f["path"].startswith("/usr/share/fonts/") for f in snap["fonts"] if f["family"] == protected[0]),
+    check(DESKTOP_FAMILY in protected, f"the desktop's interface family {DESKTOP_FAMILY} protected: {protected}")
+    key = DESKTOP_FAMILY.lower()
+    check(all(f["path"].startswith("/usr/share/fonts/") for f in snap["fonts"] if f["family"] == DESKTOP_FAMILY),
           "protected faces are system files")
     disabled = eventually(lambda: w.js("const e = document.querySelector(`[data-family-key=\"${arguments[0]}\"] "
                                        "button[role=switch]`); return e ? String(e.disabled) : null", key),
                           "the protected family's switch")
-    equal(disabled, "true", f"switch of {protected[0]} disabled")
+    equal(disabled, "true", f"switch of {DESKTOP_FAMILY} disabled")
     mixed = [name for name in families_of(snap)
              if any(f["is_system_protected"] for f in snap["fonts"] if f["family"] == name)
              and not all(f["is_system_protected"] for f in snap["fonts"] if f["family"] == name)]

@@ -199,9 +199,16 @@ class Driver:
         )
 
     def wait_for(self, script, timeout=20, *args):
+        """The script's first true answer. An answer lost to a navigation under
+        way (the document unloaded under the script) counts as not yet."""
         deadline = time.time() + timeout
         while True:
-            value = self.execute(script, *args)
+            try:
+                value = self.execute(script, *args)
+            except (WebDriverError, ValueError) as e:
+                if not isinstance(e, ValueError) and "unload" not in str(e) and "no such frame" not in str(e):
+                    raise
+                value = None
             if value:
                 return value
             if time.time() > deadline:
