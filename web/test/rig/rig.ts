@@ -13,7 +13,7 @@ import { fileURLToPath } from "node:url";
 import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
 import { realBackendUnavailable, startRealBackend, type RealBackend, type RealBackendOptions } from "./realBackend";
 import { ScriptedServer, type ScriptedAnswer } from "./scriptedServer";
-import { installShellObject } from "./shellObject";
+import { installShellObject, seedStorage } from "./shellObject";
 
 export { realBackendUnavailable } from "./realBackend";
 export type { RecordedCall, ScriptedAnswer, ScriptedReply } from "./scriptedServer";
@@ -148,14 +148,7 @@ export async function openPage(browser: Browser, rig: Rig, options: PageOptions 
   const origin = new URL(rig.url).origin;
   if (options.shell ?? true) await page.addInitScript(installShellObject, { label, origin });
   if (options.storage) {
-    await page.addInitScript(
-      ({ entries, origin: own }) => {
-        if (window.location.origin !== own || sessionStorage.getItem("lumvex-rig-seeded")) return;
-        for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
-        sessionStorage.setItem("lumvex-rig-seeded", "1");
-      },
-      { entries: options.storage, origin },
-    );
+    await page.addInitScript(seedStorage, { entries: options.storage, origin });
   }
   if (options.clock) {
     // Paused from the start: the page's timers move only by page.clock.runFor().

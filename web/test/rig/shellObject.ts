@@ -63,3 +63,15 @@ export function installShellObject({ label, origin }: ShellObjectOptions): void 
     shell.deliver(sent.event, JSON.stringify(sent.payload ?? null));
   };
 }
+
+export interface SeededStorage {
+  entries: Record<string, string>;
+  origin: string;
+}
+
+/** Seeds local storage once per tab, before the page first reads it; serialised into the page as the function above. */
+export function seedStorage({ entries, origin }: SeededStorage): void {
+  if (window.location.origin !== origin || sessionStorage.getItem("lumvex-rig-seeded")) return;
+  for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
+  sessionStorage.setItem("lumvex-rig-seeded", "1");
+}

@@ -10,7 +10,7 @@ import { existsSync, readdirSync } from "node:fs";
 import { createServer } from "node:net";
 import type { Readable } from "node:stream";
 import type { Rig, WindowLabel } from "./rig";
-import { installShellObject } from "./shellObject";
+import { installShellObject, seedStorage } from "./shellObject";
 
 /** MiniBrowser of the installed WebKitGTK 4.1 (LUMVEX_MINIBROWSER overrides). */
 export function miniBrowserPath(): string | undefined {
@@ -192,18 +192,11 @@ export class WebKitSession {
   }
 }
 
-// Seeds local storage once per tab, before the page reads it.
-function seedStorage(entries: Record<string, string>): void {
-  if (sessionStorage.getItem("lumvex-rig-seeded")) return;
-  for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
-  sessionStorage.setItem("lumvex-rig-seeded", "1");
-}
-
 /** The script that installs the shell object (as window `label`) and seeds `storage`, as a server prelude. */
 export function shellPrelude(rig: Rig, label: WindowLabel, storage: Record<string, string> = {}): string {
   const origin = new URL(rig.url).origin;
   return [
     `(${installShellObject.toString()})(${JSON.stringify({ label, origin })});`,
-    `(${seedStorage.toString()})(${JSON.stringify(storage)});`,
+    `(${seedStorage.toString()})(${JSON.stringify({ entries: storage, origin })});`,
   ].join("\n");
 }
