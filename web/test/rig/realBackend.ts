@@ -8,6 +8,7 @@ import { existsSync } from "node:fs";
 import { copyFile, mkdir, mkdtemp, readdir, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { stopProcess } from "./processes";
 
 export const bundleIdentifier = "com.kirnalab.lumvex.direct";
 export const dejavuFolder = "/usr/share/fonts/truetype/dejavu";
@@ -139,13 +140,7 @@ export async function startRealBackend(dist: string, options: RealBackendOptions
     dataDir,
     stderr: () => errors,
     async close() {
-      if (child.exitCode === null && child.signalCode === null) {
-        const exited = new Promise((resolve) => child.once("exit", resolve));
-        child.kill("SIGTERM");
-        const timer = setTimeout(() => child.kill("SIGKILL"), 5000);
-        await exited;
-        clearTimeout(timer);
-      }
+      await stopProcess(child);
       await rm(root, { recursive: true, force: true });
     },
   };

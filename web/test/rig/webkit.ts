@@ -10,6 +10,7 @@ import { existsSync, readdirSync } from "node:fs";
 import { createServer } from "node:net";
 import type { Readable } from "node:stream";
 import type { Rig, WindowLabel } from "./rig";
+import { stopProcess } from "./processes";
 import { installShellObject, seedStorage } from "./shellObject";
 
 /** MiniBrowser of the installed WebKitGTK 4.1 (LUMVEX_MINIBROWSER overrides). */
@@ -46,18 +47,6 @@ function freePort(): Promise<number> {
       const { port } = server.address() as { port: number };
       server.close(() => resolve(port));
     });
-  });
-}
-
-function stop(child: ChildProcess | undefined): Promise<void> {
-  if (!child || child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
-  return new Promise((resolve) => {
-    const timer = setTimeout(() => child.kill("SIGKILL"), 5000);
-    child.once("exit", () => {
-      clearTimeout(timer);
-      resolve();
-    });
-    child.kill("SIGTERM");
   });
 }
 
@@ -112,7 +101,7 @@ export class WebKitDriver {
         // not listening yet
       }
       if (Date.now() > deadline || driver.exitCode !== null) {
-        await Promise.all([stop(driver), stop(xvfb)]);
+        await Promise.all([stopProcess(driver), stopProcess(xvfb)]);
         throw new Error("WebKitWebDriver did not start");
       }
       await new Promise((r) => setTimeout(r, 100));
@@ -143,8 +132,8 @@ export class WebKitDriver {
   }
 
   async close(): Promise<void> {
-    await stop(this.driver);
-    await stop(this.xvfb);
+    await stopProcess(this.driver);
+    await stopProcess(this.xvfb);
   }
 }
 
