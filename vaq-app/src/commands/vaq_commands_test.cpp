@@ -214,6 +214,7 @@ TEST(ExportReport, WritesTheRowsOfTheChosenFacesAndAnswersTheirCount) {
                                     id_of(fonts / "b.otf"), id_of(fonts / "q.ttf")}) +
                            ",\"path\":" + quoted(out) + "}";
   lumvex::testkit::write_file(out, "an older, longer report that is replaced whole\n");
+  rig.app().grant_chosen_path(out.string());
 
   const shell::Answer a = rig.call("vaq_export_report", args);
   ASSERT_EQ(a.kind, shell::Answer::Kind::Json) << a.text;
@@ -266,6 +267,7 @@ TEST(ExportReport, RefusedPathsAndFailedWritesLeaveEverythingAsItWas) {
   };
   const std::vector<std::string> before = names_below(dir);
   for (const Case& c : cases) {
+    rig.app().grant_chosen_path(c.path);
     std::string path_json;
     json::append_quoted(path_json, c.path);
     const shell::Answer a = rig.call("vaq_export_report", "{\"fontIds\":[],\"path\":" + path_json + "}");
@@ -279,6 +281,7 @@ TEST(ExportReport, RefusedPathsAndFailedWritesLeaveEverythingAsItWas) {
   const fs::path out = dir / "kept.csv";
   const std::string old_report = "Family,Style,Weight,Variable,License\n\"Old\",\"Regular\",400,false,\"x\"\n";
   lumvex::testkit::write_file(out, old_report);
+  rig.app().grant_chosen_path(out.string());
   struct rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
   const auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
@@ -293,6 +296,68 @@ TEST(ExportReport, RefusedPathsAndFailedWritesLeaveEverythingAsItWas) {
   EXPECT_EQ(lumvex::testkit::read_file(out), old_report);
   EXPECT_EQ(names_below(dir), (std::vector<std::string>{(dir / "kept.csv").string(), fifo.string()}))
       << "no temporary file left behind";
+}
+
+TEST(ExportReport, WritesOnlyAPathChosenInTheSaveDialogAndNeverTheProgramsOwnFiles) {
+  CommandRig rig(extended_with(report_faces));
+  const fs::path dir = rig.lib().tmp / "reports";
+  const fs::path data = rig.lib().data_dir;
+  const fs::path store = data / "library.sqlite";
+  lt::make_dir(dir);
+  const fs::path elsewhere = dir / "elsewhere.txt";
+  lumvex::testkit::write_file(elsewhere, "the user's own file\n");
+  const fs::path link = dir / "link.csv";
+  fs::create_symlink(elsewhere, link);
+  const fs::path into_data = dir / "into-data";
+  fs::create_directory_symlink(data, into_data);
+  const fs::path store_link = dir / "store-link.csv";
+  fs::create_hard_link(store, store_link);
+  const std::string store_bytes = lumvex::testkit::read_file(store);
+
+  const auto quote = [](std::string_view path) {
+    std::string out;
+    json::append_quoted(out, path);
+    return out;
+  };
+  const std::string refused_data = "The program's own data folder cannot be written to: ";
+  struct Case {
+    std::string name;
+    std::string path;
+    bool granted;
+    std::string answer;  // the row count, or the refusal
+  };
+  const std::string nul_path = (dir / "report").string() + std::string("\0.csv", 5);
+  const fs::path dotted_store = dir / ".." / fs::relative(store, rig.lib().tmp.path());
+  const std::vector<Case> cases = {
+      {"granted", (dir / "chosen.csv").string(), true, "4"},
+      {"not granted", (dir / "other.csv").string(), false,
+       "Choose where to save the file in the save dialog: " + quote((dir / "other.csv").string())},
+      {"granted once is granted for the run", (dir / "chosen.csv").string(), false, "4"},
+      {"the data folder", data.string(), true, refused_data + quote(data.string())},
+      {"inside the data folder", (data / "report.csv").string(), true, refused_data + quote((data / "report.csv").string())},
+      {"inside it through a link", (into_data / "r.csv").string(), true,
+       refused_data + quote((into_data / "r.csv").string())},
+      {"the store", store.string(), true, refused_data + quote(store.string())},
+      {"the store through a dotted path", dotted_store.string(), true, refused_data + quote(dotted_store.string())},
+      {"a hard link to the store", store_link.string(), true, refused_data + quote(store_link.string())},
+      {"a NUL", nul_path, true, "The path contains a NUL character: \"" + (dir / "report").string() + "\\0.csv\""},
+      {"relative", "chosen.csv", true, "The chosen path is not absolute: \"chosen.csv\""},
+      {"a symbolic link", link.string(), true, "The chosen path is not a regular file: " + quote(link.string())},
+  };
+  for (const Case& c : cases) {
+    if (c.granted) rig.app().grant_chosen_path(c.path);
+    const shell::Answer a = rig.call("vaq_export_report", "{\"fontIds\":[],\"path\":" + quote(c.path) + "}");
+    EXPECT_EQ(a.text, c.answer) << c.name;
+    EXPECT_EQ(a.kind, c.answer == "4" ? shell::Answer::Kind::Json : shell::Answer::Kind::Failure) << c.name;
+  }
+  EXPECT_EQ(names_below(dir),
+            (std::vector<std::string>{(dir / "chosen.csv").string(), elsewhere.string(), into_data.string(),
+                                      link.string(), store_link.string()}))
+      << "only the chosen file was written; \"report\" was not";
+  EXPECT_EQ(lumvex::testkit::read_file(elsewhere), "the user's own file\n");
+  EXPECT_EQ(lumvex::testkit::read_file(store), store_bytes);
+  EXPECT_FALSE(fs::exists(data / "report.csv"));
+  EXPECT_EQ(parse_answer(rig.call("load_library")).is_object(), true) << "the store still opens";
 }
 
 // --- Deactivation rules -------------------------------------------------------
