@@ -18,6 +18,11 @@
 // null, plugin:event|emit and |emit_to send {event, payload, target} to
 // every GET /events stream (Server-Sent Events), as AppHandle::emit and
 // emit_to do; every other plugin: key answers null.
+//
+// The page's tests answer the save dialog themselves; what the desktop
+// shell's dialog grants, they grant with POST /testing/grant-save-path and
+// the chosen path as the body (this server only: the program has no such
+// route).
 #define CPPHTTPLIB_OPENSSL_SUPPORT
 #define CPPHTTPLIB_ZLIB_SUPPORT
 #define CPPHTTPLIB_BROTLI_SUPPORT
@@ -161,8 +166,9 @@ std::optional<Settings> parse_settings(int argc, char** argv) {
 shell::Answer run_command(shell::AppHandle& app, std::string name, shell::Payload body, std::string window) {
   auto promise = std::make_shared<std::promise<shell::Answer>>();
   std::future<shell::Answer> answer = promise->get_future();
-  shell::CommandRequest request{std::move(name), std::move(body), std::move(window),
-                                shell::Reply([promise](shell::Answer a) { promise->set_value(std::move(a)); }, nullptr)};
+  shell::CommandRequest request{
+      std::move(name), std::move(body), std::move(window),
+      shell::Reply([promise](shell::Answer a) { promise->set_value(std::move(a)); }, nullptr)};
   shell::testkit::deliver(app, lumvex_vaq_app_lib::invoke_handler, std::move(request));
   return answer.get();
 }
@@ -192,11 +198,12 @@ int main(int argc, char** argv) {
   EventHub hub;
   shell::testkit::TestAppHandle app;
   app.set_windows({"main", "settings"});
-  app.on_emit([&hub](const shell::testkit::EmittedEvent& e) { hub.publish(event_message(e.event, e.payload, e.target)); });
+  app.on_emit(
+      [&hub](const shell::testkit::EmittedEvent& e) { hub.publish(event_message(e.event, e.payload, e.target)); });
   // The Google Fonts service as the program itself finds it: the real one,
   // or the tests' local HTTPS service named by the environment.
   app.manage(std::make_shared<lumvex::commands::AppState>(std::move(*library),
-                                                         lumvex::commands::google_fonts_service_from_env()));
+                                                          lumvex::commands::google_fonts_service_from_env()));
 
   httplib::Server server;
   // Six previews in flight, two windows' event streams and the page's other
@@ -248,9 +255,7 @@ int main(int argc, char** argv) {
     }
     shell::Answer answer = run_command(app, key, std::move(body), window);
     switch (answer.kind) {
-      case shell::Answer::Kind::Json:
-        res.set_content(answer.text, std::string(shell::kJsonType));
-        break;
+      case shell::Answer::Kind::Json: res.set_content(answer.text, std::string(shell::kJsonType)); break;
       case shell::Answer::Kind::Bytes:
         res.set_content(std::string(answer.bytes.begin(), answer.bytes.end()), std::string(shell::kBytesType));
         break;
@@ -259,6 +264,15 @@ int main(int argc, char** argv) {
         res.set_content(answer.text, std::string(shell::kFailureType));
         break;
     }
+  });
+
+  server.Post("/testing/grant-save-path", [&](const httplib::Request& req, httplib::Response& res) {
+    if (foreign_origin(req)) {
+      res.status = 403;
+      return;
+    }
+    app.grant_chosen_path(req.body);
+    res.set_content("null", std::string(shell::kJsonType));
   });
 
   server.Get("/events", [&](const httplib::Request& req, httplib::Response& res) {

@@ -4,8 +4,8 @@
 #define CPPHTTPLIB_OPENSSL_SUPPORT
 #define CPPHTTPLIB_ZLIB_SUPPORT
 #define CPPHTTPLIB_BROTLI_SUPPORT
-#include <httplib.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -44,9 +44,10 @@ struct PrivateFontconfig {
     fs::create_directories(fonts_dir());
     lumvex::testkit::write_file(config_file(),
                                 "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
-                                "<fontconfig>\n  <dir>" + fonts_dir().string() + "</dir>\n  <cachedir>" +
-                                    (root() / "cache").string() + "</cachedir>\n  <include ignore_missing=\"yes\">" +
-                                    conf_d().string() + "</include>\n</fontconfig>\n");
+                                "<fontconfig>\n  <dir>" +
+                                    fonts_dir().string() + "</dir>\n  <cachedir>" + (root() / "cache").string() +
+                                    "</cachedir>\n  <include ignore_missing=\"yes\">" + conf_d().string() +
+                                    "</include>\n</fontconfig>\n");
   }
   // Every conf file the program wrote, one after the other.
   std::string conf_text() const {
@@ -181,8 +182,9 @@ TEST_F(BridgeServer, CommandsAnswerJsonFailureTextsAndFaceBytes) {
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->status, 400);
   EXPECT_EQ(refused->get_header_value("Content-Type"), "text/plain; charset=utf-8");
-  EXPECT_EQ(refused->body,
-            "invalid args `active` for command `set_fonts_active`: command set_fonts_active missing required key active");
+  EXPECT_EQ(
+      refused->body,
+      "invalid args `active` for command `set_fonts_active`: command set_fonts_active missing required key active");
   auto unknown = call("vaq_load_library");
   ASSERT_TRUE(unknown);
   EXPECT_EQ(unknown->status, 400);
@@ -253,6 +255,31 @@ TEST_F(BridgeServer, PageEventsReachEveryEventStream) {
   auto other = call("plugin%3Awindow%7Cset_title", R"({"title":"x"})");
   ASSERT_TRUE(other);
   EXPECT_EQ(other->body, "null");
+}
+
+TEST_F(BridgeServer, TheReportIsWrittenOnlyOnceItsPathIsGrantedAsTheSaveDialogWould) {
+  const fs::path target = tmp_->path() / "report.csv";
+  const std::string args = R"({"fontIds":[],"path":")" + target.string() + R"("})";
+  auto refused = call("vaq_export_report", args);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 400);
+  EXPECT_EQ(refused->body, "Choose where to save the file in the save dialog: \"" + target.string() + "\"");
+  EXPECT_FALSE(fs::exists(target));
+
+  httplib::Client c = client();
+  auto foreign = c.Post("/testing/grant-save-path", httplib::Headers{{"Origin", "http://example.com"}}, target.string(),
+                        "text/plain");
+  ASSERT_TRUE(foreign);
+  EXPECT_EQ(foreign->status, 403);
+  EXPECT_EQ(call("vaq_export_report", args)->status, 400) << "a grant from another origin does not count";
+
+  auto granted = c.Post("/testing/grant-save-path", target.string(), "text/plain");
+  ASSERT_TRUE(granted);
+  EXPECT_EQ(granted->status, 200);
+  auto written = call("vaq_export_report", args);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(written->status, 200) << written->body;
+  EXPECT_TRUE(lumvex::testkit::read_file(target).starts_with("Family,Style,Weight,Variable,License\n"));
 }
 
 TEST_F(BridgeServer, CallsFromAnotherOriginAreRefused) {
