@@ -1,52 +1,16 @@
 #include "app/commands/path_checks.h"
 
-#include <sys/stat.h>
-
 #include <array>
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <memory>
 #include <optional>
 #include <string>
 
 #include "lumvex-core/error/core_error.h"
+#include "lumvex-core/util/folder_identity.h"
 #include "lumvex-core/util/paths.h"
 
 namespace lumvex::commands {
 
 namespace {
-
-struct Identity {
-  dev_t dev;
-  ino_t ino;
-  bool operator==(const Identity&) const = default;
-};
-
-std::optional<Identity> identity_of(const std::filesystem::path& p, bool follow) {
-  struct stat st {};
-  if ((follow ? ::stat(p.c_str(), &st) : ::lstat(p.c_str(), &st)) != 0) return std::nullopt;
-  return Identity{st.st_dev, st.st_ino};
-}
-
-// The path with every link and "." or ".." resolved, or nothing when it
-// cannot be (it does not exist, a component is not readable).
-std::optional<std::filesystem::path> resolved(const std::filesystem::path& p) {
-  const std::unique_ptr<char, decltype(&std::free)> real(::realpath(p.c_str(), nullptr), &std::free);
-  if (!real) return std::nullopt;
-  return std::filesystem::path(real.get());
-}
-
-// Whether `target` or one of its ancestors has the identity `of`.
-bool on_ancestor_line(const std::filesystem::path& resolved_path, const Identity& of) {
-  std::filesystem::path at = resolved_path;
-  while (true) {
-    if (identity_of(at, true) == of) return true;
-    std::filesystem::path up = at.parent_path();
-    if (up == at || up.empty()) return false;
-    at = std::move(up);
-  }
-}
 
 std::string data_dir_refusal(std::string_view path) {
   return "The program's own data folder cannot be written to: " + quote_path(path);
@@ -59,15 +23,13 @@ Outcome<void> refuse_nul(std::string_view what, std::string_view text) {
   return failure(std::string(what) + " contains a NUL character: " + quote_path(text));
 }
 
-bool lies_in_data_dir(const std::filesystem::path& resolved_path, const std::filesystem::path& data_dir) {
-  const auto data = identity_of(data_dir, true);
-  return data && on_ancestor_line(resolved_path, *data);
-}
-
-bool holds_data_dir(const std::filesystem::path& resolved_path, const std::filesystem::path& data_dir) {
-  const auto folder = identity_of(resolved_path, true);
-  const auto real_data = resolved(data_dir);
-  return folder && real_data && on_ancestor_line(*real_data, *folder);
+std::expected<std::string, json::Error> read_path_text(const json::Value& v) {
+  auto text = json::read_string(v);
+  if (!text) return text;
+  if (paths::has_nul(*text)) {
+    return std::unexpected(json::Error::plain("a path or name cannot contain a NUL character: " + quote_path(*text)));
+  }
+  return text;
 }
 
 Outcome<void> check_write_path(const shell::AppHandle& app, const std::filesystem::path& data_dir,
@@ -79,18 +41,14 @@ Outcome<void> check_write_path(const shell::AppHandle& app, const std::filesyste
     return failure("Choose where to save the file in the save dialog: " + quote_path(path));
   }
   // The folder the file goes into, however it is reached.
-  if (const auto folder = resolved(target.parent_path()); folder && lies_in_data_dir(*folder, data_dir)) {
+  if (const auto folder = paths::resolve(target.parent_path()); folder && paths::lies_within(*folder, data_dir)) {
     return failure(data_dir_refusal(path));
   }
   // The data folder itself, or a name linked to one of the store's files.
-  if (const auto existing = identity_of(target, false)) {
-    static constexpr std::array<std::string_view, 5> kStoreFiles = {"", "library.sqlite", "library.sqlite-wal",
-                                                                    "library.sqlite-shm", "library.sqlite-journal"};
-    for (const std::string_view name : kStoreFiles) {
-      if (identity_of(name.empty() ? data_dir : data_dir / name, true) == existing) {
-        return failure(data_dir_refusal(path));
-      }
-    }
+  static constexpr std::array<std::string_view, 5> kStoreFiles = {"", "library.sqlite", "library.sqlite-wal",
+                                                                  "library.sqlite-shm", "library.sqlite-journal"};
+  for (const std::string_view name : kStoreFiles) {
+    if (paths::same_file(target, name.empty() ? data_dir : data_dir / name)) return failure(data_dir_refusal(path));
   }
   return {};
 }

@@ -4,10 +4,13 @@
 // this machine. The page is trusted today; these keep the backend from
 // depending on that.
 
+#include <expected>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "app/commands/command_support.h"
+#include "lumvex-core/util/json.h"
 #include "shell/shell.h"
 
 namespace lumvex::commands {
@@ -18,6 +21,13 @@ namespace lumvex::commands {
 // with `what` such as "The path" or "The family name", and the text quoted
 // as error texts quote paths (the NUL shown as \0).
 [[nodiscard]] Outcome<void> refuse_nul(std::string_view what, std::string_view text);
+
+// Reads an argument that names a path or becomes one (a family's folder):
+// a JSON string, refused when it holds a NUL byte, so a command never acts
+// on a shorter path than the one it was sent. The refusal reads
+//   "a path or name cannot contain a NUL character: "<text>""
+// and args::read puts the key and the command before it.
+[[nodiscard]] std::expected<std::string, json::Error> read_path_text(const json::Value& v);
 
 // Whether a command that writes a file may write it at `path`, which the
 // page names. Refused, in this order, each with its text:
@@ -32,12 +42,5 @@ namespace lumvex::commands {
 // system's own text for it. Blocking file I/O.
 [[nodiscard]] Outcome<void> check_write_path(const shell::AppHandle& app, const std::filesystem::path& data_dir,
                                              std::string_view path);
-
-// Whether the resolved folder is the data folder or lies inside it, and
-// whether it holds the data folder. Compared by file identity (device and
-// inode) along the folders' ancestors, so links and bind mounts are seen
-// through; a folder that cannot be read as one counts as neither.
-[[nodiscard]] bool lies_in_data_dir(const std::filesystem::path& resolved, const std::filesystem::path& data_dir);
-[[nodiscard]] bool holds_data_dir(const std::filesystem::path& resolved, const std::filesystem::path& data_dir);
 
 }  // namespace lumvex::commands

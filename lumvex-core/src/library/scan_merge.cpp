@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "lumvex-core/library/library.h"
+#include "lumvex-core/util/folder_identity.h"
 #include "lumvex-core/util/paths.h"
 #include "lumvex-core/util/utf8.h"
 
@@ -95,10 +96,26 @@ Result<void> Library::apply_scan(std::vector<scanner::ScannedFile> files) {
 Result<void> Library::add_watched_folder(const std::filesystem::path& folder) {
   std::error_code ec;
   // A NUL byte would make the system see a shorter path than the one stored.
-  if (paths::has_nul(folder.native()) || !folder.is_absolute() || !std::filesystem::is_directory(folder, ec)) {
+  const auto resolved =
+      paths::has_nul(folder.native()) || !folder.is_absolute() ? std::nullopt : paths::resolve(folder);
+  if (!resolved || !std::filesystem::is_directory(*resolved, ec)) {
     return fail(CoreError::invalid_input(utf8::lossy(folder.native()) + " is not a folder"));
   }
-  const std::filesystem::path normal = paths::normalize(folder);
+  // The kernel's own folders hold no fonts and are endless to walk; the
+  // data folder holds the program's own files, and a folder around it would
+  // take them in with everything else.
+  if (paths::is_pseudo_file_system(*resolved)) {
+    return fail(CoreError::invalid_input(quote_path(folder.native()) +
+                                         " is a folder of the system (/proc, /sys or /dev), not a font folder"));
+  }
+  const std::filesystem::path data_dir = paths::resolve(data_dir_).value_or(data_dir_);
+  if (paths::lies_within(*resolved, data_dir) || paths::lies_within(data_dir, *resolved)) {
+    return fail(CoreError::invalid_input(quote_path(folder.native()) +
+                                         " is or holds the program's own data folder and cannot be watched"));
+  }
+  // Stored, compared and bookmarked as the folder it really is: links and
+  // "." or ".." resolved, so one folder is never watched twice under two names.
+  const std::filesystem::path normal = paths::normalize(*resolved);
   // The folder and its bookmark are stored together: a folder recorded
   // without its bookmark would never get one (nothing adds it later).
   const auto bookmark = env_.bookmarks.create(normal);
@@ -112,15 +129,24 @@ Result<void> Library::add_watched_folder(const std::filesystem::path& folder) {
 }
 
 Result<void> Library::remove_watched_folder(const std::filesystem::path& folder) {
-  const std::filesystem::path normal = paths::normalize(folder);
+  std::filesystem::path normal = paths::normalize(folder);
   // Read the other folders first, so that a failure changes nothing.
   auto watched = db_.watched_folders();
   if (!watched) return fail(std::move(watched.error()));
 
   // A path that was not watched had no files of its own in the cache: nothing
   // else changes (an empty or unwatched path must not empty the library).
-  const bool was_watched =
-      std::ranges::any_of(*watched, [&](const std::filesystem::path& w) { return paths::equal(w, normal); });
+  const auto is_watched = [&](const std::filesystem::path& p) {
+    return std::ranges::any_of(*watched, [&](const std::filesystem::path& w) { return paths::equal(w, p); });
+  };
+  // Folders are recorded resolved (older records as they were given): a
+  // link or a dotted path names the recorded folder it leads to.
+  if (!is_watched(normal) && !paths::has_nul(folder.native())) {
+    if (const auto resolved = paths::resolve(folder); resolved && is_watched(*resolved)) {
+      normal = paths::normalize(*resolved);
+    }
+  }
+  const bool was_watched = is_watched(normal);
   std::vector<std::filesystem::path> covering = default_dir_paths();
   for (const std::filesystem::path& other : *watched) {
     if (!paths::equal(other, normal)) covering.push_back(other);

@@ -35,7 +35,7 @@ std::vector<models::Font> faces_of(const library::Library& lib, const std::vecto
 
 void watched_folder_command(shell::AppHandle& app, shell::CommandRequest request, std::string_view name,
                             void (*operation)(shell::AppHandle&, std::filesystem::path, commands::SnapshotThen)) {
-  auto read = args::read(name, request.args, std::tuple{args::required<std::string>("path", json::read_string)});
+  auto read = args::read(name, request.args, std::tuple{args::required<std::string>("path", commands::read_path_text)});
   if (!read) return commands::answer_failure(request.reply, std::move(read.error()));
   operation(app, std::filesystem::path(std::get<0>(std::move(*read))),
             [reply = std::move(request.reply)](Outcome<models::LibrarySnapshot> snapshot) {
@@ -116,7 +116,7 @@ void vaq_web_export(shell::AppHandle& app, shell::CommandRequest request) {
 void vaq_export_report(shell::AppHandle& app, shell::CommandRequest request) {
   auto read = args::read("vaq_export_report", request.args,
                          std::tuple{args::required<std::vector<Uuid>>("fontIds", args::read_uuid_list),
-                                    args::required<std::string>("path", json::read_string)});
+                                    args::required<std::string>("path", commands::read_path_text)});
   if (!read) return commands::answer_failure(request.reply, std::move(read.error()));
   const auto& [ids, path] = *read;
   const std::shared_ptr<AppState> state = commands::state_of(app);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "app/commands/args.h"
 #include "app/commands/testing/command_rig.h"
 #include "app/commands/testing/steered_reader.h"
 #include "lumvex-core/activation/testing/fake_activator.h"
@@ -135,6 +136,86 @@ TEST(WatchedFolders, AddRescansRemoveDropsAndUnregistersItsFiles) {
   EXPECT_EQ(rig.call("vaq_add_watched_folder", "{\"path\":3}").text,
             "invalid args `path` for command `vaq_add_watched_folder`: invalid type: integer `3`, expected a string");
   EXPECT_TRUE(watched_of(parse_answer(rig.call("load_library"))).empty());
+}
+
+TEST(WatchedFolders, AFolderIsKeptByItsResolvedPathAndTheSystemsAndTheProgramsOwnFoldersAreRefused) {
+  SteeredReader reader;
+  RigOptions options = extended();
+  options.scan = reader.options();
+  CommandRig rig(std::move(options));
+  const fs::path folder = rig.lib().home / "Fonts";
+  lt::make_dir(folder / "inner");
+  lumvex::testkit::write_file(folder / "Watched.ttf", "x");
+  const fs::path link = rig.lib().home / "fonts-link";
+  fs::create_directory_symlink(folder, link);
+  const fs::path data = rig.lib().data_dir;
+  lt::make_dir(data / "inner");
+  const fs::path data_link = rig.lib().home / "data-link";
+  fs::create_directory_symlink(data, data_link);
+  const auto command = [&](std::string_view name, const std::string& path) {
+    std::string body = "{\"path\":";
+    json::append_quoted(body, path);
+    return rig.call(std::string(name), body + "}");
+  };
+
+  struct Case {
+    std::string name;
+    std::string path;
+    std::string refusal;  // empty: accepted, and watched as `folder`
+  };
+  const auto own = [](const std::string& p) {
+    std::string out;
+    json::append_quoted(out, p);
+    return out + " is or holds the program's own data folder and cannot be watched";
+  };
+  const auto system = [](const std::string& p) {
+    return "\"" + p + "\" is a folder of the system (/proc, /sys or /dev), not a font folder";
+  };
+  const std::string nul_path = folder.string() + std::string("\0/inner", 7);
+  const std::vector<Case> cases = {
+      {"the folder", folder.string(), ""},
+      {"a dotted path to it", (folder / "inner" / ".." / ".").string(), ""},
+      {"a link to it", link.string(), ""},
+      {"a NUL", nul_path,
+       commands::args::failure_text("vaq_add_watched_folder", "path",
+                                    "a path or name cannot contain a NUL character: \"" + folder.string() + "\\0/inner\"")},
+      {"relative", "Fonts", "Fonts is not a folder"},
+      {"the data folder", data.string(), own(data.string())},
+      {"inside the data folder", (data / "inner").string(), own((data / "inner").string())},
+      {"the data folder through a link", data_link.string(), own(data_link.string())},
+      {"a folder that holds the data folder", rig.lib().home.string(), own(rig.lib().home.string())},
+      {"the root folder", "/", own("/")},
+      {"/proc", "/proc", system("/proc")},
+      {"below /proc", "/proc/self", system("/proc/self")},
+      {"/sys", "/sys/kernel", system("/sys/kernel")},
+      {"/dev", "/dev", system("/dev")},
+  };
+  for (const Case& c : cases) {
+    const shell::Answer a = command("vaq_add_watched_folder", c.path);
+    if (c.refusal.empty()) {
+      ASSERT_EQ(a.kind, shell::Answer::Kind::Json) << c.name << ": " << a.text;
+      EXPECT_EQ(watched_of(parse_answer(a)), std::vector<std::string>{folder.string()}) << c.name;
+    } else {
+      EXPECT_EQ(a.kind, shell::Answer::Kind::Failure) << c.name;
+      EXPECT_EQ(a.text, c.refusal) << c.name;
+    }
+  }
+  EXPECT_EQ(families_of(parse_answer(rig.call("load_library"))), std::vector<std::string>{"Watched"});
+  auto rows = rig.lib().store().watched_folder_bookmarks();
+  ASSERT_TRUE(rows.has_value());
+  ASSERT_EQ(rows->size(), 1u);
+  EXPECT_EQ((*rows)[0].path, folder);
+
+  // Removed through another spelling of it: the link names the folder it
+  // leads to.
+  const shell::Answer removed = command("vaq_remove_watched_folder", link.string());
+  ASSERT_EQ(removed.kind, shell::Answer::Kind::Json) << removed.text;
+  EXPECT_TRUE(watched_of(parse_answer(removed)).empty());
+  EXPECT_TRUE(families_of(parse_answer(removed)).empty());
+  EXPECT_EQ(command("vaq_remove_watched_folder", nul_path).text,
+            commands::args::failure_text("vaq_remove_watched_folder", "path",
+                                         "a path or name cannot contain a NUL character: \"" + folder.string() +
+                                             "\\0/inner\""));
 }
 
 // --- Web-font snippets -------------------------------------------------------
@@ -340,7 +421,10 @@ TEST(ExportReport, WritesOnlyAPathChosenInTheSaveDialogAndNeverTheProgramsOwnFil
       {"the store", store.string(), true, refused_data + quote(store.string())},
       {"the store through a dotted path", dotted_store.string(), true, refused_data + quote(dotted_store.string())},
       {"a hard link to the store", store_link.string(), true, refused_data + quote(store_link.string())},
-      {"a NUL", nul_path, true, "The path contains a NUL character: \"" + (dir / "report").string() + "\\0.csv\""},
+      {"a NUL", nul_path, true,
+       commands::args::failure_text("vaq_export_report", "path",
+                                    "a path or name cannot contain a NUL character: \"" + (dir / "report").string() +
+                                        "\\0.csv\"")},
       {"relative", "chosen.csv", true, "The chosen path is not absolute: \"chosen.csv\""},
       {"a symbolic link", link.string(), true, "The chosen path is not a regular file: " + quote(link.string())},
   };
