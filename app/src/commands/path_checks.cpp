@@ -23,15 +23,6 @@ Outcome<void> refuse_nul(std::string_view what, std::string_view text) {
   return failure(std::string(what) + " contains a NUL character: " + quote_path(text));
 }
 
-std::expected<std::string, json::Error> read_path_text(const json::Value& v) {
-  auto text = json::read_string(v);
-  if (!text) return text;
-  if (paths::has_nul(*text)) {
-    return std::unexpected(json::Error::plain("a path or name cannot contain a NUL character: " + quote_path(*text)));
-  }
-  return text;
-}
-
 Outcome<void> check_write_path(const shell::AppHandle& app, const std::filesystem::path& data_dir,
                                std::string_view path) {
   if (auto ok = refuse_nul("The path", path); !ok) return ok;

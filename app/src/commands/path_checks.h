@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "app/commands/command_support.h"
-#include "lumvex-core/util/json.h"
+#include "app/commands/path_args.h"
 #include "shell/shell.h"
 
 namespace lumvex::commands {
@@ -21,13 +21,6 @@ namespace lumvex::commands {
 // with `what` such as "The path" or "The family name", and the text quoted
 // as error texts quote paths (the NUL shown as \0).
 [[nodiscard]] Outcome<void> refuse_nul(std::string_view what, std::string_view text);
-
-// Reads an argument that names a path or becomes one (a family's folder):
-// a JSON string, refused when it holds a NUL byte, so a command never acts
-// on a shorter path than the one it was sent. The refusal reads
-//   "a path or name cannot contain a NUL character: "<text>""
-// and args::read puts the key and the command before it.
-[[nodiscard]] std::expected<std::string, json::Error> read_path_text(const json::Value& v);
 
 // Whether a command that writes a file may write it at `path`, which the
 // page names. Refused, in this order, each with its text:
