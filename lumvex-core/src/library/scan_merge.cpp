@@ -18,7 +18,35 @@ std::string key_of(const std::filesystem::path& path) { return paths::normalize(
 
 }  // namespace
 
+Result<void> Library::follow_moved_folders() {
+  std::vector<std::pair<std::string, std::filesystem::path>> moved;
+  for (const auto& [key, access] : watched_access_) {
+    const auto now = bookmarks::current_path(access);
+    if (now && !paths::equal(*now, key)) moved.emplace_back(key, *now);
+  }
+  for (const auto& [old_key, now] : moved) {
+    if (unwatchable(now, now)) continue;
+    const std::filesystem::path normal = paths::normalize(now);
+    const auto bookmark = env_.bookmarks.create(normal);
+    {
+      auto tx = db_.begin_transaction();
+      if (!tx) return fail(std::move(tx.error()));
+      std::optional<std::span<const std::uint8_t>> bytes;
+      if (bookmark) bytes = std::span<const std::uint8_t>(*bookmark);
+      if (auto r = db_.move_watched_folder(old_key, normal, bytes); !r) return r;
+      if (auto r = tx->commit(); !r) return r;
+    }
+    // The access goes with the folder (or ends, when its new path is
+    // watched already and holds its own).
+    auto node = watched_access_.extract(old_key);
+    node.key() = normal.native();
+    watched_access_.insert(std::move(node));
+  }
+  return {};
+}
+
 Result<scanner::ScanPlan> Library::scan_plan() {
+  if (auto followed = follow_moved_folders(); !followed) return fail(std::move(followed.error()));
   scanner::ScanPlan plan;
   for (const scanner::FontFolder& dir : env_.default_dirs) plan.roots.push_back(dir);
   plan.roots.push_back({google_fonts_dir(), models::FontSource::GoogleFonts});
@@ -101,18 +129,7 @@ Result<void> Library::add_watched_folder(const std::filesystem::path& folder) {
   if (!resolved || !std::filesystem::is_directory(*resolved, ec)) {
     return fail(CoreError::invalid_input(utf8::lossy(folder.native()) + " is not a folder"));
   }
-  // The kernel's own folders hold no fonts and are endless to walk; the
-  // data folder holds the program's own files, and a folder around it would
-  // take them in with everything else.
-  if (paths::is_pseudo_file_system(*resolved)) {
-    return fail(CoreError::invalid_input(quote_path(folder.native()) +
-                                         " is a folder of the system (/proc, /sys or /dev), not a font folder"));
-  }
-  const std::filesystem::path data_dir = paths::resolve(data_dir_).value_or(data_dir_);
-  if (paths::lies_within(*resolved, data_dir) || paths::lies_within(data_dir, *resolved)) {
-    return fail(CoreError::invalid_input(quote_path(folder.native()) +
-                                         " is or holds the program's own data folder and cannot be watched"));
-  }
+  if (auto refused = unwatchable(*resolved, folder)) return fail(std::move(*refused));
   // Stored, compared and bookmarked as the folder it really is: links and
   // "." or ".." resolved, so one folder is never watched twice under two names.
   const std::filesystem::path normal = paths::normalize(*resolved);
@@ -125,7 +142,31 @@ Result<void> Library::add_watched_folder(const std::filesystem::path& folder) {
   if (bookmark) {
     if (auto stored = db_.set_watched_folder_bookmark(normal, *bookmark); !stored) return stored;
   }
-  return tx->commit();
+  if (auto committed = tx->commit(); !committed) return committed;
+  // Held from now on, so a move of the folder is followed at the next scan.
+  if (!watched_access_.contains(normal.native())) {
+    if (bookmarks::ScopedAccess access = bookmarks::open_access(normal); access.held()) {
+      watched_access_.emplace(normal.native(), std::move(access));
+    }
+  }
+  return {};
+}
+
+std::optional<CoreError> Library::unwatchable(const std::filesystem::path& resolved,
+                                              const std::filesystem::path& given) const {
+  // The kernel's own folders hold no fonts and are endless to walk; the
+  // data folder holds the program's own files, and a folder around it would
+  // take them in with everything else.
+  if (paths::is_pseudo_file_system(resolved)) {
+    return CoreError::invalid_input(quote_path(given.native()) +
+                                    " is a folder of the system (/proc, /sys or /dev), not a font folder");
+  }
+  const std::filesystem::path data_dir = paths::resolve(data_dir_).value_or(data_dir_);
+  if (paths::lies_within(resolved, data_dir) || paths::lies_within(data_dir, resolved)) {
+    return CoreError::invalid_input(quote_path(given.native()) +
+                                    " is or holds the program's own data folder and cannot be watched");
+  }
+  return std::nullopt;
 }
 
 Result<void> Library::remove_watched_folder(const std::filesystem::path& folder) {

@@ -218,6 +218,58 @@ TEST(WatchedFolders, AFolderIsKeptByItsResolvedPathAndTheSystemsAndTheProgramsOw
                                              "\\0/inner\""));
 }
 
+TEST(WatchedFolders, AFolderMovedWhileTheProgramRunsIsFollowedAtTheNextRescan) {
+  SteeredReader reader;
+  RigOptions options = extended();
+  options.scan = reader.options();
+  CommandRig rig(std::move(options));
+  const fs::path folder = rig.lib().home / "Projects" / "Fonts";
+  lt::make_dir(folder);
+  lumvex::testkit::write_file(folder / "Moving.ttf", "x");
+  const fs::path other = rig.lib().home / "Kept";
+  lt::make_dir(other);
+  lumvex::testkit::write_file(other / "Kept.ttf", "x");
+  for (const fs::path& f : {folder, other}) {
+    ASSERT_EQ(rig.call("vaq_add_watched_folder", "{\"path\":" + quoted(f) + "}").kind, shell::Answer::Kind::Json);
+  }
+  const auto font_paths = [](const json::Value& snapshot) {
+    std::vector<std::string> out;
+    for (const json::Value& f : field(snapshot, "fonts").items()) out.push_back(field(f, "path").as_string());
+    std::ranges::sort(out);
+    return out;
+  };
+
+  // Moved to another parent folder on the same file system.
+  const fs::path moved = rig.lib().home / "Archive" / "Old Fonts";
+  lt::make_dir(moved.parent_path());
+  fs::rename(folder, moved);
+  const json::Value after = parse_answer(rig.call("rescan_library"));
+  EXPECT_EQ(watched_of(after), (std::vector<std::string>{moved.string(), other.string()}));
+  EXPECT_EQ(font_paths(after), (std::vector<std::string>{(moved / "Moving.ttf").string(), (other / "Kept.ttf").string()}));
+  auto rows = rig.lib().store().watched_folder_bookmarks();
+  ASSERT_TRUE(rows.has_value());
+  ASSERT_EQ(rows->size(), 2u);
+  EXPECT_EQ((*rows)[0].path, moved) << "the row keeps its place, oldest first";
+  EXPECT_EQ((*rows)[0].bookmark, lt::FakeBookmarks::bytes_for(moved));
+
+  // Moved again, then into the data folder: followed the first time; the
+  // second place cannot be watched, so the folder stays recorded where it
+  // was last and shows nothing.
+  const fs::path again = rig.lib().home / "Fonts Again";
+  fs::rename(moved, again);
+  EXPECT_EQ(watched_of(parse_answer(rig.call("rescan_library"))), (std::vector<std::string>{again.string(), other.string()}));
+  fs::rename(again, rig.lib().data_dir / "Hidden");
+  const json::Value refused = parse_answer(rig.call("rescan_library"));
+  EXPECT_EQ(watched_of(refused), (std::vector<std::string>{again.string(), other.string()}));
+  EXPECT_EQ(font_paths(refused), std::vector<std::string>{(other / "Kept.ttf").string()});
+
+  // Deleted: nothing to follow, the record stays.
+  fs::rename(rig.lib().data_dir / "Hidden", again);
+  ASSERT_EQ(font_paths(parse_answer(rig.call("rescan_library"))).size(), 2u);
+  fs::remove_all(again);
+  EXPECT_EQ(watched_of(parse_answer(rig.call("rescan_library"))), (std::vector<std::string>{again.string(), other.string()}));
+}
+
 // --- Web-font snippets -------------------------------------------------------
 
 TEST(WebExport, FacesInTheGivenOrderMissingOnesSkipped) {
