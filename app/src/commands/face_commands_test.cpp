@@ -59,23 +59,21 @@ TEST(SetFontsActive, ConcurrentChangesEachAnswerTheirOwnReport) {
   // other both.
   const std::uint64_t inactive_a = field(field(report_a, "summary"), "inactive_fonts").as_uint();
   const std::uint64_t inactive_b = field(field(report_b, "summary"), "inactive_fonts").as_uint();
-  EXPECT_TRUE((inactive_a == 2 && inactive_b == 3) || (inactive_a == 3 && inactive_b == 1))
-      << inactive_a << " " << inactive_b;
+  EXPECT_TRUE((inactive_a == 2 && inactive_b == 3) || (inactive_a == 3 && inactive_b == 1)) << inactive_a << " "
+                                                                                          << inactive_b;
   EXPECT_FALSE(rig.activator().is_available(a));
   EXPECT_FALSE(rig.activator().is_available(b));
 }
 
 TEST(SetFontsActive, EmptyListAndFileFailuresAreReportsNotFailures) {
   CommandRig rig(testkit::with_files([](const lt::LibraryRig& r) {
-    return std::vector{lt::make_file(r.user_fonts / "a.ttf", {"Alpha"}),
-                       lt::make_file(r.user_fonts / "b.ttf", {"Beta"})};
+    return std::vector{lt::make_file(r.user_fonts / "a.ttf", {"Alpha"}), lt::make_file(r.user_fonts / "b.ttf", {"Beta"})};
   }));
   const json::Value nothing = parse_answer(rig.call("set_fonts_active", R"({"fontIds":[],"active":false})"));
   EXPECT_TRUE(field(nothing, "fonts").items().empty());
   EXPECT_TRUE(field(nothing, "failures").items().empty());
   EXPECT_EQ(field(field(nothing, "summary"), "active_fonts").as_uint(), 2u);
-  EXPECT_EQ(std::string(rig.call("set_fonts_active", R"({"fontIds":[],"active":false})").text.substr(0, 9)),
-            "{\"fonts\":");
+  EXPECT_EQ(std::string(rig.call("set_fonts_active", R"({"fontIds":[],"active":false})").text.substr(0, 9)), "{\"fonts\":");
 
   const auto a = rig.lib().user_fonts / "a.ttf";
   const auto b = rig.lib().user_fonts / "b.ttf";
@@ -97,9 +95,8 @@ class ReadFontFace : public ::testing::Test {
           pair = r.user_fonts / "pair.ttc";
           single_bytes = fb::basic_font({.family = "Solo Sans"});
           lumvex::testkit::write_file(single, std::string(single_bytes.begin(), single_bytes.end()));
-          const fb::Bytes ttc =
-              fb::collection({fb::basic_font({.family = "Pair Sans", .style = "Regular"}),
-                              fb::basic_font({.family = "Pair Sans", .style = "Bold", .weight = 700})});
+          const fb::Bytes ttc = fb::collection({fb::basic_font({.family = "Pair Sans", .style = "Regular"}),
+                                                fb::basic_font({.family = "Pair Sans", .style = "Bold", .weight = 700})});
           lumvex::testkit::write_file(pair, std::string(ttc.begin(), ttc.end()));
           std::vector<scanner::ScannedFile> files;
           for (const auto& p : {single, pair}) {

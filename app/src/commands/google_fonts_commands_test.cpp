@@ -96,72 +96,66 @@ TEST(GetGoogleFonts, ListStaleFlagAndMemoryCopyForEveryKindOfCall) {
   const std::string failed = "Network error: http status: 503";
   const std::vector<Case> cases = {
       // Cached-only calls never use the network, forced or not.
-      {"cached-only: the memory copy", true, false, Memory::Current, CacheFile::Stale, Service::Catalog, "Memory",
-       false, false, "Memory", false},
-      {"cached-only: a stale memory copy", true, false, Memory::Stale, CacheFile::Fresh, Service::Catalog, "Memory",
-       true, false, "Memory", true},
-      {"cached-only: a memory copy a day old is stale", true, false, Memory::DayOld, CacheFile::None, Service::Catalog,
+      {"cached-only: the memory copy", true, false, Memory::Current, CacheFile::Stale, Service::Catalog,
+       "Memory", false, false, "Memory", false},
+      {"cached-only: a stale memory copy", true, false, Memory::Stale, CacheFile::Fresh, Service::Catalog,
        "Memory", true, false, "Memory", true},
-      {"cached-only: a fresh cache file", true, false, Memory::None, CacheFile::Fresh, Service::Catalog, "File", false,
-       false, "File", false},
-      {"cached-only: a stale cache file", true, false, Memory::None, CacheFile::Stale, Service::Catalog, "File", true,
-       false, "File", true},
-      {"cached-only: nothing at all", true, false, Memory::None, CacheFile::None, Service::Catalog, "", true, false, "",
-       false},
-      {"cached-only and forced: the cache file", true, true, Memory::None, CacheFile::Fresh, Service::Catalog, "File",
+      {"cached-only: a memory copy a day old is stale", true, false, Memory::DayOld, CacheFile::None,
+       Service::Catalog, "Memory", true, false, "Memory", true},
+      {"cached-only: a fresh cache file", true, false, Memory::None, CacheFile::Fresh, Service::Catalog, "File",
        false, false, "File", false},
+      {"cached-only: a stale cache file", true, false, Memory::None, CacheFile::Stale, Service::Catalog, "File",
+       true, false, "File", true},
+      {"cached-only: nothing at all", true, false, Memory::None, CacheFile::None, Service::Catalog, "", true,
+       false, "", false},
+      {"cached-only and forced: the cache file", true, true, Memory::None, CacheFile::Fresh, Service::Catalog,
+       "File", false, false, "File", false},
       {"cached-only and forced: the memory copy", true, true, Memory::Current, CacheFile::None, Service::Catalog,
        "Memory", false, false, "Memory", false},
       // Plain and forced calls.
-      {"plain: a current memory copy, no network", false, false, Memory::Current, CacheFile::None, Service::Catalog,
-       "Memory", false, false, "Memory", false},
+      {"plain: a current memory copy, no network", false, false, Memory::Current, CacheFile::None,
+       Service::Catalog, "Memory", false, false, "Memory", false},
       {"plain: a stale memory copy is not reused", false, false, Memory::Stale, CacheFile::None, Service::Catalog,
        "Service", false, true, "Service", false},
       {"plain: a memory copy a day old is fetched again", false, false, Memory::DayOld, CacheFile::None,
        Service::Catalog, "Service", false, true, "Service", false},
       {"forced: the memory copy is passed over", false, true, Memory::Current, CacheFile::Fresh, Service::Catalog,
        "Service", false, true, "Service", false},
-      {"plain: a fresh cache file, no network", false, false, Memory::None, CacheFile::Fresh, Service::Catalog, "File",
-       false, false, "File", false},
-      {"plain: a stale cache file is fetched again", false, false, Memory::None, CacheFile::Stale, Service::Catalog,
-       "Service", false, true, "Service", false},
-      {"plain: the service fails, a stale cache file answers as stale", false, false, Memory::None, CacheFile::Stale,
-       Service::Fails, "File", true, true, "File", true},
+      {"plain: a fresh cache file, no network", false, false, Memory::None, CacheFile::Fresh, Service::Catalog,
+       "File", false, false, "File", false},
+      {"plain: a stale cache file is fetched again", false, false, Memory::None, CacheFile::Stale,
+       Service::Catalog, "Service", false, true, "Service", false},
+      {"plain: the service fails, a stale cache file answers as stale", false, false, Memory::None,
+       CacheFile::Stale, Service::Fails, "File", true, true, "File", true},
       {"plain: after a stale fallback, the next call tries the network again", false, false, Memory::Stale,
        CacheFile::Stale, Service::Fails, "File", true, true, "File", true},
-      {"forced: the service fails, a fresh cache file answers as fresh", false, true, Memory::None, CacheFile::Fresh,
-       Service::Fails, "File", false, true, "File", false},
-      {"plain: the service fails with nothing cached", false, false, Memory::None, CacheFile::None, Service::Fails,
-       failed, false, true, "", false},
+      {"forced: the service fails, a fresh cache file answers as fresh", false, true, Memory::None,
+       CacheFile::Fresh, Service::Fails, "File", false, true, "File", false},
+      {"plain: the service fails with nothing cached", false, false, Memory::None, CacheFile::None,
+       Service::Fails, failed, false, true, "", false},
       {"forced: the service fails, the memory copy stays", false, true, Memory::Current, CacheFile::None,
        Service::Fails, failed, false, true, "Memory", false},
       {"plain: a day-old memory copy and a failing service", false, false, Memory::DayOld, CacheFile::None,
        Service::Fails, failed, false, true, "Memory", false},
       {"forced: an unreadable answer fails whatever is cached", false, true, Memory::None, CacheFile::Fresh,
        Service::Unreadable, "Serialization error: ", false, true, "", false},
-      {"plain: an empty catalogue is answered, never kept", false, false, Memory::None, CacheFile::None, Service::Empty,
-       "", false, true, "", false},
+      {"plain: an empty catalogue is answered, never kept", false, false, Memory::None, CacheFile::None,
+       Service::Empty, "", false, true, "", false},
   };
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestServer server;
     switch (c.service) {
-      case Service::Catalog:
-        server.on(std::string(google_fonts::kCatalogPath), Reply::of(catalog_of({"Service"})));
-        break;
+      case Service::Catalog: server.on(std::string(google_fonts::kCatalogPath), Reply::of(catalog_of({"Service"}))); break;
       case Service::Fails: server.on(std::string(google_fonts::kCatalogPath), Reply::of("down", 503)); break;
-      case Service::Unreadable:
-        server.on(std::string(google_fonts::kCatalogPath), Reply::of("{\"familyMetadataList\":"));
-        break;
+      case Service::Unreadable: server.on(std::string(google_fonts::kCatalogPath), Reply::of("{\"familyMetadataList\":")); break;
       case Service::Empty: server.on(std::string(google_fonts::kCatalogPath), Reply::of(catalog_of({}))); break;
     }
     // A face of the library whose family matches one catalogue family by
     // its lower-case form.
     RigOptions options = served_by(server);
-    options.files = [](const lt::LibraryRig& r) {
-      return std::vector{lt::make_file(r.user_fonts / "s.ttf", {"service"})};
-    };
+    options.files = [](const lt::LibraryRig& r) { return std::vector{lt::make_file(r.user_fonts / "s.ttf", {"service"})}; };
     CommandRig rig(std::move(options));
 
     const fs::path cache = rig.lib().data_dir / google_fonts::kCacheFileName;
@@ -232,8 +226,7 @@ TEST(GetGoogleFonts, PoisonedLocksAnswerTheirOwnTexts) {
     throw std::runtime_error("a body that fails holding the catalogue");
   } catch (const std::runtime_error&) {
   }
-  for (int i = 0; i < 2; ++i)
-    EXPECT_EQ(rig.call("get_google_fonts", R"({"cachedOnly":true})").text, kCatalogUnavailable);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(rig.call("get_google_fonts", R"({"cachedOnly":true})").text, kCatalogUnavailable);
 }
 
 // --- Install formats ------------------------------------------------------
@@ -285,8 +278,7 @@ struct FamilyService {
 
   FamilyService() {
     server.on(std::string(google_fonts::kCatalogPath), Reply::of(catalog_of({"Test Family", "Other Family"})));
-    std::string list =
-        ")]}'\n{\"manifest\":{\"files\":[{\"filename\":\"OFL.txt\",\"contents\":\"licence\"}],\"fileRefs\":[";
+    std::string list = ")]}'\n{\"manifest\":{\"files\":[{\"filename\":\"OFL.txt\",\"contents\":\"licence\"}],\"fileRefs\":[";
     const std::vector<std::pair<std::string, std::string>> files = {
         {"TestFamily[wght].ttf", "Regular"},
         {"TestFamily-Italic[wght].ttf", "Italic"},
@@ -457,8 +449,7 @@ TEST(InstallGoogleFont, FilesThatFailToActivateAreReportedBesideTheSnapshot) {
   FamilyService service;
   CommandRig rig(served_by(service.server));
   const fs::path dir = rig.lib().data_dir / "Google Fonts" / "Test Family";
-  rig.activator().fail_on(ActivatorOp::Activate, dir / "TestFamily-Italic[wght].ttf",
-                          "Linux did not make the font available");
+  rig.activator().fail_on(ActivatorOp::Activate, dir / "TestFamily-Italic[wght].ttf", "Linux did not make the font available");
 
   const shell::Answer a = rig.call("install_google_font", R"({"family":"Test Family","format":null})");
   const json::Value v = parse_answer(a);

@@ -47,14 +47,16 @@ void watched_folder_command(shell::AppHandle& app, shell::CommandRequest request
 
 Outcome<subset::WebExport> web_export(AppState& state, const std::vector<Uuid>& ids, subset::CharsetPreset preset,
                                       subset::WebFontFormat format) {
-  auto faces = commands::with_library(
-      state, [&](library::Library& lib) -> Outcome<std::vector<models::Font>> { return faces_of(lib, ids); });
+  auto faces = commands::with_library(state, [&](library::Library& lib) -> Outcome<std::vector<models::Font>> {
+    return faces_of(lib, ids);
+  });
   if (!faces) return failure(std::move(faces.error()));
   if (faces->empty()) return failure(std::string(kNothingToExport));
   return subset::build_web_export(*faces, format, preset);
 }
 
-Outcome<std::uint64_t> export_report(AppState& state, const std::vector<Uuid>& ids, const std::filesystem::path& path) {
+Outcome<std::uint64_t> export_report(AppState& state, const std::vector<Uuid>& ids,
+                                     const std::filesystem::path& path) {
   auto faces = commands::with_library(state, [&](library::Library& lib) -> Outcome<std::vector<models::Font>> {
     if (!ids.empty()) return faces_of(lib, ids);
     std::vector<models::Font> unprotected;
@@ -102,11 +104,10 @@ void vaq_remove_watched_folder(shell::AppHandle& app, shell::CommandRequest requ
 }
 
 void vaq_web_export(shell::AppHandle& app, shell::CommandRequest request) {
-  auto read =
-      args::read("vaq_web_export", request.args,
-                 std::tuple{args::required<std::vector<Uuid>>("fontIds", args::read_uuid_list),
-                            args::required<subset::CharsetPreset>("preset", subset::charset_preset_from_json),
-                            args::required<subset::WebFontFormat>("format", subset::web_font_format_from_json)});
+  auto read = args::read("vaq_web_export", request.args,
+                         std::tuple{args::required<std::vector<Uuid>>("fontIds", args::read_uuid_list),
+                                    args::required<subset::CharsetPreset>("preset", subset::charset_preset_from_json),
+                                    args::required<subset::WebFontFormat>("format", subset::web_font_format_from_json)});
   if (!read) return commands::answer_failure(request.reply, std::move(read.error()));
   const auto& [ids, preset, format] = *read;
   const std::shared_ptr<AppState> state = commands::state_of(app);
@@ -133,16 +134,14 @@ void vaq_export_report(shell::AppHandle& app, shell::CommandRequest request) {
 }
 
 void vaq_preview_rule(shell::AppHandle& app, shell::CommandRequest request) {
-  auto read = args::read("vaq_preview_rule", request.args,
-                         std::tuple{args::required<rules::SmartRule>("rule", rules::smart_rule_from_json)});
+  auto read = args::read("vaq_preview_rule", request.args, std::tuple{args::required<rules::SmartRule>("rule", rules::smart_rule_from_json)});
   if (!read) return commands::answer_failure(request.reply, std::move(read.error()));
   const std::shared_ptr<AppState> state = commands::state_of(app);
   commands::answer_json(request.reply, preview_rule(*state, std::get<0>(*read)));
 }
 
 void vaq_apply_rule(shell::AppHandle& app, shell::CommandRequest request) {
-  auto read = args::read("vaq_apply_rule", request.args,
-                         std::tuple{args::required<rules::SmartRule>("rule", rules::smart_rule_from_json)});
+  auto read = args::read("vaq_apply_rule", request.args, std::tuple{args::required<rules::SmartRule>("rule", rules::smart_rule_from_json)});
   if (!read) return commands::answer_failure(request.reply, std::move(read.error()));
   commands::blocking<library::ActivationReport>(
       app, [rule = std::get<0>(std::move(*read))](AppState& state) { return apply_rule(state, rule); },

@@ -166,9 +166,8 @@ std::optional<Settings> parse_settings(int argc, char** argv) {
 shell::Answer run_command(shell::AppHandle& app, std::string name, shell::Payload body, std::string window) {
   auto promise = std::make_shared<std::promise<shell::Answer>>();
   std::future<shell::Answer> answer = promise->get_future();
-  shell::CommandRequest request{
-      std::move(name), std::move(body), std::move(window),
-      shell::Reply([promise](shell::Answer a) { promise->set_value(std::move(a)); }, nullptr)};
+  shell::CommandRequest request{std::move(name), std::move(body), std::move(window),
+                                shell::Reply([promise](shell::Answer a) { promise->set_value(std::move(a)); }, nullptr)};
   shell::testkit::deliver(app, lumvex_vaq_app_lib::invoke_handler, std::move(request));
   return answer.get();
 }
@@ -198,12 +197,11 @@ int main(int argc, char** argv) {
   EventHub hub;
   shell::testkit::TestAppHandle app;
   app.set_windows({"main", "settings"});
-  app.on_emit(
-      [&hub](const shell::testkit::EmittedEvent& e) { hub.publish(event_message(e.event, e.payload, e.target)); });
+  app.on_emit([&hub](const shell::testkit::EmittedEvent& e) { hub.publish(event_message(e.event, e.payload, e.target)); });
   // The Google Fonts service as the program itself finds it: the real one,
   // or the tests' local HTTPS service named by the environment.
   app.manage(std::make_shared<lumvex::commands::AppState>(std::move(*library),
-                                                          lumvex::commands::google_fonts_service_from_env()));
+                                                         lumvex::commands::google_fonts_service_from_env()));
 
   httplib::Server server;
   // Six previews in flight, two windows' event streams and the page's other
@@ -255,7 +253,9 @@ int main(int argc, char** argv) {
     }
     shell::Answer answer = run_command(app, key, std::move(body), window);
     switch (answer.kind) {
-      case shell::Answer::Kind::Json: res.set_content(answer.text, std::string(shell::kJsonType)); break;
+      case shell::Answer::Kind::Json:
+        res.set_content(answer.text, std::string(shell::kJsonType));
+        break;
       case shell::Answer::Kind::Bytes:
         res.set_content(std::string(answer.bytes.begin(), answer.bytes.end()), std::string(shell::kBytesType));
         break;

@@ -4,8 +4,8 @@
 #define CPPHTTPLIB_OPENSSL_SUPPORT
 #define CPPHTTPLIB_ZLIB_SUPPORT
 #define CPPHTTPLIB_BROTLI_SUPPORT
-#include <gtest/gtest.h>
 #include <httplib.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -44,10 +44,9 @@ struct PrivateFontconfig {
     fs::create_directories(fonts_dir());
     lumvex::testkit::write_file(config_file(),
                                 "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
-                                "<fontconfig>\n  <dir>" +
-                                    fonts_dir().string() + "</dir>\n  <cachedir>" + (root() / "cache").string() +
-                                    "</cachedir>\n  <include ignore_missing=\"yes\">" + conf_d().string() +
-                                    "</include>\n</fontconfig>\n");
+                                "<fontconfig>\n  <dir>" + fonts_dir().string() + "</dir>\n  <cachedir>" +
+                                    (root() / "cache").string() + "</cachedir>\n  <include ignore_missing=\"yes\">" +
+                                    conf_d().string() + "</include>\n</fontconfig>\n");
   }
   // Every conf file the program wrote, one after the other.
   std::string conf_text() const {
@@ -182,9 +181,8 @@ TEST_F(BridgeServer, CommandsAnswerJsonFailureTextsAndFaceBytes) {
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->status, 400);
   EXPECT_EQ(refused->get_header_value("Content-Type"), "text/plain; charset=utf-8");
-  EXPECT_EQ(
-      refused->body,
-      "invalid args `active` for command `set_fonts_active`: command set_fonts_active missing required key active");
+  EXPECT_EQ(refused->body,
+            "invalid args `active` for command `set_fonts_active`: command set_fonts_active missing required key active");
   auto unknown = call("vaq_load_library");
   ASSERT_TRUE(unknown);
   EXPECT_EQ(unknown->status, 400);
