@@ -224,6 +224,24 @@ class Window:
             "  if (n.getAnimations().some(a => a.playState === 'running' && a.effect?.getComputedTiming().iterations !== Infinity))"
             "    return false;"
             "return true", ref), "the element's animations to end")
+        # A late reflow (a font that finishes loading, a summary that wraps
+        # anew) can still move the element between the measure and the
+        # press; the press is made again when the element did not get it.
+        for _ in range(4):
+            self.js("const e = arguments[0]; window.__e2ePressed = false;"
+                    "e.addEventListener('pointerdown', () => { window.__e2ePressed = true; }, {capture: true, once: true})", ref)
+            self._press(ref)
+            try:
+                if self.js("return window.__e2ePressed || !arguments[0].isConnected", ref):
+                    return
+            except WebDriverError as e:
+                # The press removed the element (a sheet that closed, a list drawn anew).
+                if "stale element" in str(e):
+                    return
+                raise
+        raise Failure("the element never got the pointer's press")
+
+    def _press(self, ref):
         seen = []
 
         def settled_centre():
@@ -631,11 +649,16 @@ def collections(ctx):
     with showing_page(w):
         w.type_into(w.find('[role=dialog] input[aria-label="Smart collection name"]'), "Monospaced")
         w.type_into(w.find('[role=dialog] [role=group] input[aria-label="Value"]'), "mono")
+        # Typed keys can still be arriving when the call returns, and the
+        # summary beside the buttons changes size with each one, moving Create.
+        monos = sorted(n.lower() for n in families_of(snap, lambda f: "mono" in f["family"].lower()))
+        word = "family" if len(monos) == 1 else "families"
+        eventually(lambda: w.js("return document.querySelector('[data-testid=smart-summary]').textContent")
+                   .startswith(f"Matches {len(monos)} {word} "), "the summary of the whole value")
         eventually(lambda: w.js("return [...document.querySelectorAll('[role=dialog] button')].some(b => "
                                 "b.textContent === 'Create' && !b.disabled)"), "Create enabled")
         w.click(w.find_xpath("//*[@role='dialog']//button[text()='Create']"))
         eventually(lambda: not w.js("return !!document.querySelector('[role=dialog]')"), "the sheet to close")
-    monos = sorted(n.lower() for n in families_of(snap, lambda f: "mono" in f["family"].lower()))
     eventually(lambda: sorted(w.family_keys()) == monos, f"the smart collection lists {monos}")
     w.shot("e2e-smart-collection-light")
 
