@@ -39,6 +39,7 @@ DAMAGED = "Damaged-Regular.ttf"
 # A system family (fonts-inter-variable) that the desktop is configured to
 # draw its interface with.
 DESKTOP_FAMILY = "Inter Display"
+MONO_FAMILY = "DejaVu Sans Mono"
 
 # The families the local Google Fonts service offers: real outlines under
 # names no font folder holds.
@@ -99,6 +100,10 @@ class E2EMachine(Machine):
                 # the copies above belong to, so one family is the desktop's
                 # own whatever else the machine has installed.
                 f"  <alias binding=\"strong\"><family>system-ui</family><prefer><family>{DESKTOP_FAMILY}</family>"
+                "</prefer></alias>\n"
+                # And its monospace family one the copies also hold, so one
+                # copied family has protected system files too.
+                f"  <alias binding=\"strong\"><family>monospace</family><prefer><family>{MONO_FAMILY}</family>"
                 "</prefer></alias>\n"
                 f"  <dir>{self.user_fonts}</dir>\n"
                 f"  <cachedir>{os.path.join(self.root, 'fc-cache')}</cachedir>\n"
@@ -331,6 +336,11 @@ class Window:
             };
             """)
 
+    def number(self, n):
+        """A count as the page writes it: grouped by the program's locale
+        (none in the C locale the tests may run under)."""
+        return self.js("return new Intl.NumberFormat().format(arguments[0])", n)
+
     def footer(self):
         return self.js("return document.querySelector('.mw-sidebar-footer')?.textContent ?? ''")
 
@@ -489,7 +499,7 @@ def first_start(ctx):
     s = snap["summary"]
     equal(s["total_fonts"], len(snap["fonts"]), "summary total")
     equal(s["total_families"], len(families_of(snap)), "summary families")
-    equal(w.footer(), f"{s['total_fonts']:,} fonts, all active" if s["inactive_fonts"] == 0 else w.footer(), "footer")
+    equal(w.footer(), f"{w.number(s['total_fonts'])} fonts, all active" if s["inactive_fonts"] == 0 else w.footer(), "footer")
     check(s["inactive_fonts"] == 0, f"everything active on a first start: {s}")
     # Nothing failed: no error message in the window.
     errors = w.js("return [...document.querySelectorAll('.toast-message')].filter(t => t.closest('[data-kind=error]'))"
@@ -524,7 +534,7 @@ def switch_off_and_on(ctx):
     check(all(os.path.isfile(p) for p in files), "inactive files stay on disk")
     inactive = after["summary"]["inactive_fonts"]
     check(inactive > 0, "the summary counts inactive faces")
-    eventually(lambda: w.footer().startswith(f"{inactive:,} inactive"), "the footer counts the inactive faces")
+    eventually(lambda: w.footer().startswith(f"{w.number(inactive)} inactive"), "the footer counts the inactive faces")
     w.shot("e2e-switched-off-list-light")
     # The state survives a restart: fontconfig is the record.
     w.reload()
@@ -731,7 +741,7 @@ def settings(ctx):
     eventually(lambda: w.js(serif_count) == str(serif_before + 1), "one more DejaVu Serif face in the main window", 30)
     after = w.snapshot()["summary"]
     equal(after["total_fonts"], before + 2, "two more faces")
-    eventually(lambda: w.footer() == f"{after['total_fonts']:,} fonts, all active", "the footer counts them")
+    eventually(lambda: w.footer() == f"{w.number(after['total_fonts'])} fonts, all active", "the footer counts them")
 
 
 @case
