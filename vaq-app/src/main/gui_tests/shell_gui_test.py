@@ -106,6 +106,9 @@ def bridge(ctx):
              "Not allowed to open url http://fonts.google.com/specimen/Inter", "open_url scope")
     rejected(d.invoke("plugin:opener|reveal_item_in_dir", {"paths": [ctx.machine.root + "/no-such-file"]}),
              "The path does not exist: " + ctx.machine.root + "/no-such-file", "reveal of a missing path")
+    rejected(d.invoke("plugin:opener|reveal_item_in_dir",
+                      {"paths": [os.path.join(ctx.machine.fonts, "DejaVuSans.ttf") + "\u0000.png"]}),
+             "The path contains a NUL character", "reveal of a path cut short by a NUL")
 
     equal(ok(d.invoke("plugin:app|name"), "name"), "Lumvex", "app name")
     equal(ok(d.invoke("plugin:app|version"), "version"), "1.0.0", "app version")
