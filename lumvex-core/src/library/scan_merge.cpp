@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -41,6 +42,22 @@ Result<void> Library::follow_moved_folders() {
     auto node = watched_access_.extract(old_key);
     node.key() = normal.native();
     watched_access_.insert(std::move(node));
+
+    // The files the user had switched on stay on at their new paths; the
+    // registrations of the old paths, which lead nowhere now, go. Best
+    // effort: a file that fails stays off, as a new file of the folder would.
+    std::set<std::string> was_on;
+    for (const models::Font& face : fonts_) {
+      if (face.is_active && paths::lies_under(face.path, std::filesystem::path(old_key))) {
+        was_on.insert(face.path.native());
+      }
+    }
+    std::vector<std::filesystem::path> now_on;
+    for (const std::string& file : was_on) {
+      (void)activator_->unregister(file);
+      now_on.push_back(normal / std::filesystem::path(file).lexically_relative(old_key));
+    }
+    if (!now_on.empty()) (void)activator_->activate_bulk(now_on, false);
   }
   return {};
 }

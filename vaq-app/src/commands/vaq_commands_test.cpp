@@ -239,7 +239,11 @@ TEST(WatchedFolders, AFolderMovedWhileTheProgramRunsIsFollowedAtTheNextRescan) {
     return out;
   };
 
-  // Moved to another parent folder on the same file system.
+  // Switched on by the user, then moved to another parent folder on the
+  // same file system.
+  ASSERT_EQ(
+      rig.call("set_fonts_active", "{\"fontIds\":[\"" + id_of(folder / "Moving.ttf") + "\"],\"active\":true}").kind,
+      shell::Answer::Kind::Json);
   const fs::path moved = rig.lib().home / "Archive" / "Old Fonts";
   lt::make_dir(moved.parent_path());
   fs::rename(folder, moved);
@@ -251,6 +255,14 @@ TEST(WatchedFolders, AFolderMovedWhileTheProgramRunsIsFollowedAtTheNextRescan) {
   ASSERT_EQ(rows->size(), 2u);
   EXPECT_EQ((*rows)[0].path, moved) << "the row keeps its place, oldest first";
   EXPECT_EQ((*rows)[0].bookmark, lt::FakeBookmarks::bytes_for(moved));
+  // The user's choice moved with the file.
+  EXPECT_TRUE(rig.activator().is_available(moved / "Moving.ttf"));
+  EXPECT_FALSE(rig.activator().is_available(folder / "Moving.ttf"));
+  for (const json::Value& f : field(after, "fonts").items()) {
+    EXPECT_EQ(field(f, "is_active").as_bool(), field(f, "family").as_string() == "Moving")
+        << field(f, "path").as_string();
+  }
+  EXPECT_FALSE(rig.activator().is_available(other / "Kept.ttf")) << "a file that was off stays off";
 
   // Moved again, then into the data folder: followed the first time; the
   // second place cannot be watched, so the folder stays recorded where it
