@@ -177,12 +177,14 @@ TEST(WatchedFolders, AFolderIsKeptByItsResolvedPathAndTheSystemsAndTheProgramsOw
       {"a dotted path to it", (folder / "inner" / ".." / ".").string(), ""},
       {"a link to it", link.string(), ""},
       {"a NUL", nul_path,
-       commands::args::failure_text("vaq_add_watched_folder", "path",
-                                    "a path or name cannot contain a NUL character: \"" + folder.string() + "\\0/inner\"")},
+       commands::args::failure_text(
+           "vaq_add_watched_folder", "path",
+           "a path or name cannot contain a NUL character: \"" + folder.string() + "\\0/inner\"")},
       {"relative", "Fonts", "Fonts is not a folder"},
       {"the data folder", data.string(), own(data.string())},
       {"inside the data folder", (data / "inner").string(), own((data / "inner").string())},
       {"the data folder through a link", data_link.string(), own(data_link.string())},
+      {"the store", (data / "library.sqlite").string(), (data / "library.sqlite").string() + " is not a folder"},
       {"a folder that holds the data folder", rig.lib().home.string(), own(rig.lib().home.string())},
       {"the root folder", "/", own("/")},
       {"/proc", "/proc", system("/proc")},
@@ -205,6 +207,14 @@ TEST(WatchedFolders, AFolderIsKeptByItsResolvedPathAndTheSystemsAndTheProgramsOw
   ASSERT_TRUE(rows.has_value());
   ASSERT_EQ(rows->size(), 1u);
   EXPECT_EQ((*rows)[0].path, folder);
+
+  // Paths that name no watched folder remove nothing.
+  for (const std::string& path : {std::string("Fonts"), data.string(), (data / "library.sqlite").string(),
+                                  rig.lib().home.string(), (folder / "inner").string()}) {
+    const shell::Answer kept = command("vaq_remove_watched_folder", path);
+    ASSERT_EQ(kept.kind, shell::Answer::Kind::Json) << path << ": " << kept.text;
+    EXPECT_EQ(watched_of(parse_answer(kept)), std::vector<std::string>{folder.string()}) << path;
+  }
 
   // Removed through another spelling of it: the link names the folder it
   // leads to.
