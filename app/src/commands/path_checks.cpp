@@ -23,7 +23,7 @@ Outcome<void> refuse_nul(std::string_view what, std::string_view text) {
   return failure(std::string(what) + " contains a NUL character: " + quote_path(text));
 }
 
-Outcome<void> check_write_path(const shell::AppHandle& app, const std::filesystem::path& data_dir,
+Outcome<void> check_write_path(const shell::AppHandle& app, const std::vector<std::filesystem::path>& data_dirs,
                                std::string_view path) {
   if (auto ok = refuse_nul("The path", path); !ok) return ok;
   const std::filesystem::path target(path);
@@ -32,14 +32,15 @@ Outcome<void> check_write_path(const shell::AppHandle& app, const std::filesyste
     return failure("Choose where to save the file in the save dialog: " + quote_path(path));
   }
   // The folder the file goes into, however it is reached.
-  if (const auto folder = paths::resolve(target.parent_path()); folder && paths::lies_within(*folder, data_dir)) {
-    return failure(data_dir_refusal(path));
-  }
-  // The data folder itself, or a name linked to one of the store's files.
+  const auto folder = paths::resolve(target.parent_path());
   static constexpr std::array<std::string_view, 5> kStoreFiles = {"", "library.sqlite", "library.sqlite-wal",
                                                                   "library.sqlite-shm", "library.sqlite-journal"};
-  for (const std::string_view name : kStoreFiles) {
-    if (paths::same_file(target, name.empty() ? data_dir : data_dir / name)) return failure(data_dir_refusal(path));
+  for (const std::filesystem::path& data_dir : data_dirs) {
+    if (folder && paths::lies_within(*folder, data_dir)) return failure(data_dir_refusal(path));
+    // The data folder itself, or a name linked to one of the store's files.
+    for (const std::string_view name : kStoreFiles) {
+      if (paths::same_file(target, name.empty() ? data_dir : data_dir / name)) return failure(data_dir_refusal(path));
+    }
   }
   return {};
 }

@@ -15,6 +15,7 @@
 namespace lumvex::vaq_commands {
 
 namespace args = commands::args;
+namespace fs = std::filesystem;
 using commands::AppState;
 using commands::err;
 using commands::failure;
@@ -121,11 +122,14 @@ void vaq_export_report(shell::AppHandle& app, shell::CommandRequest request) {
   if (!read) return commands::answer_failure(request.reply, std::move(read.error()));
   const auto& [ids, path] = *read;
   const std::shared_ptr<AppState> state = commands::state_of(app);
-  auto data_dir = commands::with_library(
-      *state, [](library::Library& lib) -> Outcome<std::filesystem::path> { return lib.data_dir(); });
-  if (!data_dir) return commands::answer_failure(request.reply, std::move(data_dir.error()));
+  auto data_dirs = commands::with_library(*state, [](library::Library& lib) -> Outcome<std::vector<fs::path>> {
+    std::vector<fs::path> dirs{lib.data_dir()};
+    for (const fs::path& google : lib.sibling_google_dirs()) dirs.push_back(google.parent_path());
+    return dirs;
+  });
+  if (!data_dirs) return commands::answer_failure(request.reply, std::move(data_dirs.error()));
   // Only where the user chose to save, and never over the program's own files.
-  if (auto allowed = commands::check_write_path(app, *data_dir, path); !allowed) {
+  if (auto allowed = commands::check_write_path(app, *data_dirs, path); !allowed) {
     return commands::answer_failure(request.reply, std::move(allowed.error()));
   }
   const Outcome<std::uint64_t> written = export_report(*state, ids, std::filesystem::path(path));

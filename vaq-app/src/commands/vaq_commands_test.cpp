@@ -483,22 +483,27 @@ TEST(ExportReport, WritesOnlyAPathChosenInTheSaveDialogAndNeverTheProgramsOwnFil
   };
   const std::string nul_path = (dir / "report").string() + std::string("\0.csv", 5);
   const fs::path dotted_store = dir / ".." / fs::relative(store, rig.lib().tmp.path());
+  const fs::path other_build = rig.lib().home / ".var/app/com.kirnalab.lumvex/data/com.kirnalab.lumvex";
+  lt::make_dir(other_build);
   const std::vector<Case> cases = {
       {"granted", (dir / "chosen.csv").string(), true, "4"},
       {"not granted", (dir / "other.csv").string(), false,
        "Choose where to save the file in the save dialog: " + quote((dir / "other.csv").string())},
       {"granted once is granted for the run", (dir / "chosen.csv").string(), false, "4"},
       {"the data folder", data.string(), true, refused_data + quote(data.string())},
-      {"inside the data folder", (data / "report.csv").string(), true, refused_data + quote((data / "report.csv").string())},
+      {"inside the data folder", (data / "report.csv").string(), true,
+       refused_data + quote((data / "report.csv").string())},
       {"inside it through a link", (into_data / "r.csv").string(), true,
        refused_data + quote((into_data / "r.csv").string())},
       {"the store", store.string(), true, refused_data + quote(store.string())},
       {"the store through a dotted path", dotted_store.string(), true, refused_data + quote(dotted_store.string())},
       {"a hard link to the store", store_link.string(), true, refused_data + quote(store_link.string())},
+      {"the other build's data folder", (other_build / "report.csv").string(), true,
+       refused_data + quote((other_build / "report.csv").string())},
       {"a NUL", nul_path, true,
-       commands::args::failure_text("vaq_export_report", "path",
-                                    "a path or name cannot contain a NUL character: \"" + (dir / "report").string() +
-                                        "\\0.csv\"")},
+       commands::args::failure_text(
+           "vaq_export_report", "path",
+           "a path or name cannot contain a NUL character: \"" + (dir / "report").string() + "\\0.csv\"")},
       {"relative", "chosen.csv", true, "The chosen path is not absolute: \"chosen.csv\""},
       {"a symbolic link", link.string(), true, "The chosen path is not a regular file: " + quote(link.string())},
   };
