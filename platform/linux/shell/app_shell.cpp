@@ -171,7 +171,9 @@ gboolean on_delete(GtkWidget* widget, GdkEvent*, gpointer self) {
 void on_style_updated(GtkWidget* widget, gpointer self) {
   auto* shell = static_cast<AppShell*>(self);
   for (const auto& w : shell->windows()) {
-    if (GTK_WIDGET(w->window) == widget) shell->paint_background(*w);
+    if (GTK_WIDGET(w->window) != widget) continue;
+    shell->paint_background(*w);
+    shell->apply_page_style(*w);  // the theme's accent may have changed
   }
 }
 
@@ -281,6 +283,7 @@ void AppShell::on_startup() {
   gboolean dark = FALSE;
   g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
   initial_dark_ = dark != FALSE;
+  follow_desktop_appearance();
 
   if (GdkPixbuf* icon = window_icon(context_.default_window_icon)) {
     gtk_window_set_default_icon(icon);
@@ -453,7 +456,7 @@ std::expected<Window*, std::string> AppShell::create_window(const shell::WindowC
   if (c.maximized) gtk_window_maximize(w->window);
   if (c.fullscreen) gtk_window_fullscreen(w->window);
   gtk_window_set_focus_on_map(w->window, c.focused ? TRUE : FALSE);
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(w->view));
+  set_up_title_bar(*w, c, GTK_WIDGET(w->view));
 
   g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(w->view, "create", G_CALLBACK(on_create), this);
@@ -480,6 +483,7 @@ std::expected<Window*, std::string> AppShell::create_window(const shell::WindowC
     labels_.push_back(w->label);
   }
   paint_background(*w);
+  apply_page_style(*w);
   webkit_web_view_load_uri(w->view, url->c_str());
   if (c.visible) {
     gtk_widget_show_all(window);
@@ -566,9 +570,8 @@ bool AppShell::dark_theme() const {
 }
 
 void AppShell::set_theme(std::optional<bool> dark) {
-  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
-               dark.value_or(initial_dark_) ? TRUE : FALSE, nullptr);
-  for (const auto& w : windows_) paint_background(*w);
+  theme_override_ = dark;
+  apply_theme();
 }
 
 void AppShell::paint_background(Window& w) {

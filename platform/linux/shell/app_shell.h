@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/linux/shell/appearance.h"
 #include "platform/linux/shell/gtk_shell.h"
 #include "platform/linux/shell/plugin_args.h"
 #include "shell/context/app_context.h"
@@ -39,6 +40,15 @@ struct Window {
   bool minimizable = true;
   bool maximizable = true;
   bool closable = true;
+  // The title bar drawn by the program over the top of the page (main
+  // window only, where the desktop lets a program draw its own); null
+  // where the window manager decorates the window.
+  GtkWidget* start_buttons = nullptr;  // window buttons at the start of the top band
+  GtkWidget* end_buttons = nullptr;    // and at its end
+  int start_room = 0;                  // the width each takes, as last told to the page
+  int end_room = 0;
+  bool overlaid_title_bar = false;
+  bool wants_overlay = false;  // its configuration asks for an overlaid title bar
 };
 
 // One call of the page, on its way to a handler.
@@ -96,6 +106,19 @@ class AppShell final : public shell::AppHandle {
   bool dark_theme() const;
   void paint_background(Window& w);
 
+  // --- The desktop's look (window_look.cpp) ---
+  // Follows the desktop's dark/light preference and accent colour.
+  void follow_desktop_appearance();
+  // The theme in force: the page's choice, else the desktop's preference.
+  void apply_theme();
+  // The view's style sheet from the shell: the accent colour, and for a
+  // window with an overlaid title bar the room its window buttons take.
+  void apply_page_style(Window& w);
+  // Puts the window buttons over the page where the configuration asks for
+  // an overlaid title bar and the desktop lets a program draw its own;
+  // otherwise leaves the window manager's decorations.
+  void set_up_title_bar(Window& w, const shell::WindowConfig& config, GtkWidget* content);
+
   const shell::AppContext& context() const { return context_; }
   const shell::Identity& identity() const { return context_.config.identity; }
   const RunOptions& options() const { return options_; }
@@ -133,6 +156,8 @@ class AppShell final : public shell::AppHandle {
   std::deque<Call> before_setup_;
   std::optional<RunFailure> failure_;
   bool initial_dark_ = false;
+  std::optional<bool> theme_override_;  // the page's theme; none: the desktop's
+  std::unique_ptr<DesktopAppearance> desktop_;
 
   // Context menus made by the page, by id.
   std::map<std::uint64_t, std::vector<MenuEntry>> menus_;

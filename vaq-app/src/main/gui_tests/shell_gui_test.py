@@ -14,7 +14,10 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from rig import Driver, Failure, RunContext, WebDriverError, alive, check, children, equal, picture_facts, xdotool  # noqa: E402
+from rig import (  # noqa: E402
+    Compositor, Driver, Failure, FakePortal, RunContext, WebDriverError, alive, check, children, equal,
+    picture_facts, window_geometry, xdotool,
+)
 
 CASES = {}
 
@@ -288,8 +291,116 @@ def theme_and_screenshots(ctx):
 
     ok(d.invoke("plugin:app|set_app_theme", {"theme": None}), "system theme")
     d.wait_for("return !matchMedia('(prefers-color-scheme: dark)').matches")
+    # No settings portal on this bus: the accent is the GTK theme's selection
+    # colour (Adwaita's blue), and with no compositor the window manager
+    # draws the title bar, so the page keeps no room for window buttons.
+    equal(d.execute(CSS_VARIABLES), ["#3584e4", "0px", "0px"], "accent and window-button room")
     rejected(d.invoke("plugin:app|set_app_theme", {"theme": "blue"}),
              'invalid args `theme` for command `plugin:app|set_app_theme`: expected "light", "dark" or null', "bad theme")
+
+
+CSS_VARIABLES = """
+const style = getComputedStyle(document.documentElement);
+return ['--accent', '--window-buttons-start', '--window-buttons-end'].map(n => style.getPropertyValue(n).trim());
+"""
+IS_DARK = "return matchMedia('(prefers-color-scheme: dark)').matches"
+
+
+@case
+def desktop_appearance(ctx):
+    """The desktop's dark/light preference and accent colour, from a settings
+    portal on the private bus: the value at start and each change reach the
+    page; the page's own theme wins over the desktop's until it is unset."""
+    portal = FakePortal(ctx.machine, {"color-scheme": 1, "accent-color": [0.8, 0.2, 0.4]})
+    ctx.cleanup.append(portal.close)
+    d = start(ctx)
+    d.wait_for(IS_DARK)
+    d.wait_for("return getComputedStyle(document.documentElement).getPropertyValue('--accent').trim() === '#cc3366'")
+    equal(ok(d.invoke("plugin:window|theme"), "theme"), "dark", "window theme from the portal")
+    shot = os.path.join(ctx.shots, "shell-portal-dark.png")
+    dark = settled_picture(d, shot, lambda f: f["brightness"] < 110)
+    check(dark["brightness"] < 110, f"the portal's dark preference is not drawn: {dark}")
+
+    portal.change({"color-scheme": 2})
+    d.wait_for("return !" + IS_DARK[len("return "):])
+    portal.change({"accent-color": [0.1, 0.6, 0.3]})
+    d.wait_for("return getComputedStyle(document.documentElement).getPropertyValue('--accent').trim() === '#1a994d'")
+    # "Not set" (out of range) falls back to the theme's selection colour.
+    portal.change({"accent-color": [-1, -1, -1]})
+    d.wait_for("return getComputedStyle(document.documentElement).getPropertyValue('--accent').trim() === '#3584e4'")
+
+    # The page's choice holds against the desktop's; Auto follows it again, live.
+    ok(d.invoke("plugin:app|set_app_theme", {"theme": "dark"}), "dark theme")
+    d.wait_for(IS_DARK)
+    portal.change({"color-scheme": 2})
+    time.sleep(0.5)
+    equal(d.execute(IS_DARK), True, "the page's dark theme after the desktop's change")
+    ok(d.invoke("plugin:app|set_app_theme", {"theme": None}), "system theme")
+    d.wait_for("return !" + IS_DARK[len("return "):])
+    portal.change({"color-scheme": 1})
+    d.wait_for(IS_DARK)
+    portal.change({"color-scheme": 0})  # no preference: GTK's own, light here
+    d.wait_for("return !" + IS_DARK[len("return "):])
+
+
+def page_origin(d, env, window):
+    """Where the page starts on the screen, and its size: the page fills the
+    window below the menubar, inside the edge GTK draws around a window it
+    decorates itself (the same on each side)."""
+    x, y, width, height = window_geometry(env, window)
+    inner_width, inner_height = d.execute("return [innerWidth, innerHeight]")
+    edge = (width - inner_width) // 2
+    return x + edge, y + height - edge - inner_height, inner_width, inner_height
+
+
+@case
+def title_bar(ctx):
+    """With a compositor the main window draws its own title bar over the
+    page: the page is told the room the buttons take, a press in a drag area
+    moves the window through the bridge, and the close button closes it."""
+    compositor = Compositor(ctx.display)
+    ctx.cleanup.append(compositor.close)
+    d = start(ctx)
+    env = d.env
+    pid = program_pid(d)
+    window = window_of(env, pid, "Lumvex")
+    # GTK's default layout on a bare X server puts every button at the end.
+    d.wait_for("return getComputedStyle(document.documentElement).getPropertyValue('--window-buttons-end')"
+               ".trim() !== '0px'")
+    time.sleep(0.5)
+    subprocess.run(["import", "-window", "root", os.path.join(ctx.shots, "shell-title-bar.png")], env=env, check=False)
+    accent, start_room, end_room = d.execute(CSS_VARIABLES)
+    equal(start_room, "0px", "room at the start")
+    end_px = int(end_room[:-2])
+    check(60 <= end_px <= 200, f"room for three buttons at the end: {end_room}")
+
+    # The page's drag area: a press asks the shell to move the window.
+    d.execute("addEventListener('mousedown', (e) => { if (e.clientY < 56 && e.clientX < 400)"
+              " window.lumvexTest.invoke('plugin:window|start_dragging', {}); });")
+    x0, y0, width, _ = page_origin(d, env, window)
+    xdotool(env, "mousemove", str(x0 + 200), str(y0 + 28))
+    xdotool(env, "mousedown", "1")
+    time.sleep(0.4)
+    for step in range(1, 6):
+        xdotool(env, "mousemove", str(x0 + 200 + 20 * step), str(y0 + 28 + 12 * step))
+        time.sleep(0.08)
+    xdotool(env, "mouseup", "1")
+    deadline = time.time() + 5
+    while page_origin(d, env, window)[:2] == (x0, y0):
+        check(time.time() < deadline, "dragging the top band did not move the window")
+        time.sleep(0.1)
+    moved = page_origin(d, env, window)
+    check(abs(moved[0] - x0 - 100) <= 12 and abs(moved[1] - y0 - 60) <= 12, f"moved from {(x0, y0)} to {moved[:2]}")
+
+    # The close button, last of the three at the end of the band, ends the program.
+    x0, y0, width, _ = moved
+    button = (end_px - 20) // 3
+    xdotool(env, "mousemove", str(x0 + width - 10 - button // 2), str(y0 + 28))
+    xdotool(env, "click", "1")
+    deadline = time.time() + 20
+    while alive(pid):
+        check(time.time() < deadline, "the close button did not close the window")
+        time.sleep(0.1)
 
 
 @case
