@@ -40,12 +40,9 @@ std::optional<bool> portal_color_scheme(GVariant* value) {
   value = unwrap(value);
   if (value == nullptr || !g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32)) return std::nullopt;
   switch (g_variant_get_uint32(value)) {
-    case 1:
-      return true;
-    case 2:
-      return false;
-    default:
-      return std::nullopt;
+    case 1: return true;
+    case 2: return false;
+    default: return std::nullopt;
   }
 }
 

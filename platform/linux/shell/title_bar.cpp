@@ -15,8 +15,8 @@ std::string buttons_of(std::string_view side, bool minimizable, bool maximizable
     const auto comma = side.find(',');
     const std::string_view token = side.substr(0, comma);
     side = comma == std::string_view::npos ? std::string_view{} : side.substr(comma + 1);
-    const bool allowed = (token == "minimize" && minimizable) || (token == "maximize" && maximizable) ||
-                         (token == "close" && closable);
+    const bool allowed =
+        (token == "minimize" && minimizable) || (token == "maximize" && maximizable) || (token == "close" && closable);
     if (!allowed || std::ranges::find(seen, token) != seen.end()) continue;
     seen.emplace_back(token);
     if (!out.empty()) out += ',';

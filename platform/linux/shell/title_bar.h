@@ -12,10 +12,10 @@
 namespace lumvex::linux_shell {
 
 struct TitleBarFacts {
-  bool overlay_requested = false;  // the window's configuration asks for an overlaid title bar
-  bool decorated = true;           // the window has decorations at all
-  bool composited = false;         // the screen has a compositor (client-side shadows and edges work)
-  bool client_side_allowed = true; // the desktop does not force server-side decorations (GTK_CSD=0)
+  bool overlay_requested = false;   // the window's configuration asks for an overlaid title bar
+  bool decorated = true;            // the window has decorations at all
+  bool composited = false;          // the screen has a compositor (client-side shadows and edges work)
+  bool client_side_allowed = true;  // the desktop does not force server-side decorations (GTK_CSD=0)
 };
 
 // True when the program draws the title bar over the page itself; false
@@ -44,7 +44,7 @@ struct WindowButtonRoom {
 };
 
 struct PageStyle {
-  std::optional<std::string> accent;              // "#rrggbb"
+  std::optional<std::string> accent;               // "#rrggbb"
   std::optional<WindowButtonRoom> window_buttons;  // for a window that asked for an overlaid title bar
 };
 

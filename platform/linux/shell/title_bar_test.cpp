@@ -22,12 +22,12 @@ TEST(SplitDecorationLayout, Table) {
     ButtonLayout want;
   } cases[] = {
       {"menu:minimize,maximize,close", true, true, true, {"", "minimize,maximize,close"}},  // GTK's default
-      {"appmenu:close", true, true, true, {"", "close"}},                                    // GNOME's default
+      {"appmenu:close", true, true, true, {"", "close"}},                                   // GNOME's default
       {"close,minimize,maximize:", true, true, true, {"close,minimize,maximize", ""}},
-      {"close,maximize,minimize", true, true, true, {"close,maximize,minimize", ""}},         // no colon: all at the start
+      {"close,maximize,minimize", true, true, true, {"close,maximize,minimize", ""}},  // no colon: all at the start
       {"icon,close:spacer,minimize", true, true, true, {"close", "minimize"}},
-      {"close:close,maximize", true, true, true, {"close", "maximize"}},                      // each once
-      {"minimize,maximize:close", false, false, true, {"", "close"}},                         // what the window allows
+      {"close:close,maximize", true, true, true, {"close", "maximize"}},  // each once
+      {"minimize,maximize:close", false, false, true, {"", "close"}},     // what the window allows
       {"minimize,maximize:close", true, true, false, {"minimize,maximize", ""}},
       {"", true, true, true, {"", ""}},
       {":", true, true, true, {"", ""}},

@@ -136,8 +136,8 @@ void AppShell::set_up_title_bar(Window& w, const shell::WindowConfig& c, GtkWidg
   gtk_widget_set_no_show_all(hidden_bar, TRUE);
   gtk_window_set_titlebar(w.window, hidden_bar);
 
-  const ButtonLayout layout = split_decoration_layout(decoration_layout(), w.minimizable, w.maximizable && c.resizable,
-                                                      w.closable);
+  const ButtonLayout layout =
+      split_decoration_layout(decoration_layout(), w.minimizable, w.maximizable && c.resizable, w.closable);
   GtkWidget* overlay = gtk_overlay_new();
   gtk_container_add(GTK_CONTAINER(overlay), content);
   auto* data = new std::pair<AppShell*, Window*>(this, &w);

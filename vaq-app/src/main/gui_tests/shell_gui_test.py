@@ -426,6 +426,28 @@ def menu_accelerator(ctx):
     time.sleep(0.7)
     subprocess.run(["import", "-window", "root", os.path.join(ctx.shots, "shell-menu.png")], env=env, check=False)
     xdotool(env, "key", "Escape")
+    time.sleep(0.3)
+    # Edit holds the program's Settings…, with its Ctrl shortcut.
+    xdotool(env, "key", "alt+e")
+    time.sleep(0.7)
+    subprocess.run(["import", "-window", "root", os.path.join(ctx.shots, "shell-menu-edit.png")], env=env, check=False)
+    xdotool(env, "key", "s")
+    d.wait_for("return window.lumvexTest.events.filter(e => e.name === 'lumvex://open-settings').length === 2")
+    # The access keys reach About under Help and Quit under File.
+    xdotool(env, "windowfocus", "--sync", window)
+    xdotool(env, "key", "alt+h")
+    time.sleep(0.5)
+    xdotool(env, "key", "a")
+    about = window_of(env, pid, "About Lumvex")
+    xdotool(env, "windowclose", about)
+    xdotool(env, "windowfocus", "--sync", window)
+    xdotool(env, "key", "alt+f")
+    time.sleep(0.5)
+    xdotool(env, "key", "q")
+    deadline = time.time() + 20
+    while alive(pid):
+        check(time.time() < deadline, "File, Quit did not end the program")
+        time.sleep(0.1)
 
 
 @case
