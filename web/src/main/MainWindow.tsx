@@ -991,7 +991,7 @@ export function MainWindow() {
           filtersActive={inCatalog ? catalogFiltersActive(googleFilters) : libraryFiltersActive(filters)}
           onRefresh={onRefresh}
           refreshing={inCatalog ? catalogLoading : scanning}
-          refreshLabel={inCatalog ? "Refresh Catalog (⌘R)" : "Rescan Fonts (⌘R)"}
+          refreshLabel={inCatalog ? "Refresh Catalog (Ctrl+R)" : "Rescan Fonts (Ctrl+R)"}
         />
         <div className="mw-body">
           <ScrollRootContext.Provider value={contentEl}>

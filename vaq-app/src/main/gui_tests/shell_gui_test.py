@@ -646,12 +646,50 @@ def real_page(ctx):
     check(len(faces) >= 4, f"faces {len(faces)}")
     missing = fetch_call(d, "no_such_command")
     equal((missing["status"], missing["body"]), (400, "Command no_such_command not found"), "rejection")
+    # Tooltips name keys as this desktop does.
+    titles = d.execute("return [...document.querySelectorAll('[title]')].map(e => e.title)")
+    check("Grid (Ctrl+1)" in titles and "Show Info (Ctrl+I)" in titles, f"toolbar tooltips {titles}")
+    check(not [t for t in titles if any(mark in t for mark in "\u2318\u2303\u2325\u21e7")],
+          f"tooltips with another system's key signs: {titles}")
+    # No compositor here: the window manager's title bar, no room kept for buttons.
+    equal(d.execute("return getComputedStyle(document.querySelector('.mw-toolbar-row')).paddingRight"), "9.75px",
+          "toolbar end without window buttons")
     for theme in ("light", "dark"):
         fetch_call(d, "plugin:app|set_app_theme", {"theme": theme})
         d.wait_for(f"return matchMedia('(prefers-color-scheme: dark)').matches === {str(theme == 'dark').lower()}")
         time.sleep(0.8)
         facts = picture_facts(d.screenshot(os.path.join(ctx.shots, f"real-page-{theme}.png")))
         check(facts["colours"] >= 4, f"{theme} screenshot of the real page looks blank: {facts}")
+
+
+@case
+def real_page_overlaid(ctx):
+    """The program as shipped with a compositor: its own window buttons over
+    the page's toolbar, which keeps room for them; screenshots of the whole
+    screen, light and dark, large and small."""
+    check(ctx.real_program, "--real-program is needed")
+    compositor = Compositor(ctx.display)
+    ctx.cleanup.append(compositor.close)
+    # GTK's default theme, so that its own widgets follow the theme too.
+    ctx.machine.env.pop("GTK_THEME", None)
+    d = Driver(ctx.real_program, ctx.machine)
+    ctx.cleanup.append(d.close)
+    d.wait_for("return document.querySelector('.mw-toolbar-row') !== null", timeout=30)
+    end = d.wait_for("const v = getComputedStyle(document.documentElement).getPropertyValue('--window-buttons-end')"
+                     ".trim(); return v !== '' && v !== '0px' && v")
+    equal(d.execute("return getComputedStyle(document.querySelector('.mw-toolbar-row')).paddingRight"),
+          f"{9.75 + int(end[:-2])}px", "the toolbar keeps room for the window buttons")
+    window = window_of(d.env, program_pid(d), "Lumvex")
+    for size, (width, height) in (("large", (1200, 780)), ("small", (800, 560))):
+        xdotool(d.env, "windowsize", "--sync", window, str(width), str(height))
+        for theme in ("light", "dark"):
+            fetch_call(d, "plugin:app|set_app_theme", {"theme": theme})
+            d.wait_for(f"return matchMedia('(prefers-color-scheme: dark)').matches === {str(theme == 'dark').lower()}")
+            wanted = (lambda f: f["brightness"] > 150) if theme == "light" else (lambda f: f["brightness"] < 110)
+            settled_picture(d, os.path.join(ctx.shots, f"real-page-overlaid-view-{theme}-{size}.png"), wanted)
+            time.sleep(1.0)  # the compositor's copy of the window
+            subprocess.run(["import", "-window", "root", os.path.join(ctx.shots, f"real-page-overlaid-{theme}-{size}.png")],
+                           env=d.env, check=False)
 
 
 class Context(RunContext):
