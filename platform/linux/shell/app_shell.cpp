@@ -322,7 +322,7 @@ void AppShell::create_context() {
     // Local storage (the page's preferences) persists in the data folder and
     // is shared by every window.
     const std::string base = (*dir / "webview").string();
-    const std::string cache = (*dir / "webview" / "cache").string();
+    const std::string cache = webview_cache_dir(identity().identifier);
     data = webkit_website_data_manager_new("base-data-directory", base.c_str(), "base-cache-directory", cache.c_str(),
                                            nullptr);
   } else {

@@ -177,6 +177,10 @@ inline void answer_failure(const shell::Reply& reply, std::string text) {
   (void)reply.send(shell::Answer::failure(std::move(text)));
 }
 std::string not_supported(std::string_view key);
+// Where WebKit keeps what it can make again (its caches): the user's cache
+// folder ($XDG_CACHE_HOME, else ~/.cache) joined with `identifier` and
+// "webview". What it stores for good stays in the data folder.
+std::string webview_cache_dir(const std::string& identifier);
 // The window icon over the context's constant samples, or null.
 GdkPixbuf* window_icon(const shell::RgbaImage& image);
 

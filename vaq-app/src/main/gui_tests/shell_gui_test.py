@@ -588,6 +588,11 @@ def storage_persists(ctx):
     d = start(ctx)
     equal(d.execute("return localStorage.getItem('lumvex:probe')"), '"kept"', "local storage after a restart")
     check(os.path.isdir(os.path.join(ctx.machine.data_folder, "webview")), "web view data in the data folder")
+    # What WebKit can make again lives in the cache folder, none of it in the data folder.
+    check(os.path.isdir(os.path.join(ctx.machine.cache, "com.kirnalab.lumvex.direct", "webview")),
+          "web view caches in XDG_CACHE_HOME")
+    check(not os.path.exists(os.path.join(ctx.machine.data_folder, "webview", "cache")),
+          "no cache in the data folder")
 
 
 @case
