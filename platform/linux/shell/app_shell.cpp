@@ -11,15 +11,18 @@ namespace lumvex::linux_shell {
 
 namespace {
 
-// Defines window.__LUMVEX_SHELL__ before any page script runs. The label is
-// the only value put into the text, as a JSON string of checked characters.
-std::string shell_object_script(std::string_view label) {
+// Defines window.__LUMVEX_SHELL__ before any page script runs. The label and
+// the packaged origin are the only values put into the text, as JSON strings.
+std::string shell_object_script(std::string_view label, bool development_server) {
   std::string script = R"JS((function () {
   "use strict";
   var listeners = [];
   var shell = {
     label: )JS";
   script += Json(std::string(label)).dump();
+  // A page from the development server calls the program at the packaged
+  // origin, not at its own.
+  if (development_server) script += ",\n    ipcBase: " + Json(std::string(kOrigin)).dump();
   script += R"JS(,
     listen: function (fn) {
       if (typeof fn !== "function") throw new TypeError("listen needs a function");
@@ -61,15 +64,16 @@ std::string valid_utf8(const std::string& text) {
 
 // --- View and window signals -------------------------------------------------
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer self) {
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
       WebKitNavigationAction* action =
           webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-      // Only pages of the packaged origin; a dropped file or a link to any
-      // other address would leave the application's own page.
-      if (uri != nullptr && is_packaged(uri)) {
+      // Only pages of the program's own origin; a dropped file or a link to
+      // any other address would leave the application's own page.
+      if (uri != nullptr && static_cast<AppShell*>(self)->trusted_page(uri)) {
         webkit_policy_decision_use(decision);
       } else {
         webkit_policy_decision_ignore(decision);
@@ -424,7 +428,7 @@ std::expected<Window*, std::string> AppShell::create_window(const shell::WindowC
   w->closable = c.closable;
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  const std::string script = shell_object_script(c.label);
+  const std::string script = shell_object_script(c.label, development_origin().has_value());
   WebKitUserScript* user_script =
       webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -484,7 +488,7 @@ std::expected<Window*, std::string> AppShell::create_window(const shell::WindowC
   }
   paint_background(*w);
   apply_page_style(*w);
-  webkit_web_view_load_uri(w->view, url->c_str());
+  webkit_web_view_load_uri(w->view, page_address(*url).c_str());
   if (c.visible) {
     gtk_widget_show_all(window);
     if (c.focused) gtk_window_present(w->window);

@@ -119,6 +119,16 @@ class AppShell final : public shell::AppHandle {
   // otherwise leaves the window manager's decorations.
   void set_up_title_bar(Window& w, const shell::WindowConfig& config, GtkWidget* content);
 
+  // --- The development server (dev_server.cpp) ---
+  // The development server's origin in a development build; none otherwise.
+  std::optional<std::string> development_origin() const;
+  // A page (or Origin header) of the program's own: the packaged origin, and
+  // in a development build the development server's.
+  bool trusted_page(std::string_view url) const;
+  // Where a window loads a packaged page address: from the development
+  // server in a development build, else from the packaged files.
+  std::string page_address(const std::string& packaged_url) const;
+
   const shell::AppContext& context() const { return context_; }
   const shell::Identity& identity() const { return context_.config.identity; }
   const RunOptions& options() const { return options_; }

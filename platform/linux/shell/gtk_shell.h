@@ -30,8 +30,10 @@ struct RunOptions {
   // automation control and the session's first browsing context is the
   // window `main`. Such a process runs beside others (no single instance).
   bool automation = false;
-  // A development build: developer tools in the views, WebKit's console and
-  // reply defects on stderr.
+  // A development build: pages from the packaged configuration's
+  // development server (whose origin then counts as the program's own),
+  // developer tools in the views, WebKit's console and reply defects on
+  // stderr.
   bool development = false;
 };
 
