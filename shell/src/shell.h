@@ -114,7 +114,7 @@ enum class PredefinedItem {
 
 // A parsed accelerator such as "CmdOrCtrl+,".
 struct Accelerator {
-  bool primary = false;  // Cmd on macOS, Ctrl elsewhere
+  bool primary = false;  // the desktop's primary modifier: Ctrl here
   bool shift = false;
   bool alt = false;
   std::string key;  // the key's character or name: ",", "A", "F11"
