@@ -49,6 +49,10 @@ struct Window {
   int end_room = 0;
   bool overlaid_title_bar = false;
   bool wants_overlay = false;  // its configuration asks for an overlaid title bar
+  // The page asked to move the window from its last press: the move starts
+  // once the pointer leaves the press's spot with the button held, so that a
+  // second press of a double press still reaches the page.
+  bool drag_pending = false;
 };
 
 // One call of the page, on its way to a handler.
@@ -116,7 +120,8 @@ class AppShell final : public shell::AppHandle {
   void apply_page_style(Window& w);
   // Puts the window buttons over the page where the configuration asks for
   // an overlaid title bar and the desktop lets a program draw its own;
-  // otherwise leaves the window manager's decorations.
+  // otherwise leaves the window manager's decorations. Either way the page's
+  // drag areas move the window.
   void set_up_title_bar(Window& w, const shell::WindowConfig& config, GtkWidget* content);
 
   // --- The development server (dev_server.cpp) ---

@@ -11,9 +11,7 @@ std::optional<std::string> AppShell::development_origin() const {
   return origin_of(context_.config.build.dev_url);
 }
 
-bool AppShell::trusted_page(std::string_view url) const {
-  return linux_shell::trusted_page(url, development_origin());
-}
+bool AppShell::trusted_page(std::string_view url) const { return linux_shell::trusted_page(url, development_origin()); }
 
 std::string AppShell::page_address(const std::string& packaged_url) const {
   if (!options_.development) return packaged_url;

@@ -27,9 +27,7 @@ bool window_state(GtkWindow* w, GdkWindowState flag) {
   return gdk != nullptr && (gdk_window_get_state(gdk) & flag) != 0;
 }
 
-Json size_json(int width, int height, int scale) {
-  return Json{{"width", width * scale}, {"height", height * scale}};
-}
+Json size_json(int width, int height, int scale) { return Json{{"width", width * scale}, {"height", height * scale}}; }
 
 Json labels(const AppShell& shell) {
   Json out = Json::array();
@@ -40,8 +38,7 @@ Json labels(const AppShell& shell) {
 void begin_drag(Window& w) {
   auto* press = reinterpret_cast<GdkEventButton*>(w.last_press);
   if (press == nullptr || press->type != GDK_BUTTON_PRESS) return;
-  gtk_window_begin_move_drag(w.window, static_cast<gint>(press->button), static_cast<gint>(press->x_root),
-                             static_cast<gint>(press->y_root), press->time);
+  w.drag_pending = true;  // window_look.cpp starts the move
 }
 
 void run_event(AppShell& shell, Call& call, const std::string& op, const Json& args, std::uint64_t& next_listener) {
@@ -187,8 +184,8 @@ void run_app(AppShell& shell, Call& call, const std::string& op, const Json& arg
     } else if (**theme == "light" || **theme == "dark") {
       shell.set_theme(**theme == "dark");
     } else {
-      return answer_failure(call.reply,
-                            "invalid args `theme` for command `" + call.key + "`: expected \"light\", \"dark\" or null");
+      return answer_failure(
+          call.reply, "invalid args `theme` for command `" + call.key + "`: expected \"light\", \"dark\" or null");
     }
     return answer_json(call.reply, nullptr);
   }

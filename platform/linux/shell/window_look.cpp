@@ -61,6 +61,32 @@ GtkWidget* button_bar(const std::string& layout, GtkAlign side) {
   return bar;
 }
 
+// A move the page asked for starts once the pointer has left the press's
+// spot with the button still held, as GTK's own title bars do.
+gboolean on_view_motion(GtkWidget* view, GdkEventMotion* motion, gpointer self) {
+  Window* w = static_cast<AppShell*>(self)->window_of_view(WEBKIT_WEB_VIEW(view));
+  if (w == nullptr || !w->drag_pending || w->last_press == nullptr) return FALSE;
+  auto* press = reinterpret_cast<GdkEventButton*>(w->last_press);
+  const guint held = press->button == 1 ? GDK_BUTTON1_MASK : press->button == 2 ? GDK_BUTTON2_MASK : GDK_BUTTON3_MASK;
+  if ((motion->state & held) == 0) {
+    w->drag_pending = false;  // released before the page's request came
+    return FALSE;
+  }
+  if (!gtk_drag_check_threshold(view, static_cast<gint>(press->x), static_cast<gint>(press->y),
+                                static_cast<gint>(motion->x), static_cast<gint>(motion->y))) {
+    return FALSE;
+  }
+  w->drag_pending = false;
+  gtk_window_begin_move_drag(w->window, static_cast<gint>(press->button), static_cast<gint>(press->x_root),
+                             static_cast<gint>(press->y_root), motion->time);
+  return FALSE;
+}
+
+gboolean on_view_release(GtkWidget* view, GdkEventButton*, gpointer self) {
+  if (Window* w = static_cast<AppShell*>(self)->window_of_view(WEBKIT_WEB_VIEW(view))) w->drag_pending = false;
+  return FALSE;
+}
+
 void on_buttons_allocated(GtkWidget*, GdkRectangle*, gpointer data) {
   auto* pair = static_cast<std::pair<AppShell*, Window*>*>(data);
   pair->first->apply_page_style(*pair->second);
@@ -120,6 +146,10 @@ void AppShell::apply_page_style(Window& w) {
 }
 
 void AppShell::set_up_title_bar(Window& w, const shell::WindowConfig& c, GtkWidget* content) {
+  gtk_widget_add_events(content, GDK_BUTTON_MOTION_MASK | GDK_BUTTON_RELEASE_MASK);
+  g_signal_connect(content, "motion-notify-event", G_CALLBACK(on_view_motion), this);
+  g_signal_connect(content, "button-release-event", G_CALLBACK(on_view_release), this);
+
   GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(w.window));
   const char* csd = g_getenv("GTK_CSD");
   const TitleBarFacts facts{c.title_bar_style == shell::TitleBarStyle::Overlay, c.decorations,

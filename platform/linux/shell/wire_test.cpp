@@ -135,9 +135,9 @@ TEST(Wire, DevelopmentOriginIsTrustedInADevelopmentBuildOnly) {
       {"http://localhost:5173/index.html?window=settings", false, true},
       {"http://localhost:5173", false, true},
       {"HTTP://LOCALHOST:5173/", false, true},
-      {"http://localhost:5174/", false, false},           // another port
-      {"https://localhost:5173/", false, false},          // another scheme
-      {"http://127.0.0.1:5173/", false, false},           // another host name
+      {"http://localhost:5174/", false, false},   // another port
+      {"https://localhost:5173/", false, false},  // another scheme
+      {"http://127.0.0.1:5173/", false, false},   // another host name
       {"http://localhost:5173@evil.example/", false, false},
       {"http://evil.example/?http://localhost:5173", false, false},
       {"lumvex://elsewhere/index.html", false, false},

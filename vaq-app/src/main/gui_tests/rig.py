@@ -419,3 +419,30 @@ def window_geometry(env, window):
     out = xdotool(env, "getwindowgeometry", "--shell", window)
     values = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
     return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+
+
+class WindowManager:
+    """Openbox on the test's display, once it has announced itself, so that
+    maximising and minimising take effect."""
+
+    def __init__(self, display, machine):
+        env = dict(machine.env)
+        self.process = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        deadline = time.time() + 15
+        while True:
+            out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True,
+                                 text=True, timeout=10).stdout
+            if "window id" in out:
+                break
+            if time.time() > deadline or self.process.poll() is not None:
+                raise RuntimeError("openbox did not start")
+            time.sleep(0.1)
+
+    def close(self):
+        self.process.terminate()
+        try:
+            self.process.wait(5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()

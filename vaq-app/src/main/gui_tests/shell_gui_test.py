@@ -16,7 +16,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from rig import (  # noqa: E402
     Compositor, Driver, Failure, FakePortal, RunContext, WebDriverError, alive, check, children, equal,
-    picture_facts, window_geometry, xdotool,
+    WindowManager, picture_facts, window_geometry, xdotool,
 )
 
 CASES = {}
@@ -401,6 +401,50 @@ def title_bar(ctx):
     while alive(pid):
         check(time.time() < deadline, "the close button did not close the window")
         time.sleep(0.1)
+
+
+def wait_answer(d, key, value, what, timeout=10):
+    deadline = time.time() + timeout
+    while ok(d.invoke(key), key) != value:
+        check(time.time() < deadline, f"{what}: {key} did not become {value}")
+        time.sleep(0.1)
+
+
+@case
+def window_menu(ctx):
+    """Under a window manager: Maximize and Minimize All Windows of the Window
+    menu, reached by their access keys, and a double press in the page's drag
+    area (as the page makes it) maximises and restores the window."""
+    wm = WindowManager(ctx.display, ctx.machine)
+    ctx.cleanup.append(wm.close)
+    d = start(ctx)
+    env = d.env
+    pid = program_pid(d)
+    window = window_of(env, pid, "Lumvex")
+    xdotool(env, "windowfocus", "--sync", window)
+    for maximized in (True, False):
+        xdotool(env, "key", "alt+w")
+        time.sleep(0.5)
+        xdotool(env, "key", "m")
+        wait_answer(d, "plugin:window|is_maximized", maximized, "Window, Maximize")
+
+    # The page's drag area, as the shipped page wires it.
+    d.execute("""addEventListener('mousedown', (e) => {
+      if (e.button !== 0 || e.clientY > 56) return;
+      window.lumvexTest.invoke(e.detail === 2 ? 'plugin:window|internal_toggle_maximize'
+                                              : 'plugin:window|start_dragging', {});
+    });""")
+    for maximized in (True, False):
+        xdotool(env, "mousemove", "--window", window, "300", "28")
+        xdotool(env, "click", "--repeat", "2", "--delay", "120", "1")
+        wait_answer(d, "plugin:window|is_maximized", maximized, "a double press in the drag area")
+        time.sleep(1.5)  # so that the next pair counts as a double press of its own
+
+    xdotool(env, "windowfocus", "--sync", window)
+    xdotool(env, "key", "alt+w")
+    time.sleep(0.5)
+    xdotool(env, "key", "l")
+    wait_answer(d, "plugin:window|is_minimized", True, "Window, Minimize All Windows")
 
 
 @case
