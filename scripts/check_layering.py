@@ -78,8 +78,9 @@ ALLOWED = {
     "core/google_fonts": BASE,
     "core/library": CORE,
     "platform/linux": CORE,
-    "platform/linux/shell": ["shell"],
-    "shell": [],
+    # The bridge reads every call's arguments with the core's JSON reader.
+    "platform/linux/shell": ["shell", "core/util"],
+    "shell": ["core/util"],
     "app": CORE + ["shell"],
     # The engine's records and Result come from the core's base.
     "vaq-engine": BASE,
@@ -88,7 +89,7 @@ ALLOWED = {
     # Benchmarks measure every layer through its own interface.
     "bench": CORE + ["platform/linux", "shell", "app", "vaq-engine", "vaq-app"],
     # The readers of outside input, the command arguments among them.
-    "fuzz": CORE + ["vaq-engine", "app", "shell"],
+    "fuzz": CORE + ["vaq-engine", "app", "shell", "platform/linux/shell"],
 }
 
 # Tests and test support may also use the test support of what they may
@@ -165,6 +166,7 @@ def self_test():
         "lumvex-core/src/util/a.cpp": '#include "lumvex-core/util/paths.h"\n#include <vector>\n',
         "platform/linux/a.cpp": '#include "lumvex-core/activation/activator.h"\n#include <fontconfig/fontconfig.h>\n',
         "platform/linux/shell/a.cpp": '#include "shell/shell.h"\n#include <gtk/gtk.h>\n',
+        "shell/src/a.cpp": '#include "lumvex-core/util/json_value.h"\n',
         "app/src/commands/a.cpp": '#include "lumvex-core/library/library.h"\n#include "shell/shell.h"\n',
         "vaq-engine/src/rules/a.cpp": '#include "lumvex-core/models/font.h"\n',
         "vaq-app/src/main/main.cpp": '#include "platform/linux/shell/window.h"\n#include "app/lib/builder.h"\n',

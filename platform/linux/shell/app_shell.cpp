@@ -19,7 +19,7 @@ std::string shell_object_script(std::string_view label) {
   var listeners = [];
   var shell = {
     label: )JS";
-  script += Json(std::string(label)).dump();
+  json::append_quoted(script, label);
   script += R"JS(,
     listen: function (fn) {
       if (typeof fn !== "function") throw new TypeError("listen needs a function");

@@ -109,7 +109,7 @@ TEST(WebviewWindowOptions, RefusedOptionsNameTheirKey) {
 TEST(WebviewWindowOptions, PagePathsThatStayInsideThePackage) {
   for (const char* url : {"index.html", "/index.html", "index.html?window=settings", "a/b.html#x", "a/b:c?x=1:2"}) {
     SCOPED_TRACE(url);
-    nlohmann::json options{{"label", "w"}, {"url", url}};
+    const auto options = json::Value::object({{"label", json::Value::string("w")}, {"url", json::Value::string(url)}});
     EXPECT_TRUE(window_config_from_webview_options(options).has_value());
   }
 }
