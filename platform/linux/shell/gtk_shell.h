@@ -8,6 +8,7 @@
 
 #include <expected>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/context/app_context.h"
@@ -51,5 +52,12 @@ struct RunOptions {
 // those not started are cancelled), then the loop ends.
 [[nodiscard]] std::expected<void, RunFailure> run(shell::Builder builder, shell::AppContext context, RunOptions options,
                                                   std::vector<std::string> args);
+
+// Shows why the program cannot start in an error dialog (`title` on the
+// window, `headline` in bold, `text` below it, selectable) and returns once
+// it is closed: true. Answers false at once, showing nothing, when no display
+// can be opened. For failures before or after `run`, on the thread that
+// calls it.
+bool show_startup_failure(std::string_view title, std::string_view headline, std::string_view text);
 
 }  // namespace lumvex::linux_shell
