@@ -9,10 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "app/lib/setup.h"
 #include "platform/linux/shell/gtk_shell.h"
 #include "shell/context/app_context.h"
 #include "shell/context/packaged_assets.h"
 #include "vaq-app/lib/builder.h"
+#ifdef LUMVEX_TEST_GOOGLE_FONTS_SERVICE
+#include "app/commands/google_service.h"
+#endif
 
 namespace {
 
@@ -69,7 +73,13 @@ int fail(const std::string& line, bool automation) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  shell::Builder builder = lumvex_vaq_app_lib::builder();
+  lumvex_app_lib::SetupEnvironment setup_env = lumvex_app_lib::SetupEnvironment::of_process();
+#ifdef LUMVEX_TEST_GOOGLE_FONTS_SERVICE
+  // The end-to-end test program only: its installs go to the tests' local
+  // HTTPS service. The shipped program has no such switch.
+  setup_env.google_fonts = lumvex::commands::google_fonts_service_from_env();
+#endif
+  shell::Builder builder = lumvex_vaq_app_lib::builder(std::move(setup_env));
   std::vector<std::string> args(argv, argv + argc);
   lumvex::linux_shell::RunOptions options = lumvex::linux_shell::take_run_options(args);
 #ifdef LUMVEX_DEVELOPMENT_BUILD
