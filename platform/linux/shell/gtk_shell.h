@@ -29,7 +29,9 @@ struct RunFailure {
 struct RunOptions {
   // Accept a WebKitWebDriver session: every view is created under
   // automation control and the session's first browsing context is the
-  // window `main`. Such a process runs beside others (no single instance).
+  // window `main`. Such a process is one instance per data folder: it runs
+  // beside the user's own and beside sessions on other data folders, and a
+  // second start on the same data folder joins the first.
   bool automation = false;
   // A development build: developer tools in the views, WebKit's console and
   // reply defects on stderr.
@@ -40,9 +42,10 @@ struct RunOptions {
 // left for GTK): "--automation".
 [[nodiscard]] RunOptions take_run_options(std::vector<std::string>& args);
 
-// Runs the application until it quits. One instance per user: when another
-// process with the same identifier runs, that one presents its main window
-// and this call returns at once, successfully.
+// Runs the application until it quits. One instance per user (per data
+// folder for automation sessions): when another process of the same
+// instance runs, that one presents its main window and this call returns at
+// once, successfully, without opening the store.
 //
 // Order: the menu factory on this thread before the event loop runs; then,
 // once the loop runs, every configured window (the page starts loading), then

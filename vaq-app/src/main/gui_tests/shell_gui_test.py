@@ -469,6 +469,38 @@ def single_instance(ctx):
 
 
 @case
+def single_instance_automation(ctx):
+    """Automation sessions are one instance per data folder: a second start
+    on the same folder joins the first and never opens the store; one on a
+    folder of its own runs beside it."""
+    d = start(ctx)
+    env = ctx.machine.env
+    first = program_pid(d)
+    store = os.path.join(ctx.machine.data_folder, "library.sqlite")
+    check(os.path.isfile(store), "the first session's store")
+    second = subprocess.run([ctx.program, "--automation"], env=env, capture_output=True, text=True, timeout=60)
+    equal(second.returncode, 0, f"the second start's status ({second.stderr!r})")
+    check(alive(first), "the first session keeps running")
+    equal(len(xdotool(env, "search", "--onlyvisible", "--name", "^Lumvex$").split()), 1, "one Lumvex window")
+    equal(ok(d.invoke("load_library"), "the first session after the second start")["summary"]["total_fonts"] >= 0,
+          True, "the first session answers")
+
+    # Another data folder: another instance, with a store of its own.
+    other_data = os.path.join(ctx.machine.root, "other-data")
+    other_env = dict(env, XDG_DATA_HOME=other_data)
+    other = subprocess.Popen([ctx.program, "--automation"], env=other_env, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+    ctx.cleanup.append(lambda: (other.kill(), other.wait()))
+    other_store = os.path.join(other_data, os.path.basename(ctx.machine.data_folder), "library.sqlite")
+    deadline = time.time() + 30
+    while not os.path.isfile(other_store):
+        check(other.poll() is None, f"the session on another data folder ended with {other.returncode}")
+        check(time.time() < deadline, "no store in the other data folder")
+        time.sleep(0.2)
+    check(alive(first) and other.poll() is None, "both sessions run")
+
+
+@case
 def setup_failure(ctx):
     """A store that cannot open ends the start with status 101, one line on
     stderr and, for a person at the desktop, a dialog with the same text; in
