@@ -107,6 +107,15 @@ def bridge(ctx):
     rejected(d.invoke("plugin:opener|reveal_item_in_dir", {"paths": [ctx.machine.root + "/no-such-file"]}),
              "The path does not exist: " + ctx.machine.root + "/no-such-file", "reveal of a missing path")
 
+    # The shell's operations answer the same invalid-args text as the
+    # program's own commands.
+    rejected(d.invoke("plugin:window|set_title", {"value": 3}),
+             "invalid args `value` for command `plugin:window|set_title`: invalid type: integer `3`, expected a string",
+             "a shell operation's wrong type")
+    rejected(d.invoke("plugin:event|emit", {}),
+             "invalid args `event` for command `plugin:event|emit`: command plugin:event|emit missing required key event",
+             "a shell operation's missing key")
+
     # Bodies nested far beyond the reader's limit get the one invalid-args
     # text and leave the program running.
     for key, head, first in (("plugin:opener|open_url", '{"url":"https://fonts.google.com/","x":', "url"),
