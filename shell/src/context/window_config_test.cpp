@@ -95,6 +95,9 @@ TEST(WebviewWindowOptions, RefusedOptionsNameTheirKey) {
       {R"({"label": "w", "center": 1})", "center"},
       {R"({"label": "w", "x": 5})", "y"},
       {R"({"label": "w", "options": []})", "options"},
+      // A key given twice is refused rather than the last one taken.
+      {R"({"label": "w", "label": "main"})", "label"},
+      {R"({"label": "w", "options": {"url": "index.html", "url": "https://evil.example/"}})", "url"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
