@@ -7,7 +7,7 @@ libraries of the platform are included only by platform code.
     check_layering.py --self-test    check that wrong edges are found
 
 Prints one line per wrong include and exits 1 when there is any. The rows
-are the architecture's arrows: the core includes nothing of the platform, the platform includes core interfaces, the shell nothing of ours,
+are the architecture's arrows: the core includes nothing of the platform, the platform includes core interfaces, the shell only the core's util (its JSON reader),
 and so on. A component may always include itself.
 """
 
