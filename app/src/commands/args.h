@@ -54,6 +54,12 @@ std::expected<std::vector<Uuid>, json::Error> read_uuid_list(const json::Value& 
 // argument reader, shared with the shell's operations.
 using Body = shell::CallArgs;
 
+// The failure text for `key` of `command`: the bridge's one text
+// (shell::invalid_args), under the name the command layer's callers use.
+inline std::string failure_text(std::string_view command, std::string_view key, std::string_view reason) {
+  return shell::invalid_args(command, key, reason);
+}
+
 template <class T>
 std::expected<T, std::string> read_key(const Body& body, const Key<T>& key) {
   auto found = body.find(key.name);
