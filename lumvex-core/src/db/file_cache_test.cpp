@@ -40,7 +40,7 @@ TEST(FileCache, StoresAndLoadsFilesWithTheirFacesAndStamps) {
   };
   ASSERT_TRUE(db.upsert_files(files));
   EXPECT_EQ(query_store(db, "SELECT fonts_json, scanner_version FROM font_files WHERE path = '/fonts/Empty.ttf'"),
-            "[]|5");
+            "[]|6");
 
   auto cache = db.load_file_cache();
   ASSERT_TRUE(cache) << cache.error().display();
@@ -77,14 +77,14 @@ TEST(FileCache, ReplaceDropsEveryOldRowIncludingOtherScannerVersions) {
   TempDir dir;
   auto db = open_store(dir);
   ASSERT_TRUE(db.upsert_files({file_with("/old/a.ttf", {"A"}, 1, 1)}));
-  exec_store(db, "INSERT INTO font_files VALUES ('/old/v4.ttf', 1, 1, 4, '[]')");
+  exec_store(db, "INSERT INTO font_files VALUES ('/old/v5.ttf', 1, 1, 5, '[]')");
   auto cache = db.load_file_cache();
   ASSERT_TRUE(cache);
-  EXPECT_FALSE(cache->contains("/old/v4.ttf"));
+  EXPECT_FALSE(cache->contains("/old/v5.ttf"));
   EXPECT_TRUE(cache->contains("/old/a.ttf"));
 
   ASSERT_TRUE(db.replace_file_cache({file_with("/new/b.ttf", {"B"}, 3, 3)}));
-  EXPECT_EQ(query_store(db, "SELECT path, scanner_version FROM font_files"), "/new/b.ttf|5");
+  EXPECT_EQ(query_store(db, "SELECT path, scanner_version FROM font_files"), "/new/b.ttf|6");
   ASSERT_TRUE(db.replace_file_cache({}));
   EXPECT_EQ(query_store(db, "SELECT count(*) FROM font_files"), "0");
 }

@@ -21,7 +21,7 @@ namespace lumvex::db {
 inline constexpr std::int64_t SCHEMA_VERSION = 3;
 
 // Written into every file-cache row; rows of any other value are not loaded.
-inline constexpr std::int64_t SCANNER_VERSION = 5;
+inline constexpr std::int64_t SCANNER_VERSION = 6;
 
 // The recorded active flag per font file, keyed like scanner::FileCache.
 using ActivationStates = std::map<std::string, bool>;
