@@ -66,6 +66,14 @@ class LibraryDb {
   [[nodiscard]] Result<void> upsert_files(const std::vector<scanner::ScannedFile>& files);
   // One transaction: every row goes, then the given files are inserted.
   [[nodiscard]] Result<void> replace_file_cache(const std::vector<scanner::ScannedFile>& files);
+  // One transaction that leaves the rows replace_file_cache would leave with
+  // the files of `after`, writing only what differs from `before` (the cache
+  // the store holds now, as load_file_cache answered it and later writes
+  // changed it): rows of other scanner versions and of files only in
+  // `before` go, files new or changed in `after` are written. Nothing is
+  // written when the two are equal, so a scan that changed nothing costs no
+  // serialisation. Answers whether the two differ.
+  [[nodiscard]] Result<bool> update_file_cache(const scanner::FileCache& before, const scanner::FileCache& after);
   // Drops the rows of every file at any depth below the folder.
   [[nodiscard]] Result<void> remove_files_under(const std::filesystem::path& folder);
 

@@ -230,6 +230,14 @@ class Library {
 
   // Asks the environment for the desktop's font files.
   void refresh_protected_files();
+  // rebuild_fonts with the activator's answer already asked for.
+  [[nodiscard]] Result<void> rebuild_with(std::optional<activation::PathSet> available);
+  // After a merge that changed neither the file cache nor the protection:
+  // rebuilds only when the available files differ from the last rebuild's.
+  [[nodiscard]] Result<void> rebuild_unless_unchanged();
+  // Sets `is_active` of every listed face from `available`, or from the
+  // recorded states when it is absent.
+  [[nodiscard]] Result<void> apply_activation(const std::optional<activation::PathSet>& available);
   void note_put(const std::string& key);
   void note_removed(std::filesystem::path folder, std::vector<std::filesystem::path> covered_by);
   std::vector<std::filesystem::path> default_dir_paths() const;
@@ -247,6 +255,9 @@ class Library {
   std::optional<paths::PathSet> protected_files_;
   std::uint64_t scan_generation_ = 0;
   ChangeRecord changes_;
+  // The available files the face list was last rebuilt with, while nothing
+  // else has changed the list since; absent otherwise.
+  std::optional<activation::PathSet> rebuilt_with_;
 };
 
 // The data folders of the two builds, in order (direct, sandboxed); empty

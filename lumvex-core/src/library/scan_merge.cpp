@@ -81,14 +81,17 @@ Result<void> Library::apply_scan(std::vector<scanner::ScannedFile> files) {
     }
   }
 
-  std::vector<scanner::ScannedFile> rows;
-  rows.reserve(merged.size());
-  for (const auto& [key, file] : merged) rows.push_back(file);
-  if (auto stored = db_.replace_file_cache(rows); !stored) return stored;
+  // The store holds what the cache holds: only the difference is written.
+  auto stored = db_.update_file_cache(file_cache_, merged);
+  if (!stored) return fail(std::move(stored.error()));
 
   file_cache_ = std::move(merged);
   changes_ = ChangeRecord{};
+  std::optional<paths::PathSet> protected_before = std::move(protected_files_);
   refresh_protected_files();
+  // A rescan that found every file as it was (every start) leaves the list
+  // as it stands unless fontconfig's answer changed.
+  if (!*stored && protected_files_ == protected_before) return rebuild_unless_unchanged();
   return rebuild_fonts();
 }
 

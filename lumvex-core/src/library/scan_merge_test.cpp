@@ -13,6 +13,7 @@
 namespace lumvex::library {
 namespace {
 
+using testkit::FaceOptions;
 using testkit::LibraryRig;
 using testkit::make_file;
 
@@ -235,6 +236,66 @@ TEST(ApplyScan, AStoreFailureLeavesEverythingAsItWas) {
 
 // The own Google Fonts folder is no root that keeps a removed watched
 // folder's files: they leave until a scan finds them through that root.
+// A rescan that finds every file as it was (every start) writes nothing and
+// keeps the list, but the list still follows the available files and the
+// desktop's font files, both of which can change without any file changing.
+TEST(ApplyScan, AnUnchangedScanStillFollowsAvailabilityAndProtection) {
+  LibraryRig rig;
+  const auto sys = rig.system_fonts / "s.ttf";
+  const auto user = rig.user_fonts / "u.ttf";
+  rig.activator.add_available(sys);
+  rig.activator.add_available(user);
+  FaceOptions read_protected;
+  read_protected.is_protected = true;
+  const std::vector<scanner::ScannedFile> files = {make_file(sys, {"S"}, read_protected), make_file(user, {"U"})};
+  std::optional<paths::PathSet> desktop;  // no answer: the reader's protection holds
+  rig.protected_files = [&] { return desktop; };
+  auto lib = rig.open(files);
+  ASSERT_TRUE(lib.has_value()) << lib.error().display();
+  auto listed = [&] {
+    std::vector<std::string> out;
+    for (const models::Font& f : lib->fonts()) {
+      out.push_back(f.family + (f.is_active ? "+" : "-") + (f.is_system_protected ? "p" : ""));
+    }
+    return out;
+  };
+  const std::vector<std::string> both{"S+p", "U+"};
+  EXPECT_EQ(listed(), both);
+
+  // Nothing changed: the same list, and the store's rows are not rewritten
+  // (a row changed behind the library's back stays as it is).
+  auto store = rig.store();
+  ASSERT_TRUE(store.upsert_files({make_file(user, {"Changed behind"})}));
+  ASSERT_TRUE(lib->apply_scan(files).has_value());
+  EXPECT_EQ(listed(), both);
+  auto rows = store.load_file_cache();
+  ASSERT_TRUE(rows.has_value());
+  EXPECT_EQ(rows->at(user.string()).fonts.at(0).family, "Changed behind");
+
+  // Switched off elsewhere: the user face is listed off, the protected one
+  // leaves the list, and comes back once it is available again.
+  rig.activator.set_available({});
+  ASSERT_TRUE(lib->apply_scan(files).has_value());
+  EXPECT_EQ(listed(), std::vector<std::string>{"U-"});
+  rig.activator.set_available({sys, user});
+  ASSERT_TRUE(lib->apply_scan(files).has_value());
+  EXPECT_EQ(listed(), both);
+
+  // The desktop's font files decide protection at every merge.
+  desktop = paths::PathSet{user};
+  ASSERT_TRUE(lib->apply_scan(files).has_value());
+  EXPECT_EQ(listed(), (std::vector<std::string>{"S+", "U+p"}));
+
+  // Only a file that changed is written.
+  std::vector<scanner::ScannedFile> changed = files;
+  changed[0].stamp.size += 1;
+  ASSERT_TRUE(lib->apply_scan(changed).has_value());
+  rows = store.load_file_cache();
+  ASSERT_TRUE(rows.has_value());
+  EXPECT_EQ(rows->at(sys.string()).stamp, changed[0].stamp);
+  EXPECT_EQ(rows->at(user.string()).fonts.at(0).family, "Changed behind");
+}
+
 TEST(RemoveWatchedFolder, InsideTheGoogleFontsFolderDropsItsFiles) {
   LibraryRig rig;
   const auto family = rig.data_dir / "Google Fonts/Fam";
