@@ -18,8 +18,8 @@
 // during the runs (reset before each run where the kernel allows it).
 //
 // The library rows run what the rescan command runs: the scan plan and the
-// copy of the file cache, the scan, the merge into the store (SQLite in a
-// temporary folder) and the snapshot the page is answered with. A cold one
+// file cache's stamps, the scan against them, the merge into the store
+// (SQLite in a temporary folder) and the snapshot the page is answered with. A cold one
 // starts from an empty store; a warm one from the store the previous scan
 // left. The activator lists every file found, as fontconfig does.
 //
@@ -176,11 +176,11 @@ struct BenchLibrary {
     const auto t0 = std::chrono::steady_clock::now();
     auto plan = lib.scan_plan();
     if (!plan) die("scan plan", plan.error());
-    lumvex::scanner::FileCache cache = lib.scan_cache();
-    auto scanned = plan->scan(std::move(cache), options);
+    const lumvex::scanner::StampCache stamps = lib.scan_stamps();
+    auto scanned = plan->scan_changes(stamps, options);
     if (!scanned) die("scan", scanned.error());
-    const std::size_t files = scanned->scanned_files.size();
-    if (auto applied = lib.apply_scan(std::move(scanned->scanned_files)); !applied) die("merge", applied.error());
+    const std::size_t files = scanned->unchanged.size() + scanned->read.size();
+    if (auto applied = lib.apply_scan(std::move(*scanned)); !applied) die("merge", applied.error());
     auto snapshot = lib.snapshot();
     if (!snapshot) die("snapshot", snapshot.error());
     const auto t1 = std::chrono::steady_clock::now();

@@ -117,48 +117,29 @@ Result<void> LibraryDb::replace_file_cache(const std::vector<scanner::ScannedFil
   return write_files(conn_, INSERT_FILE, true, files);
 }
 
-Result<bool> LibraryDb::update_file_cache(const scanner::FileCache& before, const scanner::FileCache& after) {
-  // Both are in key order: one walk finds what went and what came or changed.
-  std::vector<const scanner::ScannedFile*> gone;
-  std::vector<const scanner::ScannedFile*> changed;
-  auto b = before.begin();
-  auto a = after.begin();
-  while (b != before.end() || a != after.end()) {
-    if (a == after.end() || (b != before.end() && b->first < a->first)) {
-      gone.push_back(&b->second);
-      ++b;
-    } else if (b == before.end() || a->first < b->first) {
-      changed.push_back(&a->second);
-      ++a;
-    } else {
-      if (!(a->second == b->second)) changed.push_back(&a->second);
-      ++a;
-      ++b;
-    }
-  }
-
+Result<void> LibraryDb::update_files(std::span<const scanner::ScannedFile* const> put,
+                                     std::span<const scanner::ScannedFile* const> gone) {
   auto tx = Transaction::begin(conn_);
   if (!tx) return fail(std::move(tx.error()));
   // Rows no load answers (other scanner versions) leave as a replacement
   // would take them.
   auto others = Statement::prepare(conn_, DELETE_OTHER_VERSIONS);
   if (!others) return fail(std::move(others.error()));
-  if (auto r = others->bind(1, SCANNER_VERSION); !r) return fail(std::move(r.error()));
-  if (auto r = others->run(); !r) return fail(std::move(r.error()));
+  if (auto r = others->bind(1, SCANNER_VERSION); !r) return r;
+  if (auto r = others->run(); !r) return r;
   if (!gone.empty()) {
     auto stmt = Statement::prepare(conn_, DELETE_FILE);
     if (!stmt) return fail(std::move(stmt.error()));
     for (const scanner::ScannedFile* file : gone) {
       stmt->reset();
-      if (auto r = stmt->bind(1, stored_path_text(file->path)); !r) return fail(std::move(r.error()));
-      if (auto r = stmt->run(); !r) return fail(std::move(r.error()));
+      if (auto r = stmt->bind(1, stored_path_text(file->path)); !r) return r;
+      if (auto r = stmt->run(); !r) return r;
     }
   }
-  if (!changed.empty()) {
-    if (auto r = write_files(conn_, UPSERT_FILE, false, changed); !r) return fail(std::move(r.error()));
+  if (!put.empty()) {
+    if (auto r = write_files(conn_, UPSERT_FILE, false, put); !r) return r;
   }
-  if (auto r = tx->commit(); !r) return fail(std::move(r.error()));
-  return !gone.empty() || !changed.empty();
+  return tx->commit();
 }
 
 Result<void> LibraryDb::remove_files_under(const std::filesystem::path& folder) {

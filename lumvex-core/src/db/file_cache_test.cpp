@@ -71,11 +71,6 @@ TEST(FileCache, UpdateEndsWhereReplaceEndsWritingOnlyTheDifference) {
   const std::vector<scanner::ScannedFile> new_files = {file_with("/f/a.ttf", {"A"}, 1, 1),
                                                        file_with("/f/b.ttf", {"B2"}, 2, 2),  // changed
                                                        file_with("/f/d.ttf", {"D"}, 1, 1)};  // new; c.ttf gone
-  auto cache_of = [](const std::vector<scanner::ScannedFile>& files) {
-    scanner::FileCache cache;
-    for (const auto& f : files) cache.emplace(f.path.native(), f);
-    return cache;
-  };
   const std::string rows = "SELECT path, modified_ns, size, fonts_json, scanner_version FROM font_files ORDER BY path";
 
   TempDir replaced_dir, updated_dir;
@@ -86,23 +81,15 @@ TEST(FileCache, UpdateEndsWhereReplaceEndsWritingOnlyTheDifference) {
     exec_store(*db, "INSERT INTO font_files VALUES ('/old/v5.ttf', 1, 1, 5, '[]')");
   }
   ASSERT_TRUE(replaced.replace_file_cache(new_files));
-  auto before = updated.load_file_cache();
-  ASSERT_TRUE(before);
   // A row the update has no reason to touch, marked behind its back.
   exec_store(updated, "UPDATE font_files SET fonts_json = '[]' WHERE path = '/f/a.ttf'");
-  auto changed = updated.update_file_cache(*before, cache_of(new_files));
-  ASSERT_TRUE(changed);
-  EXPECT_TRUE(*changed);
+  const std::vector<const scanner::ScannedFile*> put = {&new_files[1], &new_files[2]};
+  const std::vector<const scanner::ScannedFile*> gone = {&old_files[2]};
+  ASSERT_TRUE(updated.update_files(put, gone));
   EXPECT_EQ(query_store(updated, "SELECT fonts_json FROM font_files WHERE path = '/f/a.ttf'"), "[]");
   // Apart from the marked row, the rows of a replacement.
   exec_store(replaced, "UPDATE font_files SET fonts_json = '[]' WHERE path = '/f/a.ttf'");
   EXPECT_EQ(query_store(updated, rows), query_store(replaced, rows));
-
-  // Equal caches: nothing differs, nothing is written.
-  auto same = updated.update_file_cache(cache_of(new_files), cache_of(new_files));
-  ASSERT_TRUE(same);
-  EXPECT_FALSE(*same);
-  EXPECT_EQ(query_store(updated, "SELECT fonts_json FROM font_files WHERE path = '/f/a.ttf'"), "[]");
 }
 
 TEST(FileCache, PathsAreStoredNormalisedAndAsValidUtf8) {

@@ -66,14 +66,13 @@ class LibraryDb {
   [[nodiscard]] Result<void> upsert_files(const std::vector<scanner::ScannedFile>& files);
   // One transaction: every row goes, then the given files are inserted.
   [[nodiscard]] Result<void> replace_file_cache(const std::vector<scanner::ScannedFile>& files);
-  // One transaction that leaves the rows replace_file_cache would leave with
-  // the files of `after`, writing only what differs from `before` (the cache
-  // the store holds now, as load_file_cache answered it and later writes
-  // changed it): rows of other scanner versions and of files only in
-  // `before` go, files new or changed in `after` are written. Nothing is
-  // written when the two are equal, so a scan that changed nothing costs no
-  // serialisation. Answers whether the two differ.
-  [[nodiscard]] Result<bool> update_file_cache(const scanner::FileCache& before, const scanner::FileCache& after);
+  // One transaction that brings the rows from the cache the store holds now
+  // to that cache without `gone` and with `put` (a row of the same path
+  // replaced whole), and drops the rows of other scanner versions: the rows
+  // replace_file_cache would leave, writing only the difference, so a scan
+  // that changed nothing serialises nothing.
+  [[nodiscard]] Result<void> update_files(std::span<const scanner::ScannedFile* const> put,
+                                          std::span<const scanner::ScannedFile* const> gone);
   // Drops the rows of every file at any depth below the folder.
   [[nodiscard]] Result<void> remove_files_under(const std::filesystem::path& folder);
 

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <unordered_set>
 #include <vector>
 
 #include "lumvex-core/library/library.h"
@@ -56,6 +58,60 @@ scanner::FileCache Library::scan_cache() const {
   return copy;
 }
 
+scanner::StampCache Library::scan_stamps() const { return scanner::stamps_of(file_cache_); }
+
+Result<void> Library::apply_scan(scanner::ScanChanges changes) {
+  // Worked out first, written to the store, then made in place: what the
+  // cache no longer holds and the files read anew. The entries of unchanged
+  // files are neither copied nor moved.
+  FileCache read;
+  for (scanner::ScannedFile& file : changes.read) {
+    std::string key = key_of(file.path);
+    read.insert_or_assign(std::move(key), std::move(file));
+  }
+  std::unordered_set<std::string_view> found(changes.unchanged.begin(), changes.unchanged.end());
+  for (const auto& [key, file] : read) found.insert(key);
+  // Files put meanwhile keep their entry as it stands; files of folders
+  // dropped meanwhile were dropped from the cache then, and those read anew
+  // stay out (as in the merge of a whole scan result).
+  if (changes_.open) {
+    for (const std::string& key : changes_.put) {
+      read.erase(key);
+      found.insert(key);
+    }
+    for (const Removal& removal : changes_.removed) {
+      std::erase_if(read, [&](const auto& entry) {
+        return paths::lies_under(std::string_view(entry.first), std::string_view(removal.folder.native())) &&
+               !paths::lies_under_any(entry.first, removal.covered_by);
+      });
+    }
+  }
+  std::vector<std::string> gone;
+  for (const auto& [key, file] : file_cache_) {
+    if (!found.contains(key)) gone.push_back(key);
+  }
+  return store_and_rebuild(std::move(gone), std::move(read));
+}
+
+Result<void> Library::store_and_rebuild(std::vector<std::string> gone, FileCache read) {
+  std::vector<const scanner::ScannedFile*> put, dropped;
+  for (const auto& [key, file] : read) {
+    const auto it = file_cache_.find(key);
+    if (it == file_cache_.end() || !(it->second == file)) put.push_back(&file);
+  }
+  for (const std::string& key : gone) dropped.push_back(&file_cache_.at(key));
+  if (auto stored = db_.update_files(put, dropped); !stored) return stored;
+
+  const bool changed = !put.empty() || !dropped.empty();
+  for (const std::string& key : gone) file_cache_.erase(key);
+  for (auto& [key, file] : read) file_cache_.insert_or_assign(key, std::move(file));
+  changes_ = ChangeRecord{};
+  std::optional<paths::PathSet> protected_before = std::move(protected_files_);
+  refresh_protected_files();
+  if (!changed && protected_files_ == protected_before) return rebuild_unless_unchanged();
+  return rebuild_fonts();
+}
+
 Result<void> Library::apply_scan(std::vector<scanner::ScannedFile> files) {
   FileCache merged;
   for (scanner::ScannedFile& file : files) {
@@ -82,17 +138,11 @@ Result<void> Library::apply_scan(std::vector<scanner::ScannedFile> files) {
   }
 
   // The store holds what the cache holds: only the difference is written.
-  auto stored = db_.update_file_cache(file_cache_, merged);
-  if (!stored) return fail(std::move(stored.error()));
-
-  file_cache_ = std::move(merged);
-  changes_ = ChangeRecord{};
-  std::optional<paths::PathSet> protected_before = std::move(protected_files_);
-  refresh_protected_files();
-  // A rescan that found every file as it was (every start) leaves the list
-  // as it stands unless fontconfig's answer changed.
-  if (!*stored && protected_files_ == protected_before) return rebuild_unless_unchanged();
-  return rebuild_fonts();
+  std::vector<std::string> gone;
+  for (const auto& [key, file] : file_cache_) {
+    if (!merged.contains(key)) gone.push_back(key);
+  }
+  return store_and_rebuild(std::move(gone), std::move(merged));
 }
 
 Result<void> Library::add_watched_folder(const std::filesystem::path& folder) {

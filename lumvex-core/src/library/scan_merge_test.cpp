@@ -39,6 +39,22 @@ std::vector<std::string> listed_files(const Library& lib) {
   return out;
 }
 
+// A scan against stamps that found `files`: those whose stamp the stamps
+// hold are named unchanged, the rest were read.
+scanner::ScanChanges changes_against(const scanner::StampCache& stamps, std::vector<scanner::ScannedFile> files) {
+  scanner::ScanChanges changes;
+  for (scanner::ScannedFile& f : files) {
+    std::string key = paths::normalize(std::string_view(f.path.native()));
+    const auto it = stamps.find(key);
+    if (it != stamps.end() && it->second.stamp == f.stamp) {
+      changes.unchanged.push_back(std::move(key));
+    } else {
+      changes.read.push_back(std::move(f));
+    }
+  }
+  return changes;
+}
+
 std::vector<std::string> sorted(std::vector<std::string> v) {
   std::ranges::sort(v);
   return v;
@@ -162,41 +178,56 @@ TEST(ApplyScan, LaysChangesMadeDuringTheScanOverItsResult) {
        {"installed.ttf", "u.ttf"}},
   };
 
-  for (const Case& c : cases) {
-    LibraryRig rig;
-    Paths p;
-    p.user = rig.user_fonts;
-    p.watched = rig.tmp.path() / "watched";
-    p.family_dir = rig.data_dir / "Google Fonts/Fam";
-    p.in_user = p.user / "u.ttf";
-    p.in_watched = p.watched / "w.ttf";
-    p.new_in_watched = p.watched / "w2.ttf";
-    p.installed = p.family_dir / "installed.ttf";
-    testkit::make_dir(p.watched);
-    auto lib = rig.open({make_file(p.in_user, {"U"}), make_file(p.in_watched, {"W"}), make_file(p.installed, {"Fam"}),
-                         make_file(rig.user_fonts / "gone.ttf", {"Gone"})},
-                        {p.watched});
-    ASSERT_TRUE(lib.has_value()) << c.name << ": " << lib.error().display();
+  // Both forms of a scan result: the whole list, and the changes against
+  // the stamps taken with the plan (a file whose stamp matched is only
+  // named).
+  for (const bool against_stamps : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(against_stamps ? "against stamps" : "whole result");
+      LibraryRig rig;
+      Paths p;
+      p.user = rig.user_fonts;
+      p.watched = rig.tmp.path() / "watched";
+      p.family_dir = rig.data_dir / "Google Fonts/Fam";
+      p.in_user = p.user / "u.ttf";
+      p.in_watched = p.watched / "w.ttf";
+      p.new_in_watched = p.watched / "w2.ttf";
+      p.installed = p.family_dir / "installed.ttf";
+      testkit::make_dir(p.watched);
+      auto lib = rig.open({make_file(p.in_user, {"U"}), make_file(p.in_watched, {"W"}), make_file(p.installed, {"Fam"}),
+                           make_file(rig.user_fonts / "gone.ttf", {"Gone"})},
+                          {p.watched});
+      ASSERT_TRUE(lib.has_value()) << c.name << ": " << lib.error().display();
 
-    if (c.plan) {
-      ASSERT_TRUE(lib->scan_plan().has_value());
+      if (c.plan) {
+        ASSERT_TRUE(lib->scan_plan().has_value());
+      }
+      const scanner::StampCache stamps = lib->scan_stamps();
+      c.meanwhile(*lib, p);
+      // What the scan found, from the folders as they were when it started
+      // ("gone.ttf" has left the disk).
+      std::vector<scanner::ScannedFile> found = {make_file(p.in_user, {"U"}), make_file(p.in_watched, {"W"}),
+                                                 make_file(p.new_in_watched, {"W2"}), make_file(p.installed, {"Fam"})};
+      if (against_stamps) {
+        ASSERT_TRUE(lib->apply_scan(changes_against(stamps, std::move(found))).has_value()) << c.name;
+      } else {
+        ASSERT_TRUE(lib->apply_scan(std::move(found)).has_value()) << c.name;
+      }
+
+      std::vector<std::string> names;
+      for (const auto& [key, file] : lib->file_cache()) names.push_back(file.path.filename().string());
+      EXPECT_EQ(sorted(names), c.expected) << c.name;
+      EXPECT_EQ(stored_keys(rig), cache_keys(lib->file_cache())) << c.name;
+      EXPECT_EQ(listed_files(*lib), cache_keys(lib->file_cache())) << c.name;
+
+      // The record ends with the merge: the next scan's result stands alone.
+      if (against_stamps) {
+        ASSERT_TRUE(lib->apply_scan(changes_against(lib->scan_stamps(), {make_file(p.in_user, {"U"})})).has_value());
+      } else {
+        ASSERT_TRUE(lib->apply_scan({make_file(p.in_user, {"U"})}).has_value());
+      }
+      EXPECT_EQ(cache_keys(lib->file_cache()), (std::vector<std::string>{p.in_user.string()})) << c.name;
     }
-    c.meanwhile(*lib, p);
-    // What the scan found, from the folders as they were when it started
-    // ("gone.ttf" has left the disk).
-    std::vector<scanner::ScannedFile> found = {make_file(p.in_user, {"U"}), make_file(p.in_watched, {"W"}),
-                                               make_file(p.new_in_watched, {"W2"}), make_file(p.installed, {"Fam"})};
-    ASSERT_TRUE(lib->apply_scan(std::move(found)).has_value()) << c.name;
-
-    std::vector<std::string> names;
-    for (const auto& [key, file] : lib->file_cache()) names.push_back(file.path.filename().string());
-    EXPECT_EQ(sorted(names), c.expected) << c.name;
-    EXPECT_EQ(stored_keys(rig), cache_keys(lib->file_cache())) << c.name;
-    EXPECT_EQ(listed_files(*lib), cache_keys(lib->file_cache())) << c.name;
-
-    // The record ends with the merge: the next scan's result stands alone.
-    ASSERT_TRUE(lib->apply_scan({make_file(p.in_user, {"U"})}).has_value());
-    EXPECT_EQ(cache_keys(lib->file_cache()), (std::vector<std::string>{p.in_user.string()})) << c.name;
   }
 }
 
@@ -225,13 +256,17 @@ TEST(ApplyScan, AStoreFailureLeavesEverythingAsItWas) {
                   .exec("CREATE TRIGGER refuse BEFORE INSERT ON font_files BEGIN SELECT RAISE(ABORT, 'full'); END;")
                   .has_value());
 
-  auto applied = lib->apply_scan({make_file(rig.user_fonts / "b.ttf", {"B"})});
-  ASSERT_FALSE(applied.has_value());
-  EXPECT_EQ(applied.error().display(), "Database error: full");
   const std::vector<std::string> before = {a.string()};
-  EXPECT_EQ(cache_keys(lib->file_cache()), before);
-  EXPECT_EQ(stored_keys(rig), before);
-  EXPECT_EQ(listed_files(*lib), before);
+  for (const bool against_stamps : {false, true}) {
+    const std::vector<scanner::ScannedFile> found = {make_file(a, {"A"}), make_file(rig.user_fonts / "b.ttf", {"B"})};
+    auto applied =
+        against_stamps ? lib->apply_scan(changes_against(lib->scan_stamps(), found)) : lib->apply_scan(found);
+    ASSERT_FALSE(applied.has_value());
+    EXPECT_EQ(applied.error().display(), "Database error: full");
+    EXPECT_EQ(cache_keys(lib->file_cache()), before);
+    EXPECT_EQ(stored_keys(rig), before);
+    EXPECT_EQ(listed_files(*lib), before);
+  }
 }
 
 // The own Google Fonts folder is no root that keeps a removed watched
