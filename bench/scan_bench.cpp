@@ -25,8 +25,9 @@
 //
 // Goals, printed beside the figures (p50 against p50):
 // - a warm rescan as the library makes it takes at most 15 % of a cold one,
-//   both for the scan alone (the cached records handed over) and through the
-//   library service;
+//   both for the scan alone (against the cache's stamps) and through the
+//   library service; one stat of every file, the floor of any rescan, is
+//   printed beside them;
 // - a process that makes one cold scan takes at most a tenth of one fc-query
 //   process reading the same files (both from starting to exiting).
 //
@@ -34,6 +35,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -103,6 +105,23 @@ Run measure(F&& scan_once) {
   r.peak_kib = status_kib("VmHWM");
   r.files = out.scanned_files.size();
   for (const ScannedFile& f : out.scanned_files) r.faces += f.fonts.size();
+  return r;
+}
+
+// A scan against the cache's stamps, as the library makes it.
+Run measure_changes(const ScanPlan& plan, const StampCache& stamps, const ScanOptions& options) {
+  reset_peak();
+  const auto t0 = std::chrono::steady_clock::now();
+  auto changes = plan.scan_changes(stamps, options);
+  const auto t1 = std::chrono::steady_clock::now();
+  if (!changes) {
+    std::fprintf(stderr, "scan failed: %s\n", changes.error().display().c_str());
+    std::exit(1);
+  }
+  Run r;
+  r.seconds = std::chrono::duration<double>(t1 - t0).count();
+  r.peak_kib = status_kib("VmHWM");
+  r.files = changes->unchanged.size() + changes->read.size();
   return r;
 }
 
@@ -281,7 +300,8 @@ int main(int argc, char** argv) {
   FileCache cache;
   for (const ScannedFile& f : first.scanned_files) cache.emplace(f.path, f);
 
-  Samples cold, warm, handed, library_cold, library_warm;
+  Samples cold, warm, handed, stamped, library_cold, library_warm;
+  const StampCache stamps = stamps_of(cache);
   if (warm_only) {
     for (int i = 0; i < runs; ++i) {
       FileCache copy = cache;
@@ -301,14 +321,32 @@ int main(int argc, char** argv) {
     print("library rescan (warm)", library_warm);
     return 0;
   }
+  // The floor of any rescan: one stat of every file found, nothing else.
+  auto stat_floor = [&] {
+    reset_peak();
+    const auto t0 = std::chrono::steady_clock::now();
+    std::size_t regular = 0;
+    for (const ScannedFile& f : first.scanned_files) {
+      struct stat st {};
+      if (::stat(f.path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ++regular;
+    }
+    Run r;
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    r.peak_kib = status_kib("VmHWM");
+    r.files = regular;
+    return r;
+  };
+  Samples floor;
   // Interleaved, so that a change in the machine's load touches all alike.
   BenchLibrary warm_library(plan, available);
   (void)warm_library.rescan(options);
   for (int i = 0; i < runs; ++i) {
+    floor.runs.push_back(stat_floor());
     cold.runs.push_back(measure([&] { return scan_or_die(plan.scan(FileCache{}, options)); }));
     warm.runs.push_back(measure([&] { return scan_or_die(plan.scan(cache, options)); }));
     FileCache copy = cache;  // the library hands the scan a copy of its cache
     handed.runs.push_back(measure([&] { return scan_or_die(plan.scan(std::move(copy), options)); }));
+    stamped.runs.push_back(measure_changes(plan, stamps, options));
     {
       BenchLibrary fresh(plan, available);
       library_cold.runs.push_back(fresh.rescan(options));
@@ -317,12 +355,16 @@ int main(int argc, char** argv) {
   }
 
   print_header();
+  print("one stat per file", floor);
   print("cold scan", cold);
   print("warm rescan (copied)", warm);
   print("warm rescan (handed)", handed);
+  print("warm rescan (stamps)", stamped);
   print("library rescan (cold)", library_cold);
   print("library rescan (warm)", library_warm);
-  verdict("warm rescan (handed) / cold scan", handed.p50() / cold.p50(), kWarmGoal);
+  std::printf("%-40s %6.1f %%   (the floor)\n", "one stat per file / cold scan", 100.0 * floor.p50() / cold.p50());
+  verdict("warm rescan (stamps) / cold scan", stamped.p50() / cold.p50(), kWarmGoal);
+  std::printf("%-40s %6.1f %%\n", "warm rescan (handed) / cold scan", 100.0 * handed.p50() / cold.p50());
   verdict("library rescan: warm / cold", library_warm.p50() / library_cold.p50(), kWarmGoal);
   std::printf("%-40s %6.1f %%   (the cache copied in the scan)\n", "warm rescan (copied) / cold scan",
               100.0 * warm.p50() / cold.p50());

@@ -119,6 +119,9 @@ Result<void> LibraryDb::replace_file_cache(const std::vector<scanner::ScannedFil
 
 Result<void> LibraryDb::update_files(std::span<const scanner::ScannedFile* const> put,
                                      std::span<const scanner::ScannedFile* const> gone) {
+  // Rows of other versions only remain after a version change, whose first
+  // scan reads every file again and so writes.
+  if (put.empty() && gone.empty()) return {};
   auto tx = Transaction::begin(conn_);
   if (!tx) return fail(std::move(tx.error()));
   // Rows no load answers (other scanner versions) leave as a replacement

@@ -68,9 +68,10 @@ class LibraryDb {
   [[nodiscard]] Result<void> replace_file_cache(const std::vector<scanner::ScannedFile>& files);
   // One transaction that brings the rows from the cache the store holds now
   // to that cache without `gone` and with `put` (a row of the same path
-  // replaced whole), and drops the rows of other scanner versions: the rows
-  // replace_file_cache would leave, writing only the difference, so a scan
-  // that changed nothing serialises nothing.
+  // replaced whole), dropping the rows of other scanner versions as well:
+  // the rows replace_file_cache would leave, writing only the difference.
+  // With nothing to put or drop nothing is done, so a scan that changed
+  // nothing serialises nothing.
   [[nodiscard]] Result<void> update_files(std::span<const scanner::ScannedFile* const> put,
                                           std::span<const scanner::ScannedFile* const> gone);
   // Drops the rows of every file at any depth below the folder.

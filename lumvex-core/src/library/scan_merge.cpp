@@ -29,9 +29,12 @@ Result<scanner::ScanPlan> Library::scan_plan() {
 
   if (const auto available = activator_->available_font_paths()) {
     for (const auto& path : *available) {
-      const std::filesystem::path file(path);
-      if (utf8::lossy(file.native()).find("/PrivateFrameworks/") != std::string::npos) continue;
-      plan.extra_files.push_back(file);
+      // Valid text (nearly every path) is searched as it stands.
+      const std::string& text = path.native();
+      const bool framework = utf8::is_valid(text) ? text.find("/PrivateFrameworks/") != std::string::npos
+                                                  : utf8::lossy(text).find("/PrivateFrameworks/") != std::string::npos;
+      if (framework) continue;
+      plan.extra_files.push_back(path);
     }
   }
   for (const auto& [key, file] : file_cache_) {
