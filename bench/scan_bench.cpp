@@ -1,4 +1,4 @@
-// bench-deps: lumvex_scanner lumvex_library lumvex_platform lumvex_base_testing
+// bench-deps: lumvex_scanner lumvex_library lumvex_platform
 //
 // Cold scan (empty cache) and warm rescan (nothing changed) of font folders,
 // the same through the library service as the rescan command makes it (the
@@ -54,7 +54,6 @@
 #include "lumvex-core/library/library.h"
 #include "lumvex-core/scanner/discovery/discovery.h"
 #include "lumvex-core/scanner/discovery/scan.h"
-#include "lumvex-core/util/testing/temp_dir.h"
 #include "platform/linux/system_fonts.h"
 
 extern char** environ;
@@ -163,10 +162,30 @@ void verdict(const char* what, double ratio, double goal) {
               ratio <= goal ? "met" : "NOT MET");
 }
 
+// A fresh folder under the temporary folder, removed with everything in it.
+struct TempFolder {
+  fs::path path;
+  TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "lumvex-scan-bench-XXXXXX").native();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      std::perror("mkdtemp");
+      std::exit(1);
+    }
+    path = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  fs::path operator/(std::string_view name) const { return path / name; }
+};
+
 // A library over its own store in a temporary folder, scanning the plan's
 // roots with the plan's face system; its activator lists `available`.
 struct BenchLibrary {
-  lumvex::testkit::TempDir dir{"lumvex-scan-bench"};
+  TempFolder dir;
   std::optional<lumvex::library::Library> library;
 
   BenchLibrary(const ScanPlan& plan, const lumvex::activation::PathSet& available) {
@@ -179,7 +198,7 @@ struct BenchLibrary {
     env.default_dirs = plan.roots;
     env.faces = plan.system;
     auto lib = lumvex::library::Library::with_parts(std::move(*db), std::make_unique<bench::MemoryActivator>(available),
-                                                    dir.path(), std::move(env));
+                                                    dir.path, std::move(env));
     if (!lib) {
       std::fprintf(stderr, "library failed: %s\n", lib.error().display().c_str());
       std::exit(1);
