@@ -72,16 +72,11 @@ Result<void> Library::apply_scan(scanner::ScanChanges changes) {
     std::string key = key_of(file.path);
     read.insert_or_assign(std::move(key), std::move(file));
   }
-  std::unordered_set<std::string_view> found(changes.unchanged.begin(), changes.unchanged.end());
-  for (const auto& [key, file] : read) found.insert(key);
   // Files put meanwhile keep their entry as it stands; files of folders
   // dropped meanwhile were dropped from the cache then, and those read anew
   // stay out (as in the merge of a whole scan result).
   if (changes_.open) {
-    for (const std::string& key : changes_.put) {
-      read.erase(key);
-      found.insert(key);
-    }
+    for (const std::string& key : changes_.put) read.erase(key);
     for (const Removal& removal : changes_.removed) {
       std::erase_if(read, [&](const auto& entry) {
         return paths::lies_under(std::string_view(entry.first), std::string_view(removal.folder.native())) &&
@@ -89,6 +84,10 @@ Result<void> Library::apply_scan(scanner::ScanChanges changes) {
       });
     }
   }
+  // Views of keys that stay put from here on.
+  std::unordered_set<std::string_view> found(changes.unchanged.begin(), changes.unchanged.end());
+  for (const auto& [key, file] : read) found.insert(key);
+  if (changes_.open) found.insert(changes_.put.begin(), changes_.put.end());
   std::vector<std::string> gone;
   for (const auto& [key, file] : file_cache_) {
     if (!found.contains(key)) gone.push_back(key);
