@@ -41,9 +41,11 @@ class FontconfigActivator final : public activation::FontActivator {
   [[nodiscard]] Result<void> unregister(const std::filesystem::path& path) override;
   // Always present.
   std::optional<activation::PathSet> available_font_paths() override;
-  [[nodiscard]] std::vector<Result<void>> activate_bulk(const std::vector<std::filesystem::path>& files,
-                                                        bool session_only) override;
-  [[nodiscard]] std::vector<Result<void>> deactivate_bulk(const std::vector<std::filesystem::path>& files) override;
+  // Both hand back the listing they read to check the change, whenever they
+  // read one.
+  [[nodiscard]] activation::BulkOutcome activate_bulk(const std::vector<std::filesystem::path>& files,
+                                                      bool session_only) override;
+  [[nodiscard]] activation::BulkOutcome deactivate_bulk(const std::vector<std::filesystem::path>& files) override;
 
  private:
   // Removes the reject entries of each target (by its own path or a link's)

@@ -19,6 +19,15 @@ namespace lumvex::activation {
 // case-sensitively.
 using PathSet = paths::PathSet;
 
+// The answer of a bulk operation: one outcome per path, in the order given,
+// and the font files the font manager offers after the change when it read
+// them back while making it (absent: it did not, and `available_font_paths`
+// tells).
+struct BulkOutcome {
+  std::vector<Result<void>> results;
+  std::optional<PathSet> available;
+};
+
 // The interface to the system font manager. Every failure is
 // CoreError::Activation with the caller's path and a reason.
 class FontActivator {
@@ -38,13 +47,14 @@ class FontActivator {
   // Switches many files at once and answers one outcome per path, in the
   // order given: the outcome, and the state left behind, that calling
   // `activate` for each path in that order would give. A failure on one
-  // path does not stop the others. The shared default is exactly that loop;
-  // a font manager whose every change is costly overrides it to make one
-  // change for the whole list.
-  [[nodiscard]] virtual std::vector<Result<void>> activate_bulk(const std::vector<std::filesystem::path>& paths,
-                                                                bool session_only);
+  // path does not stop the others. The shared default is exactly that loop
+  // (and reads no availability); a font manager whose every change is
+  // costly overrides it to make one change for the whole list, and hands
+  // back the availability it read to check the change, so that the caller
+  // need not list the fonts once more.
+  [[nodiscard]] virtual BulkOutcome activate_bulk(const std::vector<std::filesystem::path>& paths, bool session_only);
   // The same for `deactivate`.
-  [[nodiscard]] virtual std::vector<Result<void>> deactivate_bulk(const std::vector<std::filesystem::path>& paths);
+  [[nodiscard]] virtual BulkOutcome deactivate_bulk(const std::vector<std::filesystem::path>& paths);
 };
 
 // The activator of the system font manager for the running user. Defined by

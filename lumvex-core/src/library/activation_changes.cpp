@@ -31,15 +31,15 @@ Result<ActivationReport> Library::set_active(std::span<const Uuid> ids, bool act
     }
   }
 
-  const bool can_report = activator_->available_font_paths().has_value();
   // The whole request is one bulk operation: a font manager whose every
   // change is costly makes one change for all files, with the outcome per
   // file that one call per file would give.
   std::vector<std::filesystem::path> files;
   files.reserve(targets.size());
   for (const Target& target : targets) files.push_back(target.path);
-  std::vector<Result<void>> outcomes;
-  if (!files.empty()) outcomes = active ? activator_->activate_bulk(files, false) : activator_->deactivate_bulk(files);
+  activation::BulkOutcome outcome;
+  if (!files.empty()) outcome = active ? activator_->activate_bulk(files, false) : activator_->deactivate_bulk(files);
+  const std::vector<Result<void>>& outcomes = outcome.results;
   std::vector<std::filesystem::path> switched;
   for (std::size_t i = 0; i < targets.size(); ++i) {
     if (i >= outcomes.size()) {
@@ -54,13 +54,14 @@ Result<ActivationReport> Library::set_active(std::span<const Uuid> ids, bool act
     }
     switched.push_back(targets[i].path);
   }
-  // Recorded together, and only for an activator that cannot tell.
-  if (!can_report) {
-    if (auto recorded = db_.set_activation_states(switched, active); !recorded)
-      return fail(std::move(recorded.error()));
-  }
+  // Recorded together. An activator that cannot tell goes by the record; for
+  // one that can, the record is what rebuilds its own when that is damaged.
+  if (auto recorded = db_.set_activation_states(switched, active); !recorded) return fail(std::move(recorded.error()));
 
-  if (auto refreshed = refresh_activation_state(); !refreshed) return fail(std::move(refreshed.error()));
+  // The availability the activator read back with the change, else asked.
+  if (auto refreshed = outcome.available ? apply_availability(outcome.available) : refresh_activation_state();
+      !refreshed)
+    return fail(std::move(refreshed.error()));
 
   ActivationReport report;
   for (const models::Font& face : fonts_) {

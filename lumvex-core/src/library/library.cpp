@@ -128,15 +128,16 @@ Result<void> Library::rebuild_fonts() {
     // folder); the desktop's font files replace it.
     for (models::Font& f : fonts_) f.is_system_protected = protected_files_->contains(f.path);
   }
-  if (auto refreshed = refresh_activation_state(); !refreshed) return refreshed;
-  if (activator_->available_font_paths().has_value()) {
-    std::erase_if(fonts_, [](const models::Font& f) { return !f.is_active && f.is_system_protected; });
-  }
+  // One listing serves both the flags and the protected faces to drop.
+  const auto available = activator_->available_font_paths();
+  if (auto refreshed = apply_availability(available); !refreshed) return refreshed;
+  if (available) std::erase_if(fonts_, [](const models::Font& f) { return !f.is_active && f.is_system_protected; });
   return {};
 }
 
-Result<void> Library::refresh_activation_state() {
-  const auto available = activator_->available_font_paths();
+Result<void> Library::refresh_activation_state() { return apply_availability(activator_->available_font_paths()); }
+
+Result<void> Library::apply_availability(const std::optional<paths::PathSet>& available) {
   if (available) {
     std::unordered_set<std::string> keys;
     for (const auto& path : *available) keys.insert(key_of(std::filesystem::path(path)));

@@ -230,6 +230,9 @@ class Library {
 
   // Asks the environment for the desktop's font files.
   void refresh_protected_files();
+  // `refresh_activation_state` with the activator's answer given: the
+  // available files, or absent for the recorded states.
+  [[nodiscard]] Result<void> apply_availability(const std::optional<paths::PathSet>& available);
   void note_put(const std::string& key);
   void note_removed(std::filesystem::path folder, std::vector<std::filesystem::path> covered_by);
   std::vector<std::filesystem::path> default_dir_paths() const;

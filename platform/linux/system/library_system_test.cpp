@@ -185,7 +185,8 @@ TEST(SystemLibrary, BulkSwitchingAnswersWhatOneCallPerFileAnswers) {
 }
 
 // Switching a request costs the same number of fontconfig loads whether it
-// names 3 files or 40.
+// names 3 files or 40, and no more than the activator needs to make and
+// check the change.
 TEST(SystemLibrary, SwitchingManyFilesCostsAFixedNumberOfFontconfigLoads) {
   auto loads_for = [](std::size_t count) -> std::pair<std::uint64_t, std::uint64_t> {
     SystemLibrary rig;
@@ -220,8 +221,11 @@ TEST(SystemLibrary, SwitchingManyFilesCostsAFixedNumberOfFontconfigLoads) {
   const auto few = loads_for(3);
   const auto many = loads_for(40);
   EXPECT_EQ(many, few);
-  EXPECT_LE(few.first, 4u);
-  EXPECT_LE(few.second, 5u);
+  // Off: one listing to name the entries, one to check them, which also
+  // gives the faces their new state. On: one to find the files that need a
+  // new link, one to check them.
+  EXPECT_EQ(few.first, 2u);
+  EXPECT_EQ(few.second, 2u);
 }
 
 }  // namespace

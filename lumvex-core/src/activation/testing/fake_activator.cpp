@@ -15,6 +15,7 @@ struct FakeActivator::State {
   PathSet available;
   bool can_report = true;
   bool applies_changes = true;
+  bool hands_back_availability = true;
   std::vector<Failure> failures;
   std::vector<ActivatorCall> calls;
   std::vector<BulkCall> bulk_calls;
@@ -40,12 +41,12 @@ struct FakeActivator::State {
     return {};
   }
 
-  std::vector<Result<void>> run_bulk(ActivatorOp op, const std::vector<std::filesystem::path>& paths,
-                                     bool session_only) {
+  BulkOutcome run_bulk(ActivatorOp op, const std::vector<std::filesystem::path>& paths, bool session_only) {
     bulk_calls.push_back({op, paths, op == ActivatorOp::Activate && session_only});
-    std::vector<Result<void>> out;
-    out.reserve(paths.size());
-    for (const auto& p : paths) out.push_back(run(op, p, session_only));
+    BulkOutcome out;
+    out.results.reserve(paths.size());
+    for (const auto& p : paths) out.results.push_back(run(op, p, session_only));
+    if (can_report && hands_back_availability) out.available = available;
     return out;
   }
 };
@@ -70,6 +71,11 @@ void FakeActivator::set_can_report(bool can_report) {
 void FakeActivator::set_applies_changes(bool applies) {
   std::lock_guard lock(state_->mutex);
   state_->applies_changes = applies;
+}
+
+void FakeActivator::set_hands_back_availability(bool hands_back) {
+  std::lock_guard lock(state_->mutex);
+  state_->hands_back_availability = hands_back;
 }
 
 void FakeActivator::fail_on(ActivatorOp op, const std::filesystem::path& path, std::string reason) {
@@ -143,13 +149,12 @@ std::optional<PathSet> FakeActivator::available_font_paths() {
   return state_->available;
 }
 
-std::vector<Result<void>> FakeActivator::activate_bulk(const std::vector<std::filesystem::path>& paths,
-                                                       bool session_only) {
+BulkOutcome FakeActivator::activate_bulk(const std::vector<std::filesystem::path>& paths, bool session_only) {
   std::lock_guard lock(state_->mutex);
   return state_->run_bulk(ActivatorOp::Activate, paths, session_only);
 }
 
-std::vector<Result<void>> FakeActivator::deactivate_bulk(const std::vector<std::filesystem::path>& paths) {
+BulkOutcome FakeActivator::deactivate_bulk(const std::vector<std::filesystem::path>& paths) {
   std::lock_guard lock(state_->mutex);
   return state_->run_bulk(ActivatorOp::Deactivate, paths, false);
 }

@@ -12,7 +12,8 @@
 // `deactivate` removes it, `unregister` removes it too, and
 // `available_font_paths` answers the set. A bulk operation is logged once
 // among the bulk requests and then path by path in the call log, as the
-// single call that stands for each path.
+// single call that stands for each path, and hands back the set it leaves
+// (when it can report), as a font manager that reads its list back does.
 
 #include <cstddef>
 #include <filesystem>
@@ -65,6 +66,9 @@ class FakeActivator : public FontActivator {
   // false: successful operations leave the available set as it is (a font
   // manager that reports success but changes nothing).
   void set_applies_changes(bool applies);
+  // false: bulk operations hand back no availability, as the interface's
+  // own loop does.
+  void set_hands_back_availability(bool hands_back);
 
   // `op` on `path` (path equality) fails with `error` from now on, changing
   // nothing. Without an error: CoreError::activation(path, reason).
@@ -91,9 +95,8 @@ class FakeActivator : public FontActivator {
   [[nodiscard]] Result<void> deactivate(const std::filesystem::path& path) override;
   [[nodiscard]] Result<void> unregister(const std::filesystem::path& path) override;
   std::optional<PathSet> available_font_paths() override;
-  [[nodiscard]] std::vector<Result<void>> activate_bulk(const std::vector<std::filesystem::path>& paths,
-                                                        bool session_only) override;
-  [[nodiscard]] std::vector<Result<void>> deactivate_bulk(const std::vector<std::filesystem::path>& paths) override;
+  [[nodiscard]] BulkOutcome activate_bulk(const std::vector<std::filesystem::path>& paths, bool session_only) override;
+  [[nodiscard]] BulkOutcome deactivate_bulk(const std::vector<std::filesystem::path>& paths) override;
 
  private:
   struct State;
