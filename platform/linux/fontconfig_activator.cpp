@@ -81,7 +81,15 @@ std::vector<Result<void>> FontconfigActivator::enable(const std::vector<fs::path
   std::unordered_map<std::string, std::vector<std::size_t>> by_target;
   for (std::size_t i = 0; i < targets.size(); ++i) by_target[targets[i].native()].push_back(i);
 
-  const std::vector<std::string> before = layer_.rejected_files();
+  const auto read = layer_.rejected_files();
+  if (!read) {
+    // A file that cannot be read is never written over.
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      out[i] = fail(CoreError::activation(files[i], std::string(kConfUnreadable) + read.error()));
+    }
+    return out;
+  }
+  const std::vector<std::string>& before = *read;
   std::vector<std::string> kept;
   std::vector<bool> had_entries(files.size(), false);
   for (const std::string& entry : before) {
@@ -210,7 +218,13 @@ activation::BulkOutcome FontconfigActivator::deactivate_bulk(const std::vector<f
   }
   const std::map<std::string, fs::path> links = layer_.links();
 
-  std::vector<std::string> entries = layer_.rejected_files();
+  auto read = layer_.rejected_files();
+  if (!read) {
+    // A file that cannot be read is never written over.
+    for (const std::size_t i : open) outcomes.fail_with(i, files[i], std::string(kConfUnreadable) + read.error());
+    return {outcomes.take(), std::move(before)};
+  }
+  std::vector<std::string> entries = std::move(*read);
   std::unordered_set<std::string> entry_set(entries.begin(), entries.end());
   struct Pending {
     std::size_t index;
@@ -322,5 +336,21 @@ Result<void> FontconfigActivator::unregister(const fs::path& path) {
 }
 
 std::optional<activation::PathSet> FontconfigActivator::available_font_paths() { return layer_.available(); }
+
+Result<std::optional<fs::path>> FontconfigActivator::set_aside_damaged_record() {
+  auto kept = layer_.set_aside_damaged_conf();
+  if (!kept) return fail(CoreError::activation(layer_.locations().conf_file, kept.error()));
+  return *kept;
+}
+
+std::optional<activation::PathSet> FontconfigActivator::switched_off_paths() {
+  auto entries = layer_.rejected_files();
+  if (!entries) return std::nullopt;
+  // An entry names the file itself, one of its links or a name fontconfig
+  // lists it under; each stands for the file it reaches.
+  PathSet out;
+  for (const std::string& entry : *entries) out.insert(paths::normalize(layer_.map_to_target(fs::path(entry))));
+  return out;
+}
 
 }  // namespace lumvex::platform

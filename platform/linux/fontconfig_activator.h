@@ -41,6 +41,12 @@ class FontconfigActivator final : public activation::FontActivator {
   [[nodiscard]] Result<void> unregister(const std::filesystem::path& path) override;
   // Always present.
   std::optional<activation::PathSet> available_font_paths() override;
+  // The conf file is the record: one that cannot be read is moved aside
+  // (FontconfigLayer::set_aside_damaged_conf).
+  [[nodiscard]] Result<std::optional<std::filesystem::path>> set_aside_damaged_record() override;
+  // The files the conf file's reject entries reach; absent while it cannot
+  // be read.
+  std::optional<activation::PathSet> switched_off_paths() override;
   // Both hand back the listing they read to check the change, whenever they
   // read one.
   [[nodiscard]] activation::BulkOutcome activate_bulk(const std::vector<std::filesystem::path>& files,

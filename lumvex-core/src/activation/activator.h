@@ -44,6 +44,22 @@ class FontActivator {
   [[nodiscard]] virtual Result<void> unregister(const std::filesystem::path& path) = 0;
   // The font files the font manager offers now; absent when it cannot tell.
   virtual std::optional<PathSet> available_font_paths() = 0;
+  // For a font manager that keeps its record of switched-off files in a
+  // file of its own that others can edit (fontconfig's conf file): when
+  // that record cannot be read, moves the damaged file aside (it is never
+  // deleted), starts an empty record in its place and answers where the
+  // damaged file now is; the caller then switches off again what it has
+  // recorded itself. Absent when the record reads, there is none, or the
+  // font manager keeps no such file (the default). Fails when the damaged
+  // file cannot be moved; it then stays as it is and no change is written
+  // over it.
+  [[nodiscard]] virtual Result<std::optional<std::filesystem::path>> set_aside_damaged_record() {
+    return std::optional<std::filesystem::path>{};
+  }
+  // The files such a record names as switched off; absent for a font
+  // manager without one (the default) and while the record cannot be read.
+  virtual std::optional<PathSet> switched_off_paths() { return std::nullopt; }
+
   // Switches many files at once and answers one outcome per path, in the
   // order given: the outcome, and the state left behind, that calling
   // `activate` for each path in that order would give. A failure on one

@@ -9,6 +9,8 @@
 namespace lumvex::library {
 
 Result<ActivationReport> Library::set_active(std::span<const Uuid> ids, bool active) {
+  // A record damaged since the library opened is rebuilt before it changes.
+  if (auto checked = check_activation_record(false); !checked) return fail(std::move(checked.error()));
   const std::unordered_set<Uuid, UuidHash> wanted(ids.begin(), ids.end());
 
   struct Target {

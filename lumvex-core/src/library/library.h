@@ -144,7 +144,10 @@ class Library {
 
   // Switches the files of the given faces on or off with one bulk call of
   // the activator for all of them (one outcome per file); refuses protected
-  // faces when switching off.
+  // faces when switching off. The new state of every switched file is
+  // recorded in the store, whether or not the activator can report (for an
+  // activator that can, the record rebuilds its own when that is damaged,
+  // which is checked first).
   [[nodiscard]] Result<ActivationReport> set_active(std::span<const Uuid> ids, bool active);
 
   // --- Collections and smart collections -------------------------------
@@ -230,6 +233,13 @@ class Library {
 
   // Asks the environment for the desktop's font files.
   void refresh_protected_files();
+  // When the activator's own record of switched-off files cannot be read,
+  // has it set aside and switches off again the files the store records as
+  // off, noting what it did for the snapshot. `mirror`: when the record
+  // reads, the store's states are brought in line with it (at opening, so
+  // that the store holds what a damaged record would lose, also for files
+  // switched off before the store kept states for such an activator).
+  [[nodiscard]] Result<void> check_activation_record(bool mirror);
   // `refresh_activation_state` with the activator's answer given: the
   // available files, or absent for the recorded states.
   [[nodiscard]] Result<void> apply_availability(const std::optional<paths::PathSet>& available);
@@ -250,6 +260,7 @@ class Library {
   std::optional<paths::PathSet> protected_files_;
   std::uint64_t scan_generation_ = 0;
   ChangeRecord changes_;
+  std::optional<models::ActivationRecovery> activation_recovery_;
 };
 
 // The data folders of the two builds, in order (direct, sandboxed); empty

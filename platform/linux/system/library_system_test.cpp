@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <optional>
 #include <set>
 #include <string>
@@ -88,6 +89,66 @@ TEST(SystemLibrary, WatchedFolderFontIsRegisteredUnderItsOwnPath) {
   EXPECT_EQ(faces_of(*library, serif).size(), 1u);
   EXPECT_EQ(library->fonts().size(), 1u);
   EXPECT_TRUE(faces_of(*library, serif)[0]->is_active);
+}
+
+// A damaged conf file loses none of the user's choices: the next opening
+// keeps the damaged file beside the new one, switches off again what the
+// store recorded (also files switched off before the store kept states,
+// taken from the conf file while it still read), and says so in the
+// snapshot; a separate fontconfig program then lists none of those files.
+TEST(SystemLibrary, ADamagedConfFileIsRebuiltFromTheRecordedStates) {
+  SystemLibrary rig;
+  const fs::path sans = rig.sandbox.copy_font(rig.sandbox.fonts_dir(), "Sans.ttf", "DejaVuSans.ttf");
+  const fs::path serif = rig.sandbox.copy_font(rig.sandbox.fonts_dir(), "Serif.ttf", "DejaVuSerif.ttf");
+  const fs::path older = rig.sandbox.copy_font(rig.sandbox.fonts_dir(), "Older.ttf", "DejaVuSans-Bold.ttf");
+  const fs::path watched = rig.sandbox.outside_dir() / "watched";
+  const fs::path outside = rig.sandbox.copy_font(watched, "Outside.ttf", "DejaVuSansMono.ttf");
+  // Switched off by an earlier version, which kept no states.
+  ASSERT_TRUE(platform::FontconfigLayer(rig.sandbox.locations()).write_conf({older.native()}));
+  {
+    auto library = rig.open();
+    ASSERT_TRUE(library.has_value()) << library.error().display();
+    ASSERT_TRUE(library->add_watched_folder(watched).has_value());
+    ASSERT_TRUE(rescan(*library).has_value());
+    std::vector<Uuid> ids;
+    for (const fs::path& file : {outside, serif}) ids.push_back(faces_of(*library, file).at(0)->id);
+    ASSERT_TRUE(library->set_active(std::span<const Uuid>(&ids[0], 1), true).has_value());  // a link
+    auto off = library->set_active(ids, false);
+    ASSERT_TRUE(off.has_value());
+    ASSERT_TRUE(off->failures.empty()) << off->failures.front();
+    auto snapshot = library->snapshot();
+    ASSERT_TRUE(snapshot.has_value());
+    EXPECT_EQ(snapshot->activation_recovery, std::nullopt);
+  }
+  const std::string text = rig.sandbox.conf_text();
+  const std::string damaged = text.substr(0, text.rfind("</rejectfont>"));
+  std::ofstream(rig.sandbox.locations().conf_file, std::ios::trunc) << damaged;
+
+  {
+    auto library = rig.open();
+    ASSERT_TRUE(library.has_value()) << library.error().display();
+    auto snapshot = library->snapshot();
+    ASSERT_TRUE(snapshot.has_value());
+    ASSERT_TRUE(snapshot->activation_recovery.has_value());
+    const models::ActivationRecovery& recovery = *snapshot->activation_recovery;
+    EXPECT_EQ(recovery.switched_off, 3u);
+    EXPECT_EQ(recovery.failures, std::vector<std::string>{});
+    EXPECT_EQ(recovery.kept_as.parent_path(), rig.sandbox.locations().conf_file.parent_path());
+    std::ifstream in(recovery.kept_as);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged) << "the damaged file is kept as it was";
+    for (const fs::path& file : {older, serif, outside}) {
+      ASSERT_EQ(faces_of(*library, file).size(), 1u) << file;
+      EXPECT_FALSE(faces_of(*library, file)[0]->is_active) << file;
+    }
+    EXPECT_TRUE(faces_of(*library, sans).at(0)->is_active);
+    const std::vector<std::string> listed = rig.sandbox.fc_list();
+    EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), std::set<std::string>{sans.native()});
+  }
+  // Told once per opening: the next one finds a file that reads.
+  auto again = rig.open();
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(again->snapshot()->activation_recovery, std::nullopt);
+  EXPECT_FALSE(faces_of(*again, serif).at(0)->is_active);
 }
 
 // The same files in two private configurations: a face's file name, its
