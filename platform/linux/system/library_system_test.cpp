@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -89,6 +90,79 @@ TEST(SystemLibrary, WatchedFolderFontIsRegisteredUnderItsOwnPath) {
   EXPECT_EQ(faces_of(*library, serif).size(), 1u);
   EXPECT_EQ(library->fonts().size(), 1u);
   EXPECT_TRUE(faces_of(*library, serif)[0]->is_active);
+}
+
+// A family is switched off for every application: every file fontconfig
+// can list is one of the library's, whatever its format (here a family in
+// OpenType and in two Type 1 forms, and a bitmap font), so switching each
+// family off leaves a separate fontconfig program listing none of its
+// files, and switching it on brings all of them back. The desktop's own
+// family stays on throughout.
+TEST(SystemLibrary, SwitchingAFamilyOffHidesItsFilesInEveryFormat) {
+  SystemLibrary rig;
+  const fs::path fonts = rig.sandbox.fonts_dir();
+  const fs::path system = rig.sandbox.system_dir();
+  std::vector<fs::path> gothic;
+  for (const char* stem : {"URWGothic-Book", "URWGothic-Demi"}) {
+    const fs::path otf = platform::testkit::urw_font(stem, ".otf");
+    ASSERT_TRUE(fs::exists(otf)) << "fonts-urw-base35 is not installed";
+    gothic.push_back(rig.sandbox.copy_file(system / "opentype", otf.filename().native(), otf));
+    gothic.push_back(
+        rig.sandbox.copy_file(system / "type1", std::string(stem) + ".t1", platform::testkit::urw_font(stem, ".t1")));
+  }
+  gothic.push_back(rig.sandbox.copy_file(fonts / "X11", "URWGothic-Book.pfb",
+                                         platform::testkit::urw_font("URWGothic-Book", ".pfb")));
+  const fs::path bitmap = platform::testkit::write_bdf_font(fonts / "misc" / "lumvex-8.bdf", "Lumvex Test Bitmap");
+  const fs::path desktop = rig.sandbox.copy_font(system / "dejavu", "DejaVuSans.ttf", "DejaVuSans.ttf");
+  rig.sandbox.set_desktop_families({{"sans-serif", {"DejaVu Sans"}}});
+
+  auto library = rig.open();
+  ASSERT_TRUE(library.has_value()) << library.error().display();
+  ASSERT_TRUE(rescan(*library).has_value());
+  std::map<std::string, std::vector<const models::Font*>> families;
+  for (const models::Font& f : library->fonts()) families[f.family].push_back(&f);
+  for (const fs::path& file : gothic) {
+    const auto found = faces_of(*library, file);
+    ASSERT_EQ(found.size(), 1u) << file;
+    EXPECT_EQ(found[0]->family, "URW Gothic") << file;
+    EXPECT_TRUE(found[0]->is_active) << file;
+  }
+  ASSERT_EQ(faces_of(*library, bitmap).size(), 1u);
+  EXPECT_EQ(faces_of(*library, bitmap)[0]->family, "Lumvex Test Bitmap");
+  ASSERT_EQ(faces_of(*library, desktop).size(), 1u);
+  EXPECT_TRUE(faces_of(*library, desktop)[0]->is_system_protected);
+
+  auto fc_listed = [&] {
+    const std::vector<std::string> listed = rig.sandbox.fc_list();
+    return std::set<std::string>(listed.begin(), listed.end());
+  };
+  const std::set<std::string> everything = fc_listed();
+  EXPECT_EQ(everything.size(), gothic.size() + 2);
+  std::size_t switched = 0;
+  for (const auto& [family, faces] : families) {
+    if (std::ranges::any_of(faces, [](const models::Font* f) { return f->is_system_protected; })) continue;
+    SCOPED_TRACE(family);
+    std::vector<Uuid> ids;
+    std::set<std::string> files;
+    for (const models::Font* f : faces) {
+      ids.push_back(f->id);
+      files.insert(f->path.native());
+    }
+    auto off = library->set_active(ids, false);
+    ASSERT_TRUE(off.has_value()) << off.error().display();
+    EXPECT_EQ(off->failures, std::vector<std::string>{});
+    std::set<std::string> left = everything;
+    for (const std::string& file : files) left.erase(file);
+    EXPECT_EQ(fc_listed(), left) << "fontconfig lists none of the family's files";
+    EXPECT_EQ(library->summary().inactive_fonts, ids.size());
+
+    auto on = library->set_active(ids, true);
+    ASSERT_TRUE(on.has_value()) << on.error().display();
+    EXPECT_EQ(on->failures, std::vector<std::string>{});
+    EXPECT_EQ(fc_listed(), everything) << "switching on brings every file back";
+    ++switched;
+  }
+  EXPECT_EQ(switched, 2u) << "URW Gothic and the bitmap family";
 }
 
 // A damaged conf file loses none of the user's choices: the next opening
