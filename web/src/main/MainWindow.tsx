@@ -31,7 +31,7 @@ import { useWindowState } from "./hooks/useWindowState";
 import { useWindowView } from "./hooks/useWindowView";
 import { MainContent } from "./MainContent";
 import { MainInspector } from "./MainInspector";
-import { ScrollRootContext } from "./preview/nearViewport";
+import { ScrollRootContext } from "../components/preview/nearViewport";
 import { reveal } from "./shellServices";
 import { Sidebar } from "./Sidebar";
 import { Toolbar } from "./Toolbar";

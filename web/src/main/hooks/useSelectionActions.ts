@@ -4,7 +4,7 @@ import { useCallback, useMemo, type MouseEvent } from "react";
 import type { FamilyGroup } from "../../model/families";
 import { clickFamily, faceIds, familiesAt as familiesAtOf, pickTarget, type Direction } from "../../model/main/selection";
 import { focusFamily, selectOnly } from "../../model/main/windowState";
-import type { LibraryViewCallbacks } from "../preview/libraryItemHandlers";
+import type { LibraryViewCallbacks } from "../../components/preview/libraryItemHandlers";
 import type { Live } from "./live";
 import type { LibraryOperations } from "./useLibraryOperations";
 import type { MainPreferences } from "./useMainPreferences";
