@@ -81,13 +81,14 @@ import {
   type LibraryFilters,
   type Section,
 } from "../model/main/sections";
-import { clickFamily, faceIds, familiesAt as familiesAtOf, pickTarget, type Direction, type SelectionState } from "../model/main/selection";
+import { clickFamily, faceIds, familiesAt as familiesAtOf, type Direction, type SelectionState } from "../model/main/selection";
 import { useEdition } from "./edition";
 import { EmptyInspector, FamilyInspector, SelectionInspector } from "./Inspectors";
 import { EmptyState, FamilyGrid, FamilyList, FamilySamples } from "./LibraryViews";
 import { CatalogBrowser, CatalogInspector, SmartCollectionSheet, type SmartDraft } from "./mountPoints";
 import { ScrollRootContext } from "../components/preview/nearViewport";
-import type { LibraryViewCallbacks } from "../components/preview/libraryItemHandlers";
+import type { LibraryViewCallbacks } from "./LibraryViews";
+import { itemNavigator } from "../components/itemViews";
 import { askConfirmation, copyText, openUrl, pickFolder, reveal, showContextMenu } from "./shellServices";
 import { Sidebar } from "./Sidebar";
 import { Toolbar } from "./Toolbar";
@@ -636,31 +637,11 @@ export function MainWindow() {
   }, [setGoogleFilters, setStatusFilter, setVariableOnly, setMonoOnly]);
 
   const moveFocus = useCallback((direction: Direction) => {
+    // The shown view walks its items in the model's order and scrolls the
+    // target into its window: it may not be drawn yet.
     const l = live.current;
-    const elements = Array.from(document.querySelectorAll<HTMLElement>("[data-family-key]"));
-    if (elements.length === 0) return;
-    const currentKey = l.inCatalog ? l.catalogSelection : l.sel.focused;
-    let index: number;
-    if (direction === "up" || direction === "down") {
-      // Boxes are measured around the current item only: the winner lies a
-      // row or two away, and measuring ten thousand items would lay out
-      // every block that content visibility skips.
-      const at = elements.findIndex((el) => el.dataset.familyKey === currentKey);
-      const from = at < 0 ? 0 : Math.max(0, at - 400);
-      const near = elements.slice(from, at < 0 ? 1 : at + 401);
-      const boxes = near.map((el) => {
-        const r = el.getBoundingClientRect();
-        return { key: el.dataset.familyKey ?? "", top: r.top, left: r.left };
-      });
-      index = from + pickTarget(boxes, currentKey, direction);
-    } else {
-      const keys = elements.map((el) => ({ key: el.dataset.familyKey ?? "", top: 0, left: 0 }));
-      index = pickTarget(keys, currentKey, direction);
-    }
-    const target = elements[index];
-    if (!target) return;
-    target.scrollIntoView({ block: "nearest", inline: "nearest" });
-    const k = target.dataset.familyKey ?? "";
+    const k = itemNavigator(l.contentEl)?.move(l.inCatalog ? l.catalogSelection : l.sel.focused, direction);
+    if (k === null || k === undefined) return;
     if (l.inCatalog) setCatalogSelection(k);
     else setSel({ selection: new Set([k]), anchor: k, focused: k });
   }, []);
