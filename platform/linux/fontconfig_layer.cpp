@@ -387,9 +387,8 @@ std::expected<std::optional<fs::path>, std::string> FontconfigLayer::set_aside_d
   return kept;
 }
 
-std::expected<void, std::string> FontconfigLayer::write_conf(const std::vector<std::string>& files) const {
-  if (locations_.conf_file.empty()) return std::unexpected(std::string("No fontconfig configuration folder is known"));
-  const auto dir_text = xml_escape(locations_.link_dir.native());
+std::expected<std::string, std::string> conf_text(const fs::path& link_dir, const std::vector<std::string>& files) {
+  const auto dir_text = xml_escape(link_dir.native());
   if (!dir_text)
     return std::unexpected(std::string("The link folder's path cannot be written to fontconfig's configuration"));
 
@@ -399,7 +398,7 @@ std::expected<void, std::string> FontconfigLayer::write_conf(const std::vector<s
       "<!-- Written by Lumvex, which rewrites it whenever fonts are switched on or off there:\n"
       "     the folder of links to fonts it offers from elsewhere, and the fonts it switched off. -->\n"
       "<fontconfig>\n";
-  if (!locations_.link_dir.empty()) text += "  <dir>" + *dir_text + "</dir>\n";
+  if (!link_dir.empty()) text += "  <dir>" + *dir_text + "</dir>\n";
   if (!files.empty()) {
     text += "  <selectfont>\n    <rejectfont>\n";
     for (const auto& f : files) {
@@ -414,6 +413,14 @@ std::expected<void, std::string> FontconfigLayer::write_conf(const std::vector<s
     text += "    </rejectfont>\n  </selectfont>\n";
   }
   text += "</fontconfig>\n";
+  return text;
+}
+
+std::expected<void, std::string> FontconfigLayer::write_conf(const std::vector<std::string>& files) const {
+  if (locations_.conf_file.empty()) return std::unexpected(std::string("No fontconfig configuration folder is known"));
+  auto written = conf_text(locations_.link_dir, files);
+  if (!written) return std::unexpected(written.error());
+  const std::string& text = *written;
 
   const fs::path folder = locations_.conf_file.parent_path();
   std::error_code ec;

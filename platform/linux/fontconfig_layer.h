@@ -119,6 +119,12 @@ inline constexpr std::string_view kConfUnreadable = "The fontconfig file of this
 // passes the limits above.
 std::expected<std::vector<std::string>, std::string> read_reject_entries(std::string_view text);
 
+// The text of the program's conf file: the link folder's <dir> (none when
+// empty) and one reject entry for each path, in the given order, each in its
+// `reject_form`. Fails with a reason when a path cannot be written as XML.
+std::expected<std::string, std::string> conf_text(const std::filesystem::path& link_dir,
+                                                  const std::vector<std::string>& files);
+
 class FontconfigLayer {
  public:
   explicit FontconfigLayer(FontconfigLocations locations);
@@ -158,8 +164,7 @@ class FontconfigLayer {
   [[nodiscard]] std::expected<std::optional<std::filesystem::path>, std::string> set_aside_damaged_conf() const;
 
   // Rewrites the conf file atomically (a temporary file in the same folder,
-  // then rename) with the link folder's <dir> and one reject entry for each
-  // path, in the given order, each in its `reject_form`. Fails with a reason
+  // then rename) with the `conf_text` of the link folder and the paths. Fails with a reason
   // when a path cannot be written as XML or the file cannot be written.
   [[nodiscard]] std::expected<void, std::string> write_conf(const std::vector<std::string>& files) const;
 
