@@ -43,6 +43,7 @@ class FontconfigActivator final : public activation::FontActivator {
   std::optional<activation::PathSet> available_font_paths() override;
   // The conf file is the record: one that cannot be read is moved aside
   // (FontconfigLayer::set_aside_damaged_conf).
+  bool keeps_editable_record() const override { return true; }
   [[nodiscard]] Result<std::optional<std::filesystem::path>> set_aside_damaged_record() override;
   // The files the conf file's reject entries reach; absent while it cannot
   // be read.

@@ -44,20 +44,24 @@ class FontActivator {
   [[nodiscard]] virtual Result<void> unregister(const std::filesystem::path& path) = 0;
   // The font files the font manager offers now; absent when it cannot tell.
   virtual std::optional<PathSet> available_font_paths() = 0;
-  // For a font manager that keeps its record of switched-off files in a
-  // file of its own that others can edit (fontconfig's conf file): when
-  // that record cannot be read, moves the damaged file aside (it is never
-  // deleted), starts an empty record in its place and answers where the
-  // damaged file now is; the caller then switches off again what it has
-  // recorded itself. Absent when the record reads, there is none, or the
-  // font manager keeps no such file (the default). Fails when the damaged
-  // file cannot be moved; it then stays as it is and no change is written
-  // over it.
+  // Whether the font manager keeps its record of switched-off files in a
+  // file of its own that others can edit (fontconfig's conf file). The
+  // library then records every change in its store as well, to rebuild that
+  // record when it is damaged (`set_aside_damaged_record`), and brings its
+  // store in line with the record while it reads (`switched_off_paths`).
+  // The default keeps none, and the two calls below answer nothing.
+  virtual bool keeps_editable_record() const { return false; }
+  // When that record cannot be read, moves the damaged file aside (it is
+  // never deleted), starts an empty record in its place and answers where
+  // the damaged file now is; the caller then switches off again what it has
+  // recorded itself. Absent when the record reads or there is none. Fails
+  // when the damaged file cannot be moved; it then stays as it is and no
+  // change is written over it.
   [[nodiscard]] virtual Result<std::optional<std::filesystem::path>> set_aside_damaged_record() {
     return std::optional<std::filesystem::path>{};
   }
-  // The files such a record names as switched off; absent for a font
-  // manager without one (the default) and while the record cannot be read.
+  // The files that record names as switched off; absent while it cannot be
+  // read.
   virtual std::optional<PathSet> switched_off_paths() { return std::nullopt; }
 
   // Switches many files at once and answers one outcome per path, in the

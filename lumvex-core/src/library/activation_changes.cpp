@@ -41,7 +41,7 @@ Result<ActivationReport> Library::set_active(std::span<const Uuid> ids, bool act
   for (const Target& target : targets) files.push_back(target.path);
   activation::BulkOutcome outcome;
   if (!files.empty()) outcome = active ? activator_->activate_bulk(files, false) : activator_->deactivate_bulk(files);
-  const std::vector<Result<void>>& outcomes = outcome.results;
+  const std::vector<Result<void>> outcomes = std::move(outcome.results);
   std::vector<std::filesystem::path> switched;
   for (std::size_t i = 0; i < targets.size(); ++i) {
     if (i >= outcomes.size()) {
@@ -56,14 +56,17 @@ Result<ActivationReport> Library::set_active(std::span<const Uuid> ids, bool act
     }
     switched.push_back(targets[i].path);
   }
-  // Recorded together. An activator that cannot tell goes by the record; for
-  // one that can, the record is what rebuilds its own when that is damaged.
-  if (auto recorded = db_.set_activation_states(switched, active); !recorded) return fail(std::move(recorded.error()));
-
   // The availability the activator read back with the change, else asked.
-  if (auto refreshed = outcome.available ? apply_availability(outcome.available) : refresh_activation_state();
-      !refreshed)
-    return fail(std::move(refreshed.error()));
+  std::optional<paths::PathSet> available = std::move(outcome.available);
+  if (!available) available = activator_->available_font_paths();
+  // Recorded together, before the flags are set (an activator that cannot
+  // tell goes by the record); for an activator whose own record others can
+  // edit, the store's is what rebuilds that one when it is damaged.
+  if (!available || activator_->keeps_editable_record()) {
+    if (auto recorded = db_.set_activation_states(switched, active); !recorded)
+      return fail(std::move(recorded.error()));
+  }
+  if (auto refreshed = apply_availability(available); !refreshed) return fail(std::move(refreshed.error()));
 
   ActivationReport report;
   for (const models::Font& face : fonts_) {

@@ -111,6 +111,7 @@ Result<Library> Library::with_parts(db::LibraryDb db, std::unique_ptr<activation
 }
 
 Result<void> Library::check_activation_record(bool mirror) {
+  if (!activator_->keeps_editable_record()) return {};
   auto kept = activator_->set_aside_damaged_record();
   // A record that cannot be moved stays as it is; every change then fails
   // with the activator's reason, and nothing here can do better.
@@ -194,7 +195,8 @@ Result<void> Library::refresh_activation_state() { return apply_availability(act
 Result<void> Library::apply_availability(const std::optional<paths::PathSet>& available) {
   if (available) {
     std::unordered_set<std::string> keys;
-    for (const auto& path : *available) keys.insert(key_of(std::filesystem::path(path)));
+    keys.reserve(available->size());
+    for (const auto& path : *available) keys.insert(key_of(path));
     for (models::Font& f : fonts_) f.is_active = keys.contains(key_of(f.path));
     return {};
   }

@@ -145,9 +145,9 @@ class Library {
   // Switches the files of the given faces on or off with one bulk call of
   // the activator for all of them (one outcome per file); refuses protected
   // faces when switching off. The new state of every switched file is
-  // recorded in the store, whether or not the activator can report (for an
-  // activator that can, the record rebuilds its own when that is damaged,
-  // which is checked first).
+  // recorded in the store when the activator cannot report, and also when
+  // it keeps a record of its own that others can edit: the store's then
+  // rebuilds that one when it is damaged, which is checked first.
   [[nodiscard]] Result<ActivationReport> set_active(std::span<const Uuid> ids, bool active);
 
   // --- Collections and smart collections -------------------------------

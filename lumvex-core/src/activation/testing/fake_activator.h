@@ -117,6 +117,7 @@ class OneCallPerPath final : public FontActivator {
   [[nodiscard]] Result<void> deactivate(const std::filesystem::path& path) override { return inner_->deactivate(path); }
   [[nodiscard]] Result<void> unregister(const std::filesystem::path& path) override { return inner_->unregister(path); }
   std::optional<PathSet> available_font_paths() override { return inner_->available_font_paths(); }
+  bool keeps_editable_record() const override { return inner_->keeps_editable_record(); }
   [[nodiscard]] Result<std::optional<std::filesystem::path>> set_aside_damaged_record() override {
     return inner_->set_aside_damaged_record();
   }
