@@ -223,6 +223,23 @@ TEST(SystemLibrary, ADamagedConfFileIsRebuiltFromTheRecordedStates) {
   ASSERT_TRUE(again.has_value());
   EXPECT_EQ(again->snapshot()->activation_recovery, std::nullopt);
   EXPECT_FALSE(faces_of(*again, serif).at(0)->is_active);
+
+  // Damaged while the library is open: the next switch rebuilds it first
+  // and then makes its own change.
+  std::ofstream(rig.sandbox.locations().conf_file, std::ios::trunc) << "<fontconfig><selectfont>";
+  const Uuid id = faces_of(*again, sans).at(0)->id;
+  auto off = again->set_active(std::span<const Uuid>(&id, 1), false);
+  ASSERT_TRUE(off.has_value()) << off.error().display();
+  EXPECT_EQ(off->failures, std::vector<std::string>{});
+  EXPECT_EQ(rig.sandbox.fc_list(), std::vector<std::string>{});
+  const auto later = again->snapshot()->activation_recovery;
+  ASSERT_TRUE(later.has_value());
+  EXPECT_EQ(later->switched_off, 3u);
+  std::vector<fs::path> kept;
+  for (const auto& e : fs::directory_iterator(rig.sandbox.locations().conf_file.parent_path())) {
+    if (e.path().filename().native().starts_with("80-lumvex.conf.damaged-")) kept.push_back(e.path());
+  }
+  EXPECT_EQ(kept.size(), 2u) << "both damaged files are kept";
 }
 
 // The same files in two private configurations: a face's file name, its
