@@ -613,6 +613,13 @@ def damaged_conf(ctx):
     equal(sorted({f["is_active"] for f in after["fonts"] if f["path"] in files}), [False], "the copies still off")
     check(after["activation_recovery"]["kept_as"].endswith(kept[0]), "the snapshot names the kept file")
     w.shot("e2e-damaged-conf-toast-light")
+    # A fresh page of the same run is told again, in either appearance.
+    w.set_storage({"appearance": "dark", "rescanOnLaunch": False})
+    w.reload()
+    eventually(lambda: dark(w), "dark appearance")
+    eventually(lambda: any(kept[0] in t for t in w.js("return [...document.querySelectorAll('.toast-message')]"
+                                                       ".map(t => t.textContent)")), "the message after a reload")
+    w.shot("e2e-damaged-conf-toast-dark")
 
 
 @contextlib.contextmanager
