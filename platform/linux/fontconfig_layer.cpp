@@ -87,10 +87,6 @@ struct ConfigDeleter {
   void operator()(FcConfig* c) const { FcConfigDestroy(c); }
 };
 
-}  // namespace
-
-namespace {
-
 // What the reader of the conf file keeps while expat walks it: the path of
 // open elements, the text of the entry being read, the entries so far.
 struct ConfWalk {

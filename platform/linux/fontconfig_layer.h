@@ -101,7 +101,7 @@ std::optional<std::string> xml_escape(std::string_view text);
 
 // Limits of the conf file's reader: a file or an entry larger than this, or
 // elements nested deeper, is not one this program wrote.
-inline constexpr std::size_t kMaxConfBytes = 64u << 20;
+inline constexpr std::size_t kMaxConfBytes = 32u << 20;
 inline constexpr std::size_t kMaxConfEntryBytes = 64u << 10;
 inline constexpr std::size_t kMaxConfDepth = 32;
 
