@@ -103,7 +103,10 @@ class Library {
 
   // Assembles the library from its parts: loads the file cache, computes the
   // sibling Google Fonts folders, resolves the watched folders' bookmarks
-  // (storing fresh ones for stale bookmarks) and rebuilds the face list.
+  // (storing fresh ones for stale bookmarks), checks the activator's own
+  // record of switched-off files (`check_activation_record`: a damaged one
+  // is rebuilt from the store and the snapshot tells of it) and rebuilds the
+  // face list.
   [[nodiscard]] static Result<Library> with_parts(db::LibraryDb db,
                                                   std::unique_ptr<activation::FontActivator> activator,
                                                   std::filesystem::path data_dir, Environment env);
