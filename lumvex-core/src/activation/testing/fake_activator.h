@@ -70,6 +70,16 @@ class FakeActivator : public FontActivator {
   // own loop does.
   void set_hands_back_availability(bool hands_back);
 
+  // Present: it keeps a record of switched-off files that others can edit,
+  // starting with these; a successful `deactivate` adds its path, the other
+  // operations take theirs out (the available set is steered apart).
+  // Absent (the default): it keeps none.
+  void set_editable_record(std::optional<PathSet> switched_off);
+  // The record cannot be read from now on (`switched_off_paths` answers
+  // absent, changes leave it alone) until `set_aside_damaged_record`
+  // answers `kept_as` and empties it. The available set is left as it is.
+  void damage_record(std::filesystem::path kept_as);
+
   // `op` on `path` (path equality) fails with `error` from now on, changing
   // nothing. Without an error: CoreError::activation(path, reason).
   void fail_on(ActivatorOp op, const std::filesystem::path& path, std::string reason);
@@ -95,6 +105,9 @@ class FakeActivator : public FontActivator {
   [[nodiscard]] Result<void> deactivate(const std::filesystem::path& path) override;
   [[nodiscard]] Result<void> unregister(const std::filesystem::path& path) override;
   std::optional<PathSet> available_font_paths() override;
+  bool keeps_editable_record() const override;
+  [[nodiscard]] Result<std::optional<std::filesystem::path>> set_aside_damaged_record() override;
+  std::optional<PathSet> switched_off_paths() override;
   [[nodiscard]] BulkOutcome activate_bulk(const std::vector<std::filesystem::path>& paths, bool session_only) override;
   [[nodiscard]] BulkOutcome deactivate_bulk(const std::vector<std::filesystem::path>& paths) override;
 
