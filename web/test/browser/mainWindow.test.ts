@@ -8,11 +8,13 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 // The backend switches fonts through fontconfig, which takes its time on a busy machine.
 const poll = <T>(fn: () => T | Promise<T>) => expect.poll(fn, { timeout: 15_000, interval: 50 });
 import type { Browser, Page } from "playwright-core";
+import { groupFamilies } from "../../src/model/families";
 import type { LibrarySnapshot } from "../../src/model/types";
 import { launchChromium, openPage, realBackendUnavailable, screenshotPath, startRealRig, type RealRig } from "../rig/rig";
+import { skipWhenMissing } from "../rig/provided";
 import { brokenCopy, renamedFont } from "./fontFiles";
 
-const unavailable = realBackendUnavailable();
+const unavailable = skipWhenMissing("the main-window page tests on the real backend", realBackendUnavailable());
 const dejavu = "/usr/share/fonts/truetype/dejavu";
 
 let rig: RealRig;
@@ -71,7 +73,7 @@ const names = (page: Page) => page.locator("[data-family-key]").evaluateAll((els
 const subtitle = (page: Page) => page.locator(".mw-title-sub").textContent();
 const title = (page: Page) => page.locator(".mw-title-main").textContent();
 
-describe.skipIf(unavailable !== null)("main window over the real backend", () => {
+describe.skipIf(unavailable)("main window over the real backend", () => {
   it("lists families sorted, searches, and falls back from a section that has gone", async () => {
     const { page, context, errors } = await open({ "lumvex:section": JSON.stringify({ kind: "collection", id: "no-such-id" }) });
     await poll(() => title(page)).toBe("All Fonts");
@@ -275,9 +277,11 @@ describe.skipIf(unavailable !== null)("main window over the real backend", () =>
     await poll(() => state(keys[0]!)).toBe("ready");
     await poll(() => state(keys[2]!)).toBe("ready");
     await page.waitForTimeout(500);
-    expect(await state(keys[3]!)).toBe("idle");
-    expect(await state(keys[4]!)).toBe("idle");
-    expect(await state(keys[5]!)).toBe("idle");
+    // The rows beyond are idle where they are drawn at all: the window draws
+    // only the rows within a screen, so the rest are not in the document.
+    expect(keys.length).toBeGreaterThan(3);
+    expect(keys.length).toBeLessThan(groupFamilies((await library()).fonts).length);
+    for (const key of keys.slice(3)) expect(await state(key!)).toBe("idle");
     expect(ipcCalls).not.toContain("read_font_face");
     // DejaVu is drawn by its own face under its alias.
     expect(await family(keys[1]!)).toMatch(/^"?lv-[0-9a-f-]{36}"?, system-ui$/);

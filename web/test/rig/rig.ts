@@ -87,7 +87,7 @@ export async function startScriptedRig(script: Record<string, ScriptedAnswer> = 
   };
 }
 
-/** Starts the real backend; check realBackendUnavailable() first to skip where it is not built. */
+/** Starts the real backend; check realBackendUnavailable() first (through skipWhenMissing). */
 export async function startRealRig(options: RealBackendOptions = {}): Promise<RealRig> {
   requireDist();
   const backend = await startRealBackend(distDir, options);
