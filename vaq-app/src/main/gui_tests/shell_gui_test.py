@@ -362,6 +362,28 @@ def desktop_appearance(ctx):
     d.wait_for("return !" + IS_DARK[len("return "):])
 
 
+@case
+def desktop_appearance_gsettings(ctx):
+    """No settings portal on the bus: the GSettings color-scheme, at start
+    and when it changes (GSettings' key-file store, written by the test)."""
+    store = os.path.join(ctx.machine.config, "glib-2.0", "settings")
+    os.makedirs(store, exist_ok=True)
+
+    def scheme(value):
+        with open(os.path.join(store, "keyfile.new"), "w", encoding="utf-8") as f:
+            f.write(f"[org/gnome/desktop/interface]\ncolor-scheme='{value}'\n")
+        os.replace(os.path.join(store, "keyfile.new"), os.path.join(store, "keyfile"))
+
+    scheme("prefer-dark")
+    ctx.machine.env["GSETTINGS_BACKEND"] = "keyfile"
+    d = start(ctx)
+    d.wait_for(IS_DARK)
+    scheme("prefer-light")
+    d.wait_for("return !" + IS_DARK[len("return "):])
+    scheme("prefer-dark")
+    d.wait_for(IS_DARK)
+
+
 def page_origin(d, env, window):
     """Where the page starts on the screen, and its size: the page fills the
     window below the menubar, inside the edge GTK draws around a window it
