@@ -18,8 +18,8 @@ namespace lumvex::linux_shell {
 // The menubar for `model`: when its first item is a submenu titled
 // `product_name` (the application submenu), that submenu goes and its items
 // are placed: About at the top of Help, Quit at the end of File, the
-// program's own items (Settings…) at the end of Edit, Hide (all windows to
-// the dock) in Window after Minimize; Services and Hide Others have no place
+// program's own items (Settings…) at the end of Edit, Hide (every window
+// minimised) in Window after Minimize; Services and Hide Others have no place
 // here and go. File, Edit and Help are made when missing (File and Edit
 // first, Help last). Every other submenu keeps its place and items. Every
 // title and the text of every item of the program's own gets an access key:
