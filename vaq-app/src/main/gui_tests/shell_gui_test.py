@@ -398,9 +398,12 @@ def page_origin(d, env, window):
 def title_bar(ctx):
     """With a compositor the main window draws its own title bar over the
     page: the page is told the room the buttons take, a press in a drag area
-    moves the window through the bridge, and the close button closes it."""
+    moves the window through the bridge, the maximise button maximises and
+    restores it, and the close button closes it."""
     compositor = Compositor(ctx.display)
     ctx.cleanup.append(compositor.close)
+    wm = WindowManager(ctx.display, ctx.machine)
+    ctx.cleanup.append(wm.close)
     d = start(ctx)
     env = d.env
     pid = program_pid(d)
@@ -433,11 +436,20 @@ def title_bar(ctx):
     moved = page_origin(d, env, window)
     check(abs(moved[0] - x0 - 100) <= 12 and abs(moved[1] - y0 - 60) <= 12, f"moved from {(x0, y0)} to {moved[:2]}")
 
-    # The close button, last of the three at the end of the band, ends the program.
-    x0, y0, width, _ = moved
+    # The buttons share the room after the band's 10 px padding at each side:
+    # minimise, maximise, close.
     button = (end_px - 20) // 3
-    xdotool(env, "mousemove", str(x0 + width - 10 - button // 2), str(y0 + 28))
-    xdotool(env, "click", "1")
+
+    def press_button(index):
+        x, y, width, _ = page_origin(d, env, window)
+        xdotool(env, "mousemove", str(x + width - 10 - button * (3 - index) + button // 2), str(y + 28))
+        xdotool(env, "click", "1")
+
+    for maximized in (True, False):
+        press_button(1)
+        wait_answer(d, "plugin:window|is_maximized", maximized, "the maximise button")
+        time.sleep(0.5)
+    press_button(2)
     deadline = time.time() + 20
     while alive(pid):
         check(time.time() < deadline, "the close button did not close the window")
