@@ -167,7 +167,10 @@ export class FaceLoader {
     if (!isDefaultStyle(style)) {
       const font = (s: FaceStyle) => `${s.fontStyle} ${s.fontWeight} ${s.fontStretch} 40px ${cssString(familyAlias)}`;
       const regular: FaceStyle = { fontWeight: "400", fontStyle: "normal", fontStretch: "normal" };
-      if (this.host.measure(font(style), probeText) === this.host.measure(font(regular), probeText)) return null;
+      const drawn = this.host.measure(font(style), probeText);
+      const plain = this.host.measure(font(regular), probeText);
+      // A width that cannot be measured tells nothing: not taken either.
+      if (!(Number.isFinite(drawn) && Number.isFinite(plain) && drawn !== plain)) return null;
     }
     return familyAlias;
   }

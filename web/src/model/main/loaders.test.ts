@@ -10,7 +10,7 @@ interface HostOptions {
   /** Names the system resolves by local(); by default every full and PostScript name. */
   localNames?: (name: string) => boolean;
   /** Whether a face loaded by family draws the style the text asks for, or always the family's regular face. */
-  familyDrawsStyle?: boolean;
+  familyDrawsStyle?: boolean | null;
   badBytes?: Set<string>;
   failSubset?: boolean;
 }
@@ -42,6 +42,7 @@ function faceHost(over: Partial<FaceLoaderHost> & HostOptions = {}) {
     },
     // A face by family draws its own style only where the system picks by style.
     measure: (font) => {
+      if (over.familyDrawsStyle === null) return Number.NaN;
       const family = /"([^"]+)"$/.exec(font)![1]!;
       const asks = font.split(" ").slice(0, 3).join(" ");
       const own = styles.get(family)!;
@@ -62,6 +63,7 @@ describe("library face loading", () => {
     // The system draws the regular face for every style: a false match, read instead.
     ["not by family when the family's regular face is drawn", bold, (n: string) => n === "Dune Sans", false, ['local("Dune Sans Bold")', 'local("DuneSans-Bold")', 'local("Dune Sans")'], null, true],
     ["by family for the regular face, which nothing can tell apart", regular, (n: string) => n === "Dune Sans", false, ['local("Dune Sans Regular")', 'local("DuneSans-Regular")', 'local("Dune Sans")'], "-f", false],
+    ["not by family when nothing can be measured", bold, (n: string) => n === "Dune Sans", null, ['local("Dune Sans Bold")', 'local("DuneSans-Bold")', 'local("Dune Sans")'], null, true],
     ["by no name", bold, () => false, true, ['local("Dune Sans Bold")', 'local("DuneSans-Bold")', 'local("Dune Sans")'], null, true],
   ])("an active face is found %s", async (_, fields, localNames, familyDrawsStyle, tried, suffix, reads) => {
     const { host, tried: asked, reads: read, pendingReads } = faceHost({ localNames, familyDrawsStyle });
