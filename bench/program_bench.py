@@ -5,9 +5,10 @@ window tests' rig (vaq-app/src/main/gui_tests/rig.py), on two libraries:
 
 - the machine's fonts (a private fontconfig configuration that includes the
   system's own, and an empty HOME);
-- a generated library of real font files (by default 10,000): the machine's
-  small TrueType files copied under families of their own, made at run time
-  in a temporary folder by web/bench/fontLibrary.ts.
+- a generated library of real font files (by default 10,000) beside the
+  machine's fonts: the machine's small TrueType files copied under families
+  of their own, made at run time in a temporary folder by
+  web/bench/fontLibrary.ts.
 
 For each library the program is started once to build its library (the cold
 start, timed to the grid), closed, and started again on the warm library,
@@ -52,8 +53,10 @@ from rig import Display, Driver, Machine, WebDriverError, children  # noqa: E402
 
 WEB = os.path.join(ROOT, "web")
 KEY_TIMEOUT_MS = 5000
-KEYS = ["a", "as", "ast", "aste", "as", "a", "", "d", "du", "dun", "du", "d", "", "s", "sa", "sab", "",
-        "b", "be", "ben", "benc", "bench", "ben", "b", ""]
+# A letter typed into the empty field or a narrower text, then deleted again:
+# each key changes the listed families, so every key has a change to wait for.
+KEYS = ["a", "", "d", "", "du", "d", "", "s", "", "sa", "s", "", "k", "", "r", "", "w", "", "m", "", "me", "m", "",
+        "o", ""]
 
 
 class BenchMachine(Machine):
@@ -314,7 +317,7 @@ def main():
             if count:
                 print(f"[{label}] writing the library...", flush=True)
                 extra, written, sources = generated_library(count, scratch)
-                label = f"{written:,} generated files (from {sources} sources)"
+                label = f"{written:,} generated files (copies of {sources}) + the machine's fonts"
             machine = BenchMachine(display, extra)
             results.append(measure(program, machine, label))
         finally:

@@ -40,6 +40,11 @@ interface Figures {
 
 const keyTimeoutMs = 5000;
 
+// The search texts typed one key at a time. Each changes the listed
+// families (a letter typed into an empty field or a narrower text, then
+// deleted again), so every key has a change to wait for.
+const searchKeys = ["a", "", "d", "", "du", "d", "", "s", "", "sa", "s", "", "k", "", "r", "", "w", "", "m", "", "me", "m", "", "o", ""];
+
 /** The nearest-rank percentile of the samples (p in 0..100); NaN for none. */
 function percentile(samples: readonly number[], p: number): number {
   if (samples.length === 0) return Number.NaN;
@@ -172,7 +177,7 @@ async function measure(engine: Engine, families: number): Promise<Figures> {
         }, { text: value, timeout: keyTimeoutMs });
       const keystrokes: number[] = [];
       let keysTimedOut = 0;
-      for (const text of ["a", "as", "ast", "aste", "as", "a", "", "d", "du", "dun", "du", "d", "", "s", "sa", "sab", ""]) {
+      for (const text of searchKeys) {
         const ms = await type(text);
         if (Number.isFinite(ms)) keystrokes.push(ms);
         else {
