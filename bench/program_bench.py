@@ -53,10 +53,11 @@ from rig import Display, Driver, Machine, WebDriverError, children  # noqa: E402
 
 WEB = os.path.join(ROOT, "web")
 KEY_TIMEOUT_MS = 5000
-# A letter typed into the empty field or a narrower text, then deleted again:
-# each key changes the listed families, so every key has a change to wait for.
-KEYS = ["a", "", "d", "", "du", "d", "", "s", "", "sa", "s", "", "k", "", "r", "", "w", "", "m", "", "me", "m", "",
-        "o", ""]
+# The page benchmark's search keys: a rare letter, a narrower text, and back,
+# so that nearly every key changes the listed families (a key that changes
+# nothing waits out its 5 s and is counted as such).
+KEYS = ["k", "ke", "k", "", "w", "wi", "w", "", "y", "ya", "y", "", "p", "pr", "p", "", "g", "ga", "g", "", "x", "",
+        "z", "", "mo", "m", ""]
 
 
 class BenchMachine(Machine):

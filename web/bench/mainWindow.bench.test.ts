@@ -41,9 +41,10 @@ interface Figures {
 const keyTimeoutMs = 5000;
 
 // The search texts typed one key at a time. Each changes the listed
-// families (a letter typed into an empty field or a narrower text, then
-// deleted again), so every key has a change to wait for.
-const searchKeys = ["a", "", "d", "", "du", "d", "", "s", "", "sa", "s", "", "k", "", "r", "", "w", "", "m", "", "me", "m", "", "o", ""];
+// families of the generated libraries (a rare letter, a narrower text, and
+// back), so every key has a change to wait for: a letter that every face's
+// names hold would change nothing.
+const searchKeys = ["k", "ke", "k", "", "w", "wi", "w", "", "y", "ya", "y", "", "p", "pr", "p", "", "g", "ga", "g", "", "x", "", "z", "", "mo", "m", ""];
 
 /** The nearest-rank percentile of the samples (p in 0..100); NaN for none. */
 function percentile(samples: readonly number[], p: number): number {
