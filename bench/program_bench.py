@@ -182,6 +182,9 @@ def start_program(program, machine):
     """The program under a new driver session and the wall time to its grid."""
     launched = time.monotonic()
     driver = Driver(program, machine)
+    # Scrolling a large grid through takes far longer than the driver's
+    # default 30 s script timeout.
+    driver.cmd("POST", "/timeouts", {"script": 1_800_000})
     grid = None
     deadline = time.monotonic() + 600
     while grid is None and time.monotonic() < deadline:
@@ -321,12 +324,15 @@ def main():
                 label = f"{written:,} generated files (copies of {sources}) + the machine's fonts"
             machine = BenchMachine(display, extra)
             results.append(measure(program, machine, label))
+            # Printed as each library is done, so a later failure keeps these.
+            report(results[-1:])
         finally:
             if machine is not None:
                 machine.close()
             display.close()
             shutil.rmtree(scratch, ignore_errors=True)
-    report(results)
+    if len(results) > 1:
+        report(results)
     if args.json:
         with open(args.json, "w", encoding="utf-8") as f:
             json.dump(results, f)
