@@ -3,6 +3,7 @@
 #include "app/commands/args.h"
 #include "app/commands/commands.h"
 #include "app/commands/face_subset.h"
+#include "app/commands/path_checks.h"
 #include "lumvex-core/scanner/faces/face_extract.h"
 
 namespace lumvex::commands {
@@ -28,6 +29,8 @@ Outcome<std::vector<std::uint8_t>> listed_face_bytes(AppState& state, const Uuid
     path = face->path;
     face_index = face->face_index;
   }
+  // A stored path is outside input too: one holding a NUL would open another file.
+  if (auto whole = refuse_nul("The font file's path", path.native()); !whole) return failure(whole.error());
   // The index is checked against the file's own face count here.
   auto bytes = scanner::extract_face_bytes(path, face_index);
   if (!bytes) return failure(err(bytes.error()));

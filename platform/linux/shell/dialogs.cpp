@@ -20,6 +20,8 @@ struct FileDialog {
   GtkFileChooserNative* native;
   shell::Reply reply;
   bool multiple;
+  AppShell* shell;
+  bool save;
 
   static void on_response(GtkNativeDialog* dialog, gint response, gpointer self) {
     auto* d = static_cast<FileDialog*>(self);
@@ -30,8 +32,14 @@ struct FileDialog {
       Json list = Json::array();
       for (GSList* l = files; l != nullptr; l = l->next) {
         auto path = utf8_path(static_cast<const char*>(l->data));
-        if (!path) failure = "path contains invalid UTF-8 characters";
-        else list.push_back(*path);
+        if (!path) {
+          failure = "path contains invalid UTF-8 characters";
+        } else {
+          // Granted before the page hears of it: the command it calls next
+          // writes only to a path chosen here.
+          if (d->save) d->shell->grant_chosen_path(*path);
+          list.push_back(*path);
+        }
       }
       g_slist_free_full(files, g_free);
       if (!list.empty()) answer = d->multiple ? list : list.front();
@@ -85,7 +93,7 @@ void open_file_dialog(AppShell& shell, Call& call, const FileDialogArgs& a, bool
     }
     gtk_file_chooser_add_filter(chooser, filter);  // takes the floating reference
   }
-  auto* d = new FileDialog{native, call.reply, !save && a.multiple};
+  auto* d = new FileDialog{native, call.reply, !save && a.multiple, &shell, save};
   g_signal_connect(native, "response", G_CALLBACK(FileDialog::on_response), d);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
 }

@@ -121,6 +121,8 @@ void AppShell::run_opener(Call& call, const std::string& op, const Json& args) {
     std::vector<std::string> parents;
     std::set<std::string> seen_parents;
     for (const std::string& p : *paths) {
+      // Every call below would read the path as ending at its NUL.
+      if (p.find('\0') != std::string::npos) return answer_failure(call.reply, "The path contains a NUL character");
       struct stat st{};
       if (!g_path_is_absolute(p.c_str()) || ::lstat(p.c_str(), &st) != 0) {
         return answer_failure(call.reply, "The path does not exist: " + p);

@@ -18,6 +18,11 @@
 // null, plugin:event|emit and |emit_to send {event, payload, target} to
 // every GET /events stream (Server-Sent Events), as AppHandle::emit and
 // emit_to do; every other plugin: key answers null.
+//
+// The page's tests answer the save dialog themselves; what the desktop
+// shell's dialog grants, they grant with POST /testing/grant-save-path and
+// the chosen path as the body (this server only: the program has no such
+// route).
 #define CPPHTTPLIB_OPENSSL_SUPPORT
 #define CPPHTTPLIB_ZLIB_SUPPORT
 #define CPPHTTPLIB_BROTLI_SUPPORT
@@ -259,6 +264,15 @@ int main(int argc, char** argv) {
         res.set_content(answer.text, std::string(shell::kFailureType));
         break;
     }
+  });
+
+  server.Post("/testing/grant-save-path", [&](const httplib::Request& req, httplib::Response& res) {
+    if (foreign_origin(req)) {
+      res.status = 403;
+      return;
+    }
+    app.grant_chosen_path(req.body);
+    res.set_content("null", std::string(shell::kJsonType));
   });
 
   server.Get("/events", [&](const httplib::Request& req, httplib::Response& res) {

@@ -255,6 +255,31 @@ TEST_F(BridgeServer, PageEventsReachEveryEventStream) {
   EXPECT_EQ(other->body, "null");
 }
 
+TEST_F(BridgeServer, TheReportIsWrittenOnlyOnceItsPathIsGrantedAsTheSaveDialogWould) {
+  const fs::path target = tmp_->path() / "report.csv";
+  const std::string args = R"({"fontIds":[],"path":")" + target.string() + R"("})";
+  auto refused = call("vaq_export_report", args);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 400);
+  EXPECT_EQ(refused->body, "Choose where to save the file in the save dialog: \"" + target.string() + "\"");
+  EXPECT_FALSE(fs::exists(target));
+
+  httplib::Client c = client();
+  auto foreign = c.Post("/testing/grant-save-path", httplib::Headers{{"Origin", "http://example.com"}}, target.string(),
+                        "text/plain");
+  ASSERT_TRUE(foreign);
+  EXPECT_EQ(foreign->status, 403);
+  EXPECT_EQ(call("vaq_export_report", args)->status, 400) << "a grant from another origin does not count";
+
+  auto granted = c.Post("/testing/grant-save-path", target.string(), "text/plain");
+  ASSERT_TRUE(granted);
+  EXPECT_EQ(granted->status, 200);
+  auto written = call("vaq_export_report", args);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(written->status, 200) << written->body;
+  EXPECT_TRUE(lumvex::testkit::read_file(target).starts_with("Family,Style,Weight,Variable,License\n"));
+}
+
 TEST_F(BridgeServer, CallsFromAnotherOriginAreRefused) {
   httplib::Client c = client();
   auto res = c.Post("/ipc/load_library", httplib::Headers{{"Origin", "http://example.com"}}, "{}", "application/json");

@@ -99,7 +99,7 @@ describe.skipIf(unavailable !== null)("catalogue, sheet, settings and edition vi
     const context = await browser.newContext({ colorScheme, viewport: { width: 1200, height: 780 } });
     await context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: rig.url });
     await gf.route(context);
-    const stand = await installShellStandIns(context, emit);
+    const stand = await installShellStandIns(context, emit, (path) => rig.grantSavePath(path));
     return { context, stand };
   }
 

@@ -106,6 +106,9 @@ def bridge(ctx):
              "Not allowed to open url http://fonts.google.com/specimen/Inter", "open_url scope")
     rejected(d.invoke("plugin:opener|reveal_item_in_dir", {"paths": [ctx.machine.root + "/no-such-file"]}),
              "The path does not exist: " + ctx.machine.root + "/no-such-file", "reveal of a missing path")
+    rejected(d.invoke("plugin:opener|reveal_item_in_dir",
+                      {"paths": [os.path.join(ctx.machine.fonts, "DejaVuSans.ttf") + "\u0000.png"]}),
+             "The path contains a NUL character", "reveal of a path cut short by a NUL")
 
     equal(ok(d.invoke("plugin:app|name"), "name"), "Lumvex", "app name")
     equal(ok(d.invoke("plugin:app|version"), "version"), "1.0.0", "app version")
@@ -427,6 +430,14 @@ def dialogs(ctx):
     xdotool(env, "windowfocus", "--sync", dialog)
     xdotool(env, "key", "Return")
     equal(d.wait_for("return window.answer"), {"ok": target}, "chosen file")
+    # the chosen path is the one the report may be written to
+    other = os.path.join(ctx.machine.home, "other.csv")
+    rejected(d.invoke("vaq_export_report", {"fontIds": [], "path": other}),
+             f'Choose where to save the file in the save dialog: "{other}"', "a path not chosen")
+    check(not os.path.exists(other), "nothing written at a path not chosen")
+    check(isinstance(ok(d.invoke("vaq_export_report", {"fontIds": [], "path": target}), "report"), int), "row count")
+    with open(target, encoding="utf-8") as f:
+        equal(f.readline(), "Family,Style,Weight,Variable,License\n", "the report at the chosen path")
 
 
 @case
