@@ -272,28 +272,28 @@ TEST_F(ReadFontFaceSubset, BadArgumentsUnknownFacesAndBrokenFilesAnswerTheirText
   const shell::Answer broken = subset(face(dejavu, 0), "\"A\"");
   EXPECT_EQ(broken.kind, shell::Answer::Kind::Failure);
   EXPECT_EQ(broken.text, "the face cannot be subset: not a font HarfBuzz can read");
+}
 
-  TEST(ReadFontFaceStored, AStoredPathHoldingANulIsNotCutShort) {
-    // A store written by hand: the face's path reads as the real file before
-    // its NUL, and that file is never opened in its place.
-    CommandRig rig(testkit::with_files([](const lt::LibraryRig& r) {
-      const std::filesystem::path cut = r.user_fonts.string() + std::string("/a.ttf\0.png", 11);
-      return std::vector{lt::make_file(cut, {"Cut"})};
-    }));
-    lumvex::testkit::write_file(rig.lib().user_fonts / "a.ttf", "a real file the stored path is not");
-    const json::Value fonts = field(parse_answer(rig.call("load_library")), "fonts");
-    ASSERT_EQ(fonts.items().size(), 1u);
-    const std::string id = field(fonts.items()[0], "id").as_string();
-    for (const auto& [name, args] :
-         {std::pair{"read_font_face", "{\"fontId\":\"" + id + "\"}"},
-          std::pair{"read_font_face_subset", "{\"fontId\":\"" + id + "\",\"text\":\"Aa\"}"}}) {
-      const shell::Answer a = rig.call(name, args);
-      EXPECT_EQ(a.kind, shell::Answer::Kind::Failure) << name;
-      EXPECT_EQ(a.text,
-                "The font file's path contains a NUL character: \"" + rig.lib().user_fonts.string() + "/a.ttf\\0.png\"")
-          << name;
-    }
+TEST(ReadFontFaceStored, AStoredPathHoldingANulIsNotCutShort) {
+  // A store written by hand: the face's path reads as the real file before
+  // its NUL, and that file is never opened in its place.
+  CommandRig rig(testkit::with_files([](const lt::LibraryRig& r) {
+    const std::filesystem::path cut = r.user_fonts.string() + std::string("/a.ttf\0.png", 11);
+    return std::vector{lt::make_file(cut, {"Cut"})};
+  }));
+  lumvex::testkit::write_file(rig.lib().user_fonts / "a.ttf", "a real file the stored path is not");
+  const json::Value fonts = field(parse_answer(rig.call("load_library")), "fonts");
+  ASSERT_EQ(fonts.items().size(), 1u);
+  const std::string id = field(fonts.items()[0], "id").as_string();
+  for (const auto& [name, args] : {std::pair{"read_font_face", "{\"fontId\":\"" + id + "\"}"},
+                                   std::pair{"read_font_face_subset", "{\"fontId\":\"" + id + "\",\"text\":\"Aa\"}"}}) {
+    const shell::Answer a = rig.call(name, args);
+    EXPECT_EQ(a.kind, shell::Answer::Kind::Failure) << name;
+    EXPECT_EQ(a.text,
+              "The font file's path contains a NUL character: \"" + rig.lib().user_fonts.string() + "/a.ttf\\0.png\"")
+        << name;
   }
+}
 
 }  // namespace
 }  // namespace lumvex::commands
