@@ -110,7 +110,7 @@ TEST_EXTRA = {
 # System headers only platform code includes: (pattern, parts allowed).
 SYSTEM_HEADERS = [
     (re.compile(r"^(fontconfig/|ft2build\.h|freetype/)"), {"platform/linux"}),
-    (re.compile(r"^(gtk/|gdk/|webkit2/|webkitgtk|glib|gio/|JavaScriptCore/)"), {"platform/linux/shell"}),
+    (re.compile(r"^(gtk/|gdk/|webkit2/|webkitgtk|glib|gio/|JavaScriptCore/|EGL/)"), {"platform/linux/shell"}),
 ]
 
 SOURCE_ENDINGS = (".h", ".hpp", ".cpp", ".cc")

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/linux/shell/instance.h"
+#include "platform/linux/shell/rendering.h"
 #include "platform/linux/shell/wire.h"
 #include "shell/data_dir.h"
 
@@ -370,6 +371,12 @@ void AppShell::create_context() {
       "allow-universal-access-from-file-urls", FALSE,                                   //
       nullptr);
   g_object_ref_sink(settings_);
+  // Compositing on a software rasteriser costs the web process a copy of
+  // every layer's tiles and makes scrolling slower than drawing directly;
+  // with a graphics processor WebKit's own policy stays (rendering.h).
+  if (only_software_rendering()) {
+    webkit_settings_set_hardware_acceleration_policy(settings_, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
 
   if (options_.automation) {
     webkit_web_context_set_automation_allowed(web_context_, TRUE);
