@@ -373,8 +373,10 @@ void AppShell::create_context() {
   g_object_ref_sink(settings_);
   // Compositing on a software rasteriser costs the web process a copy of
   // every layer's tiles and makes scrolling slower than drawing directly;
-  // with a graphics processor WebKit's own policy stays (rendering.h).
-  if (only_software_rendering()) {
+  // with a graphics processor WebKit's own policy stays (rendering.h). A
+  // driven session keeps it too: WebKitGTK 2.50's WebDriver screenshots
+  // never answer for a view drawn without compositing.
+  if (!options_.automation && only_software_rendering()) {
     webkit_settings_set_hardware_acceleration_policy(settings_, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
 
