@@ -463,9 +463,19 @@ std::expected<Window*, std::string> AppShell::create_window(const shell::WindowC
   webkit_user_content_manager_add_script(content, user_script);
   webkit_user_script_unref(user_script);
 
-  w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
-                                         content, "settings", settings_, "is-controlled-by-automation",
-                                         options_.automation ? TRUE : FALSE, nullptr));
+  // Every window beside the main one shares the main view's web process:
+  // the settings window would otherwise start a process of its own, as
+  // large again as the main one, for one small page of the same origin.
+  Window* main = is_main ? nullptr : main_window();
+  if (main != nullptr) {
+    w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", main->view, "user-content-manager",
+                                           content, "settings", settings_, "is-controlled-by-automation",
+                                           options_.automation ? TRUE : FALSE, nullptr));
+  } else {
+    w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
+                                           content, "settings", settings_, "is-controlled-by-automation",
+                                           options_.automation ? TRUE : FALSE, nullptr));
+  }
   g_object_unref(content);
 
   GtkWidget* window = gtk_application_window_new(app_);

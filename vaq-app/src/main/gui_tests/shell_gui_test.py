@@ -46,6 +46,17 @@ def program_pid(driver):
     raise Failure("the driver started no program")
 
 
+def web_processes(pid):
+    """The WebKit web processes of program `pid` that are still running."""
+    def name(p):
+        try:
+            with open(f"/proc/{p}/comm", encoding="utf-8") as f:
+                return f.read().strip()
+        except OSError:
+            return ""
+    return [p for p in children(pid) if alive(p) and name(p).startswith("WebKitWebProces")]
+
+
 def window_of(env, pid, name):
     """The X window of process `pid` titled exactly `name`."""
     deadline = time.time() + 15
@@ -214,6 +225,8 @@ def windows_and_events(ctx):
     d.switch(settings_handle)
     d.wait_for("return window.lumvexTest && document.getElementById('status').textContent === 'ready in settings'")
     equal(d.execute("return location.search"), "?window=settings", "settings address")
+    # The settings window's page runs in the main window's web process.
+    equal(len(web_processes(program_pid(d))), 1, "web processes with settings open")
 
     # emit from settings reaches both windows, the sender's included
     ok(d.invoke("plugin:event|emit", {"event": "lumvex://library-changed", "payload": {"n": 1}}), "emit")
@@ -243,6 +256,8 @@ def windows_and_events(ctx):
         check(time.time() < deadline, "settings did not close")
         time.sleep(0.1)
     pid = program_pid(d)
+    equal(len(web_processes(pid)), 1, "web processes once settings closed")
+    equal(d.execute("return document.getElementById('status').textContent"), "ready in main", "main's page lives on")
     close_main(d)
     deadline = time.time() + 20
     while alive(pid):
