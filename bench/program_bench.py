@@ -19,6 +19,9 @@ which is measured:
 - memory (the sum of the resident sizes of lumvex and every process under it:
   its WebKit web, network and sandbox processes) once the grid has settled
   after start, and again after the whole grid has been scrolled through;
+  and once more after a start without the driver (no --automation), as a
+  user starts it: a driven session keeps WebKit's compositing even where GL
+  is only a software rasteriser, which the program otherwise switches off;
 - keystroke: for every key typed into the search field, the time to the next
   frame after the listed families changed (a key whose change does not show
   within 5 s counts as 5 s);
@@ -224,21 +227,47 @@ def measure(program, machine, label):
                 timed_out += 1
             else:
                 keys.append(ms)
-        return {
-            "label": label,
-            "families": families,
-            "cold_ms": cold_ms,
-            "warm_ms": warm_ms,
-            "page_ms": grid["page"],
-            "after_start_mb": after_start,
-            "after_scroll_mb": after_scroll,
-            "frames": scrolled["gaps"],
-            "keys": keys,
-            "keys_timed_out": timed_out,
-            "processes": processes,
-        }
     finally:
         driver.close()
+    plain = plain_start_memory_mb(program, machine)
+    return {
+        "label": label,
+        "families": families,
+        "cold_ms": cold_ms,
+        "warm_ms": warm_ms,
+        "page_ms": grid["page"],
+        "after_start_mb": after_start,
+        "plain_start_mb": plain,
+        "after_scroll_mb": after_scroll,
+        "frames": scrolled["gaps"],
+        "keys": keys,
+        "keys_timed_out": timed_out,
+        "processes": processes,
+    }
+
+
+def plain_start_memory_mb(program, machine):
+    """Summed RSS of the program started as a user starts it (no
+    --automation, so no driver and WebKit's rendering as users get it) once
+    it has settled: unchanged for 4 s, at most 60 s after the start."""
+    process = subprocess.Popen([program], env=machine.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        last, steady, total = 0.0, 0, 0.0
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline and steady < 8:
+            time.sleep(0.5)
+            pids = tree(process.pid)
+            total = sum(rss_kb(p) for p in pids) / 1024
+            steady = steady + 1 if len(pids) > 1 and abs(total - last) < 2 else 0
+            last = total
+        return total
+    finally:
+        process.terminate()
+        try:
+            process.wait(20)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
 
 
 def generated_library(count, folder):
@@ -272,6 +301,7 @@ def report(results):
         ("warm start to grid (ms; goal ≤ 3,000 at 10,000 files)", lambda r: f(r["warm_ms"])),
         ("page start to grid, warm (ms)", lambda r: f(r["page_ms"])),
         ("memory after start (MB; goal ≤ 450 on the machine's fonts)", lambda r: f(r["after_start_mb"])),
+        ("memory after a start without the driver (MB)", lambda r: f(r["plain_start_mb"])),
         ("memory after scrolling the grid (MB; goal ≤ 800 at 10,000)", lambda r: f(r["after_scroll_mb"])),
         ("after scrolling / after start (goal ≤ 1.2 on the machine's fonts)",
          lambda r: f(r["after_scroll_mb"] / r["after_start_mb"], 2)),
