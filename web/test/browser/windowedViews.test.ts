@@ -160,4 +160,34 @@ describe.skipIf(unavailable !== null)("windowed views over a long library", () =
     expect(errors).toEqual([]);
     await context.close();
   });
+
+  it("releases faces far from the viewport beyond the budget, and loads them again when they come back", async () => {
+    // Switched off, every face comes through its bytes: 240 of them pass the budget.
+    const many = (await library()).fonts.filter((f) => f.family.startsWith("Lumvex Many"));
+    expect(many.length * many[0]!.file_size).toBeGreaterThan(48 * 1024 * 1024);
+    await rig.call("set_fonts_active", { fontIds: many.map((f) => f.id), active: false });
+    try {
+      const { page, errors, context, ipcCalls } = await open("grid");
+      const reads = () => ipcCalls.filter((k) => k === "read_font_face").length;
+      const inDocument = () => page.evaluate(() => [...document.fonts].filter((f) => f.family.replace(/"/g, "").startsWith("lv-")).length);
+      const firstKey = keys.find((k) => k.startsWith("lumvex many"))!;
+      const firstState = () => page.locator(`[data-family-key="${firstKey}"] .sample`).getAttribute("data-state");
+      await expect.poll(firstState).toBe("ready");
+      await scrollThrough(page, async () => {
+        await page.waitForTimeout(150);
+      });
+      await expect.poll(reads).toBeGreaterThanOrEqual(many.length - 20);
+      // Fewer faces stay in the document than were read: the far ones were released.
+      await expect.poll(inDocument).toBeLessThan(many.length - 20);
+      const before = reads();
+      await page.locator(".mw-content").evaluate((el) => el.scrollTo({ top: 0 }));
+      await expect.poll(firstState).toBe("ready");
+      // The first screen's faces had been released, so they were read again.
+      await expect.poll(reads).toBeGreaterThan(before);
+      expect(errors).toEqual([]);
+      await context.close();
+    } finally {
+      await rig.call("set_fonts_active", { fontIds: many.map((f) => f.id), active: true });
+    }
+  });
 });
