@@ -6,7 +6,7 @@ import "./catalog.css";
 import { DownloadIcon, ExternalIcon } from "../components/Icon";
 import { AxisSliders, InfoRow, InspectorPanel, InspectorSection, variationSettings } from "../components/inspectorParts";
 import { catalogSampleText, useCatalogPreview } from "../components/preview/catalogPreview";
-import type { CatalogInspectorProps } from "../main/mountPoints";
+import type { CatalogInspectorProps } from "../components/mountPoints";
 import { catalogInfoRows, inspectorMeta, inspectorNote, uninstallLabel, variantStyles } from "../model/catalog/catalogBrowser";
 
 const axesRequest = { mode: "axes" } as const;
