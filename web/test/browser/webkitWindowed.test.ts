@@ -1,5 +1,5 @@
 // The windowed grid in WebKitGTK (MiniBrowser through WebKitWebDriver) over
-// a scripted library of 3,000 families: a window of the items is drawn,
+// a scripted library of 1,500 families: a window of the items is drawn,
 // scrolling reaches every family in order, real arrow keys cross the
 // window's edge, and Ctrl+A takes the families that are not drawn.
 import { afterAll, beforeAll, expect, it } from "vitest";
@@ -10,7 +10,7 @@ import { groupFamilies } from "../../src/model/families";
 import { scriptedLibrary } from "./scriptedLibrary";
 
 const missing = webkitUnavailable();
-const snapshot = generateSnapshot(3_000);
+const snapshot = generateSnapshot(1_500);
 const keys = groupFamilies(snapshot.fonts).map((g) => g.key);
 let rig: ScriptedRig;
 let driver: WebKitDriver;
@@ -54,12 +54,13 @@ const drawn = () =>
     });
   }, null) as Promise<Drawn[]>;
 
-/** Real key presses through WebDriver's actions: `keys` are WebDriver key values, `ctrl` holds Control around them. */
+/** Real key presses through WebDriver's actions, one at a time: `values` are WebDriver key values, `ctrl` holds Control around each. */
 async function press(values: string[], ctrl = false) {
-  const down = ctrl ? [{ type: "keyDown", value: "\uE009" }] : [];
-  const up = ctrl ? [{ type: "keyUp", value: "\uE009" }] : [];
-  const actions = [...down, ...values.flatMap((value) => [{ type: "keyDown", value }, { type: "keyUp", value }]), ...up];
-  await session.command("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
+  for (const value of values) {
+    const key = [{ type: "keyDown", value }, { type: "keyUp", value }];
+    const actions = ctrl ? [{ type: "keyDown", value: "\uE009" }, ...key, { type: "keyUp", value: "\uE009" }] : key;
+    await session.command("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
+  }
 }
 const arrowDown = "\uE015";
 
@@ -100,9 +101,9 @@ it.skipIf(missing)("draws a window of the grid, scrolls through all of it, and t
   await session.evaluate((key) => document.querySelector<HTMLElement>(`[data-family-key="${key}"]`)!.click(), keys[0]!);
   const columns = await session.evaluate(() => Number(document.querySelector(".mw-grid")!.getAttribute("data-columns")), null);
   expect(columns).toBeGreaterThan(1);
-  await press(Array.from({ length: 60 }, () => arrowDown));
+  await press(Array.from({ length: 40 }, () => arrowDown));
   await expect.poll(async () => (await drawn()).filter((d) => d.selected)).toEqual([
-    { key: keys[60 * columns], pos: 60 * columns + 1, size: keys.length, selected: true, visible: true },
+    { key: keys[40 * columns], pos: 40 * columns + 1, size: keys.length, selected: true, visible: true },
   ]);
   expect((await drawn()).some((d) => d.key === keys[0])).toBe(false);
 

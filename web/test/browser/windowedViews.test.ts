@@ -8,12 +8,15 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Browser, Page } from "playwright-core";
 import { groupFamilies } from "../../src/model/families";
 import type { LibrarySnapshot } from "../../src/model/types";
+import { startGoogleFontsService, type GoogleFontsService } from "../rig/googleFontsService";
 import { launchChromium, openPage, realBackendUnavailable, startRealRig, type RealRig } from "../rig/rig";
 import { renamedFont } from "./fontFiles";
 
 const unavailable = realBackendUnavailable();
 const familyCount = 240;
+const catalogCount = 600;
 
+let gf: GoogleFontsService;
 let rig: RealRig;
 let browser: Browser;
 let keys: string[];
@@ -24,7 +27,11 @@ async function library(): Promise<LibrarySnapshot> {
 
 beforeAll(async () => {
   if (unavailable) return;
-  rig = await startRealRig();
+  // A catalogue of many families (no files: only the views are looked at).
+  gf = await startGoogleFontsService(
+    Array.from({ length: catalogCount }, (_, i) => ({ family: `Rig Listed ${String(i).padStart(3, "0")}`, popularity: i + 1, variants: ["400"] })),
+  );
+  rig = await startRealRig({ env: gf.env });
   // The machine's smallest DejaVu face under many family names of our own.
   const mono = await readFile("/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Oblique.ttf");
   for (let i = 0; i < familyCount; i++) {
@@ -40,14 +47,17 @@ beforeAll(async () => {
 afterAll(async () => {
   await browser?.close();
   await rig?.close();
+  await gf?.close();
 });
 
 const quiet = { "lumvex:rescanOnLaunch": "false", "lumvex:sidebarOpen": "true", "lumvex:inspectorOpen": "true" };
 
-async function open(viewMode: string, size = 0) {
+async function open(viewMode: string, size = 0, section: unknown = { kind: "all" }) {
+  const context = await browser.newContext({ viewport: { width: 1100, height: 700 } });
+  await gf.route(context);
   const opened = await openPage(browser, rig, {
-    storage: { ...quiet, "lumvex:viewMode": JSON.stringify(viewMode), "lumvex:size": String(size) },
-    viewport: { width: 1100, height: 700 },
+    context,
+    storage: { ...quiet, "lumvex:viewMode": JSON.stringify(viewMode), "lumvex:size": String(size), "lumvex:section": JSON.stringify(section) },
   });
   await opened.page.locator("[data-family-key]").first().waitFor();
   return opened;
@@ -189,5 +199,25 @@ describe.skipIf(unavailable !== null)("windowed views over a long library", () =
     } finally {
       await rig.call("set_fonts_active", { fontIds: many.map((f) => f.id), active: true });
     }
+  });
+
+  it.each(["grid", "strips", "list"])("the catalogue's %s view draws a window too, and the arrow keys walk past it", async (viewMode) => {
+    const { page, errors, context } = await open(viewMode, 25, { kind: "google" });
+    await expect.poll(() => page.locator("[data-testid=catalog-count]").textContent(), { timeout: 30_000 }).toBe(`${catalogCount} families`);
+    await page.locator("[data-family-key]").first().waitFor();
+    const first = await drawn(page);
+    expect(first.length).toBeLessThan(catalogCount / 2);
+    expect(first.every((d) => d.size === catalogCount)).toBe(true);
+    // Sorted by popularity: the listed order is the catalogue's.
+    const listed = Array.from({ length: catalogCount }, (_, i) => `Rig Listed ${String(i).padStart(3, "0")}`);
+    for (const d of first) expect(listed[d.pos - 1]).toBe(d.key);
+    await page.locator(`[data-family-key="${listed[0]}"]`).click();
+    const steps = viewMode === "grid" ? 40 : 150;
+    for (let i = 0; i < steps; i++) await page.keyboard.press("ArrowDown");
+    const columns = viewMode === "grid" ? Number(await page.locator(".cb-grid").getAttribute("data-columns")) : 1;
+    await expect.poll(async () => (await drawn(page)).filter((d) => d.selected).map((d) => [d.key, d.visible])).toEqual([[listed[steps * columns], true]]);
+    expect((await drawn(page)).some((d) => d.key === listed[0])).toBe(false);
+    expect(errors).toEqual([]);
+    await context.close();
   });
 });
