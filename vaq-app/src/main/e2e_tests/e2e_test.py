@@ -349,6 +349,34 @@ class Window:
             })();
             """)
 
+    def reveal_family(self, key):
+        """Scrolls the content area until the family's item is drawn and in
+        view (the views draw only the items near the visible part); whether
+        it is listed at all."""
+        return self.d.execute_async(
+            """
+            const [key, done] = arguments;
+            const root = document.querySelector('.mw-content');
+            const item = () => document.querySelector(`[data-family-key="${CSS.escape(key)}"]`);
+            const drawn = () => new Promise(r => requestAnimationFrame(() => setTimeout(() => requestAnimationFrame(r), 50)));
+            (async () => {
+              if (!item() && root) {
+                root.scrollTop = 0;
+                await drawn();
+                while (!item() && root.scrollTop + root.clientHeight < root.scrollHeight - 1) {
+                  root.scrollTop += root.clientHeight;
+                  await drawn();
+                }
+              }
+              const found = item();
+              if (found) {
+                found.scrollIntoView({block: 'center'});
+                await drawn();
+              }
+              done(found !== null);
+            })();
+            """, key)
+
     def wait_idle(self):
         """Until no scan is running (the footer shows its counts again)."""
         eventually(lambda: "Scanning" not in self.footer() and self.js("return document.querySelector('[data-family-key]') !== null"),
@@ -527,6 +555,7 @@ def switch_off_and_on(ctx):
     check(files, "copies of DejaVu Serif in HOME")
     check(set(files) <= m.fc_files(), "fontconfig offers the copies at first")
     switch = f'[data-family-key="dejavu serif"] button[role="switch"]'
+    check(w.reveal_family("dejavu serif"), "DejaVu Serif listed")
     w.click_css(switch)
     eventually(lambda: w.js(f"return document.querySelector('{switch}').getAttribute('aria-checked') !== 'true'"),
                "the switch to turn off")
@@ -558,6 +587,7 @@ def switch_off_and_on(ctx):
     key = DESKTOP_FAMILY.lower()
     check(all(f["path"].startswith("/usr/share/fonts/") for f in snap["fonts"] if f["family"] == DESKTOP_FAMILY),
           "protected faces are system files")
+    check(w.reveal_family(key), f"{DESKTOP_FAMILY} listed")
     disabled = eventually(lambda: w.js("const e = document.querySelector(`[data-family-key=\"${arguments[0]}\"] "
                                        "button[role=switch]`); return e ? String(e.disabled) : null", key),
                           "the protected family's switch")
@@ -593,6 +623,7 @@ def drag_onto(w, family_key, target_label):
     """Drags a family's item onto a sidebar entry: the item's own dragstart
     fills the drag data, and the target's dragenter, dragover and drop take
     it, as a drag through the window would."""
+    w.reveal_family(family_key)
     return w.js(
         """
         const [key, label] = arguments;
@@ -706,7 +737,7 @@ def settings(ctx):
     w = start(ctx, {"viewMode": "list", "section": {"kind": "all"}})
     main = w.main_handle
     serif_count = ("return document.querySelector('[data-family-key=\"dejavu serif\"] .mw-num')?.textContent")
-    serif_before = int(eventually(lambda: w.js(serif_count), "the DejaVu Serif row"))
+    serif_before = int(eventually(lambda: w.reveal_family("dejavu serif") and w.js(serif_count), "the DejaVu Serif row"))
     settings_handle = open_settings(w)
     equal(w.js("return window.__LUMVEX_SHELL__.label"), "settings", "the settings window's label")
     w.shot("e2e-settings-general-light")
@@ -736,7 +767,8 @@ def settings(ctx):
                "the rescan to end", 120)
     w.shot("e2e-settings-library-light")
     w.d.switch(main)
-    eventually(lambda: w.js(serif_count) == str(serif_before + 1), "one more DejaVu Serif face in the main window", 30)
+    eventually(lambda: w.reveal_family("dejavu serif") and w.js(serif_count) == str(serif_before + 1),
+               "one more DejaVu Serif face in the main window", 30)
     after = w.snapshot()["summary"]
     equal(after["total_fonts"], before + 2, "two more faces")
     eventually(lambda: w.footer() == f"{after['total_fonts']:,} fonts, all active", "the footer counts them")
@@ -842,6 +874,7 @@ def google_fonts(ctx):
     eventually(lambda: set(files) <= m.fc_files(), "fontconfig to offer the installed files", 90)
     w.click(w.sidebar_button("All Fonts"))
     eventually(lambda: "rig serif" in w.family_keys(), "the family in the library view")
+    check(w.reveal_family("rig serif"), "Rig Serif listed")
     equal(w.js("return document.querySelector('[data-family-key=\"rig serif\"]').getAttribute('data-inactive')"),
           "false", "shown active")
     # Remove from the catalogue's inspector; the native question answered with Return (its default, Remove).
@@ -876,6 +909,7 @@ def screenshots(ctx):
     ctx.cleanup.append(gf.close)
     ctx.machine.env.update(gf.env)
     w = start(ctx, {"section": {"kind": "all"}, "inspectorOpen": True})
+    check(w.reveal_family("dejavu sans"), "DejaVu Sans listed")
     w.click_css('[data-family-key="dejavu sans"]')
     for scheme in ("light", "dark"):
         w.set_storage({"appearance": scheme})
