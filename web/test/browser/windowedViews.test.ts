@@ -9,7 +9,7 @@ import type { Browser, Page } from "playwright-core";
 import { groupFamilies } from "../../src/model/families";
 import type { LibrarySnapshot } from "../../src/model/types";
 import { startGoogleFontsService, type GoogleFontsService } from "../rig/googleFontsService";
-import { launchChromium, openPage, realBackendUnavailable, startRealRig, type RealRig } from "../rig/rig";
+import { launchChromium, openPage, realBackendUnavailable, screenshotPath, startRealRig, type RealRig } from "../rig/rig";
 import { renamedFont } from "./fontFiles";
 
 const unavailable = realBackendUnavailable();
@@ -116,6 +116,32 @@ describe.skipIf(unavailable !== null)("windowed views over a long library", () =
       for (const d of now) if (d.visible) seen.add(d.key);
     });
     expect([...seen].sort()).toEqual([...keys].sort());
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it("list rows opened into their faces are measured as drawn: the rows below follow, and the scroll height grows", async () => {
+    const { page, errors, context } = await open("list");
+    const height = () => page.locator(".mw-content").evaluate((el) => el.scrollHeight);
+    const closed = await height();
+    const opened = ["dejavu sans", "dejavu serif"];
+    for (const key of opened) await page.locator(`.mw-row-block:has([data-family-key="${key}"]) button[aria-label="Expand"]`).click();
+    const faces = (await library()).fonts.filter((f) => opened.includes(f.family.toLowerCase())).length;
+    await expect.poll(height).toBe(closed + faces * 28);
+    // Every drawn row block starts where the one above it ends, all the way down and back up.
+    const seamless = () =>
+      page.evaluate(() => {
+        const blocks = [...document.querySelectorAll<HTMLElement>(".mw-rows > .mw-row-block")].map((el) => el.getBoundingClientRect());
+        return blocks.every((r, i) => i === 0 || Math.abs(r.top - blocks[i - 1]!.bottom) < 1);
+      });
+    expect(await seamless()).toBe(true);
+    await scrollThrough(page, async () => expect(await seamless()).toBe(true));
+    await page.locator(".mw-content").evaluate((el) => el.scrollTo({ top: 0 }));
+    await expect.poll(async () => (await drawn(page))[0]?.key).toBe(keys[0]);
+    expect(await seamless()).toBe(true);
+    await page.locator(".mw-content").evaluate((el) => el.scrollTo({ top: 300 }));
+    await page.waitForTimeout(200);
+    await page.screenshot({ path: screenshotPath("windowed-list-opened") });
     expect(errors).toEqual([]);
     await context.close();
   });
