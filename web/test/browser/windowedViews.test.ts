@@ -120,6 +120,24 @@ describe.skipIf(unavailable !== null)("windowed views over a long library", () =
     await context.close();
   });
 
+  it("a tile's stepped face is kept by the grid while the tile is scrolled out of the window and back", async () => {
+    const { page, errors, context } = await open("grid");
+    const tile = page.locator('[data-family-key="dejavu sans"]');
+    await tile.hover();
+    const first = await tile.locator(".mw-tile-style").textContent();
+    await tile.getByLabel("Next style").click();
+    await tile.getByLabel("Next style").click();
+    const stepped = await tile.locator(".mw-tile-style").textContent();
+    expect(stepped).not.toBe(first);
+    await page.locator(".mw-content").evaluate((el) => el.scrollTo({ top: el.scrollHeight }));
+    await expect.poll(() => tile.count()).toBe(0);
+    await page.locator(".mw-content").evaluate((el) => el.scrollTo({ top: 0 }));
+    await tile.hover();
+    expect(await tile.locator(".mw-tile-style").textContent()).toBe(stepped);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   it("list rows opened into their faces are measured as drawn: the rows below follow, and the scroll height grows", async () => {
     const { page, errors, context } = await open("list");
     const height = () => page.locator(".mw-content").evaluate((el) => el.scrollHeight);
