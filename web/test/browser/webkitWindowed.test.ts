@@ -4,12 +4,13 @@
 // window's edge, and Ctrl+A takes the families that are not drawn.
 import { afterAll, beforeAll, expect, it } from "vitest";
 import { startScriptedRig, type ScriptedRig } from "../rig/rig";
+import { skipWhenMissing } from "../rig/provided";
 import { shellPrelude, WebKitDriver, webkitUnavailable, type WebKitSession } from "../rig/webkit";
 import { generateSnapshot } from "../../bench/generate";
 import { groupFamilies } from "../../src/model/families";
 import { scriptedLibrary } from "./scriptedLibrary";
 
-const missing = webkitUnavailable();
+const missing = skipWhenMissing("the WebKitGTK windowed-grid test", webkitUnavailable());
 const snapshot = generateSnapshot(1_500);
 const keys = groupFamilies(snapshot.fonts).map((g) => g.key);
 let rig: ScriptedRig;

@@ -10,9 +10,10 @@ import { groupFamilies } from "../../src/model/families";
 import type { LibrarySnapshot } from "../../src/model/types";
 import { startGoogleFontsService, type GoogleFontsService } from "../rig/googleFontsService";
 import { launchChromium, openPage, realBackendUnavailable, screenshotPath, startRealRig, type RealRig } from "../rig/rig";
+import { skipWhenMissing } from "../rig/provided";
 import { renamedFont } from "./fontFiles";
 
-const unavailable = realBackendUnavailable();
+const unavailable = skipWhenMissing("the windowed-view page tests on the real backend", realBackendUnavailable());
 const familyCount = 240;
 const catalogCount = 600;
 
@@ -93,7 +94,7 @@ async function scrollThrough(page: Page, each: () => Promise<void>) {
   throw new Error("the content area never reached its end");
 }
 
-describe.skipIf(unavailable !== null)("windowed views over a long library", () => {
+describe.skipIf(unavailable)("windowed views over a long library", () => {
   it.each(["grid", "strips", "list"])("the %s view draws a window, and scrolling shows every family in order", async (viewMode) => {
     const { page, errors, context } = await open(viewMode);
     const first = await drawn(page);
