@@ -46,9 +46,9 @@ export class FaceLoader {
     return this.loads.has(id);
   }
 
-  /** Forgets a face's load, so the next ask loads it anew (its font face has left the document). */
+  /** Forgets every load of a face, so the next ask loads it anew (its font faces have left the document). */
   forget(id: string): void {
-    this.loads.delete(id);
+    for (const key of [...this.loads.keys()]) if (key === id || key.startsWith(`${id}\n`)) this.loads.delete(key);
   }
 
   private async start(face: Font): Promise<string | null> {
