@@ -24,8 +24,15 @@ import { useLatest } from "./hooks/useLatest";
 import { useLibraryOperations } from "./hooks/useLibraryOperations";
 import type { LiveWindow } from "./hooks/live";
 import { useMainPreferences } from "./hooks/useMainPreferences";
+import { useResultsFocus } from "./hooks/useResultsFocus";
 import { useSelectionActions } from "./hooks/useSelectionActions";
-import { useBackendEvents, useDesktopClass, useSectionFallback, useStartLoad } from "./hooks/useWindowStart";
+import {
+  useBackendEvents,
+  useDesktopClass,
+  useRecoveryNotice,
+  useSectionFallback,
+  useStartLoad,
+} from "./hooks/useWindowStart";
 import { useWindowKeys } from "./hooks/useWindowKeys";
 import { useWindowState } from "./hooks/useWindowState";
 import { useWindowView } from "./hooks/useWindowView";
@@ -72,14 +79,16 @@ export function MainWindow({ panes }: { panes: MainWindowPanes }) {
   const showFamilyMenu = useFamilyMenu(live, state, library);
   const selection = useSelectionActions(live, state, prefs, library, showFamilyMenu);
   const menus = useContextMenus(live, state, prefs, library, catalog, watched);
+  const results = useResultsFocus(live, state);
 
   // --- Start, events, fallbacks, keys -----------------------------------------------
   useDesktopClass();
   useStartLoad(state, prefs.rescanOnLaunch, toast, library.rescanFonts);
   useBackendEvents(state);
+  useRecoveryNotice(state, toast);
   useSectionFallback(state, view, watched, library.goToSection);
   useAutomaticCatalogLoad(view.inCatalog, state, catalog);
-  useWindowKeys(live, state, prefs, library, catalog, selection.moveFocus);
+  useWindowKeys(live, state, prefs, library, catalog, results, { showFamilyMenu, showCatalogMenu: menus.showCatalogMenu });
 
   // --- Callbacks for the parts ---------------------------------------------------
   const { goToSection, newCollection, finishRename, addToCollection, watchFolder, rescanFonts, setFamiliesActive } = library;
@@ -174,6 +183,7 @@ export function MainWindow({ panes }: { panes: MainWindowPanes }) {
               aria-label={title}
               aria-multiselectable={inCatalog ? undefined : true}
               data-view={inCatalog ? "catalog" : prefs.viewMode}
+              {...results.listProps}
               onClick={onContentClick}
             >
               <div className="mw-spacer-top" />

@@ -634,6 +634,57 @@ def switch_off_and_on(ctx):
     check(not any(f["is_system_protected"] for f in ours(m, snap)), "no copy in HOME is protected")
 
 
+@case
+def damaged_conf(ctx):
+    """A damaged fontconfig file of the program loses none of the user's
+    choices: the next start keeps it beside a fresh one, switches off again
+    what the library recorded, and says so in the window."""
+    m = ctx.machine
+    w = start(ctx, {"viewMode": "list", "section": {"kind": "all"}})
+    snap = w.snapshot()
+    family = "DejaVu Serif"
+    faces = [f for f in ours(m, snap) if f["family"] == family]
+    files = sorted({f["path"] for f in faces})
+    check(files, "copies of DejaVu Serif in HOME")
+    report = w.invoke("set_fonts_active", {"fontIds": [f["id"] for f in faces], "active": False})
+    equal(report["failures"], [], "switching the family off")
+    eventually(lambda: not (set(files) & m.fc_files()), "fontconfig to stop offering the family's files", 90)
+    w.quit()
+
+    conf = os.path.join(m.config, "fontconfig", "conf.d", "80-lumvex.conf")
+    with open(conf, encoding="utf-8") as f:
+        text = f.read()
+    damaged = text[: text.index("</rejectfont>")] + "<!-- edited by hand"
+    with open(conf, "w", encoding="utf-8") as f:
+        f.write(damaged)
+    check(set(files) <= m.fc_files(), "fontconfig offers the family again while the file is damaged")
+
+    w = Window(ctx)
+    toast = eventually(lambda: next((t for t in w.js("return [...document.querySelectorAll('.toast-message')]"
+                                                     ".map(t => t.textContent)") if "could not be read" in t), None),
+                       "the window to tell of the rebuilt list")
+    kept = [n for n in os.listdir(os.path.dirname(conf)) if n.startswith("80-lumvex.conf.damaged-")]
+    equal(len(kept), 1, f"one damaged file kept beside the new one: {os.listdir(os.path.dirname(conf))}")
+    check(kept[0] in toast, f"the message names the kept file: {toast!r}")
+    check(f"{len(files)} font files were switched off again" in toast or
+          (len(files) == 1 and "1 font file was switched off again" in toast), f"the message counts them: {toast!r}")
+    with open(os.path.join(os.path.dirname(conf), kept[0]), encoding="utf-8") as f:
+        equal(f.read(), damaged, "the damaged file kept as it was")
+    eventually(lambda: not (set(files) & m.fc_files()), "fontconfig to stop offering the family's files again", 90)
+    w.wait_idle()
+    after = w.snapshot()
+    equal(sorted({f["is_active"] for f in after["fonts"] if f["path"] in files}), [False], "the copies still off")
+    check(after["activation_recovery"]["kept_as"].endswith(kept[0]), "the snapshot names the kept file")
+    w.shot("e2e-damaged-conf-toast-light")
+    # A fresh page of the same run is told again, in either appearance.
+    w.set_storage({"appearance": "dark", "rescanOnLaunch": False})
+    w.reload()
+    eventually(lambda: dark(w), "dark appearance")
+    eventually(lambda: any(kept[0] in t for t in w.js("return [...document.querySelectorAll('.toast-message')]"
+                                                       ".map(t => t.textContent)")), "the message after a reload")
+    w.shot("e2e-damaged-conf-toast-dark")
+
+
 @contextlib.contextmanager
 def showing_page(w):
     """A failure inside carries the page's state at that moment."""
@@ -764,6 +815,90 @@ def open_settings(w):
 
 def dark(w):
     return w.js("return matchMedia('(prefers-color-scheme: dark)').matches")
+
+
+def focused_item(w):
+    """The key of the results item that has the focus itself (not a control
+    inside it); None when the focus is elsewhere."""
+    return w.js("const a = document.activeElement; return a && a.matches('.mw-content [data-family-key]') "
+                "? a.getAttribute('data-family-key') : null")
+
+
+@case
+def keyboard_task(ctx):
+    """Find a family, switch it off and put it into a new collection with
+    keys alone, typed through the X server as a person types them."""
+    m = ctx.machine
+    w = start(ctx, {"viewMode": "list", "section": {"kind": "all"}})
+    family, key = "DejaVu Serif", "dejavu serif"
+    snap = w.snapshot()
+    files = sorted({f["path"] for f in ours(m, snap) if f["family"] == family})
+    check(files and set(files) <= m.fc_files(), "fontconfig offers the copies of DejaVu Serif at first")
+
+    # Find: Ctrl+F and the name; the results are the next stop after the field.
+    w.keys_to("Lumvex", "ctrl+f")
+    xdotool(w.d.env, "type", "--delay", "20", family)
+    eventually(lambda: (w.family_keys() or [None])[0] == key, "the family first among the results")
+    w.keys_to("Lumvex", "Tab")
+    equal(eventually(lambda: focused_item(w), "Tab into the results"), key, "the item Tab enters at")
+    # The results are one stop: Tab leaves them, Shift+Tab comes back to the same item.
+    w.keys_to("Lumvex", "Tab")
+    eventually(lambda: w.js("return !!document.activeElement && document.activeElement !== document.body && "
+                            "!document.activeElement.closest('.mw-content')"), "Tab to leave the results")
+    w.keys_to("Lumvex", "shift+Tab")
+    equal(eventually(lambda: focused_item(w), "Shift+Tab back into the results"), key, "the item Shift+Tab returns to")
+    # Down from the search field enters the results at their first item.
+    w.keys_to("Lumvex", "ctrl+f")
+    eventually(lambda: w.js("return document.activeElement?.getAttribute('aria-label') === 'Search fonts'"),
+               "the search field focused again")
+    w.keys_to("Lumvex", "Down")
+    equal(eventually(lambda: focused_item(w), "Down into the results"), key, "the item Down enters at")
+    w.shot("e2e-keyboard-focused-item-light")
+
+    # Switch off: Space acts on the selection from the focused item.
+    switch = f'[data-family-key="{key}"] button[role="switch"]'
+    w.keys_to("Lumvex", "space")
+    eventually(lambda: w.js(f"return document.querySelector('{switch}')?.getAttribute('aria-checked') === 'false'"),
+               "the switch to turn off")
+    eventually(lambda: not (set(files) & m.fc_files()), "fontconfig to stop offering the family's files", 90)
+    equal(focused_item(w), key, "the focus stays on the item")
+
+    # Shift+F10 opens the family's menu; its last entry is Show Info.
+    w.keys_to("Lumvex", "shift+F10")
+    time.sleep(1.0)
+    for k in ("End", "Return"):
+        xdotool(w.d.env, "key", k)
+        time.sleep(0.2)
+    eventually(lambda: w.js("return document.querySelector('.mw-inspector')?.textContent.includes(arguments[0])", family),
+               "the inspector showing the family, from the menu")
+
+    # Add to a collection: the Menu key opens the same menu, from the item
+    # that has the focus again; Add to Collection is its second entry, and
+    # with no collection yet its submenu holds New Collection with Selection.
+    w.keys_to("Lumvex", "ctrl+f", "Down")
+    equal(eventually(lambda: focused_item(w), "the item focused again"), key, "the item back in focus")
+    w.keys_to("Lumvex", "Menu")
+    time.sleep(1.0)
+    for k in ("Home", "Down", "Right", "End", "Return"):
+        xdotool(w.d.env, "key", k)
+        time.sleep(0.25)
+    # The new collection's name field has the focus.
+    eventually(lambda: w.js("return document.activeElement?.tagName === 'INPUT' && "
+                            "!!document.activeElement.closest('aside')"), "the new collection's name field")
+    xdotool(w.d.env, "key", "ctrl+a")
+    xdotool(w.d.env, "type", "--delay", "20", "Keyboard Picks")
+    xdotool(w.d.env, "key", "Return")
+    after = w.snapshot()
+    faces = {f["id"] for f in after["fonts"] if f["family"].lower() == key}
+    made = eventually(lambda: [c for c in w.snapshot()["collections"] if c["name"] == "Keyboard Picks"],
+                      "the collection named from the keyboard")
+    equal(len(made), 1, "one new collection")
+    equal(set(made[0]["font_ids"]), faces, "the collection holds every face of the family")
+    w.keys_to("Lumvex", "Escape")
+    eventually(lambda: w.family_keys() == [key], "the collection lists the family")
+    eventually(lambda: w.js(f"return document.querySelector('{switch}')?.getAttribute('aria-checked') === 'false'"),
+               "the family still off in the collection")
+    w.shot("e2e-keyboard-collection-light")
 
 
 @case
