@@ -71,7 +71,18 @@ interface Drawn {
 }
 
 /** The drawn items, once the page has drawn since the last change. */
-const drawn = () =>
+const drawn = async (): Promise<Drawn[]> => {
+  try {
+    return await drawnOnce();
+  } catch (error) {
+    // WebKitWebDriver now and then loses an asynchronous script's answer
+    // ("Could not parse script result"); the page is asked again. That the
+    // page itself stayed (no reload) is checked by the test.
+    if (!String(error).includes("Could not parse script result")) throw error;
+    return drawnOnce();
+  }
+};
+const drawnOnce = () =>
   session.evaluate(async () => {
     await new Promise((r) => requestAnimationFrame(() => setTimeout(() => requestAnimationFrame(r), 30)));
     const root = document.querySelector<HTMLElement>(".mw-content")!.getBoundingClientRect();
@@ -114,6 +125,8 @@ it.skipIf(missing)("draws a window of a long grid, scrolls through all of it, an
 
     // A screen at a time to the end: items always fill the visible part, each in its place.
     const seen = new Set(first.filter((d) => d.visible).map((d) => d.key));
+    // A mark that a reload of the page would lose.
+    await session.evaluate(() => void ((window as unknown as { __stayed?: boolean }).__stayed = true), null);
     for (let step = 0; ; step++) {
       expect(step).toBeLessThan(400);
       const end = await session.evaluate(() => {
@@ -131,6 +144,7 @@ it.skipIf(missing)("draws a window of a long grid, scrolls through all of it, an
       if (end) break;
     }
     expect(seen.size).toBe(keys.length);
+    expect(await session.evaluate(() => (window as unknown as { __stayed?: boolean }).__stayed ?? false, null)).toBe(true);
 
     // Back at the top, the arrow keys walk down past the window's edge.
     await session.evaluate(() => {
