@@ -191,6 +191,18 @@ class Window:
                     raise
                 self.settle()
 
+    def js_async(self, script, *args):
+        """An asynchronous script (it calls its last argument with the answer),
+        sent again as js() does when a navigation cuts it off; the scripts
+        sent this way only read the page and scroll it."""
+        for attempt in range(3):
+            try:
+                return self.d.execute_async(script, *args)
+            except (WebDriverError, ValueError) as e:
+                if attempt == 2 or not self.navigating(e):
+                    raise
+                self.settle()
+
     def navigating(self, error):
         """Whether a script's failure came from a navigation under way rather
         than from the script itself."""
@@ -350,7 +362,7 @@ class Window:
         """The keys of every listed family, in order. The views draw only the
         items near the visible part of the content area, so it is scrolled
         through a screen at a time, and back to where it was."""
-        return self.d.execute_async(
+        return self.js_async(
             """
             const done = arguments[arguments.length - 1];
             const root = document.querySelector('.mw-content');
@@ -383,7 +395,7 @@ class Window:
         """Scrolls the content area until the family's item is drawn and in
         view (the views draw only the items near the visible part); whether
         it is listed at all."""
-        return self.d.execute_async(
+        return self.js_async(
             """
             const [key, done] = arguments;
             const root = document.querySelector('.mw-content');
