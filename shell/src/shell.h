@@ -91,12 +91,14 @@ struct CommandRequest {
 
 // --- The application menu --------------------------------------------------
 
-// The shell's predefined menu items; each performs the standard action.
+// The shell's predefined menu items; each performs the standard action of
+// the desktop it runs on. A shell leaves out the items its desktop has no
+// place for.
 enum class PredefinedItem {
   About,
-  Services,
-  Hide,
-  HideOthers,
+  Services,    // the desktop's list of services offered to the program, where it keeps one
+  Hide,        // every window of the program out of sight at once
+  HideOthers,  // every other program's windows out of sight, where the desktop offers it
   Quit,
   CloseWindow,
   Undo,
@@ -107,12 +109,12 @@ enum class PredefinedItem {
   SelectAll,
   Fullscreen,
   Minimize,
-  Zoom,
+  ToggleMaximized,  // the active window between maximized and its own size
 };
 
 // A parsed accelerator such as "CmdOrCtrl+,".
 struct Accelerator {
-  bool primary = false;  // Cmd on macOS, Ctrl elsewhere
+  bool primary = false;  // the desktop's primary modifier: Ctrl here
   bool shift = false;
   bool alt = false;
   std::string key;  // the key's character or name: ",", "A", "F11"
@@ -218,7 +220,9 @@ struct Builder {
 
   // The shell's default application menu for `product_name`: the
   // application submenu (About, separator, Services, separator, Hide,
-  // Hide Others, separator, Quit), File, Edit, View, Window and Help.
+  // Hide Others, separator, Quit), File, Edit, View, Window (Minimize,
+  // ToggleMaximized, separator, Close Window) and Help. A shell arranges it
+  // as its desktop's menubars are arranged.
   static Menu default_menu(std::string_view product_name);
 };
 

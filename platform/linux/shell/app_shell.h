@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "lumvex-core/util/json_writer.h"
+#include "platform/linux/shell/appearance.h"
 #include "platform/linux/shell/gtk_shell.h"
 #include "platform/linux/shell/plugin_args.h"
 #include "shell/context/app_context.h"
@@ -41,6 +42,19 @@ struct Window {
   bool minimizable = true;
   bool maximizable = true;
   bool closable = true;
+  // The title bar drawn by the program over the top of the page (main
+  // window only, where the desktop lets a program draw its own); null
+  // where the window manager decorates the window.
+  GtkWidget* start_buttons = nullptr;  // window buttons at the start of the top band
+  GtkWidget* end_buttons = nullptr;    // and at its end
+  int start_room = 0;                  // the width each takes, as last told to the page
+  int end_room = 0;
+  bool overlaid_title_bar = false;
+  bool wants_overlay = false;  // its configuration asks for an overlaid title bar
+  // The page asked to move the window from its last press: the move starts
+  // once the pointer leaves the press's spot with the button held, so that a
+  // second press of a double press still reaches the page.
+  bool drag_pending = false;
 };
 
 // One call of the page, on its way to a handler.
@@ -98,6 +112,30 @@ class AppShell final : public shell::AppHandle {
   bool dark_theme() const;
   void paint_background(Window& w);
 
+  // --- The desktop's look (window_look.cpp) ---
+  // Follows the desktop's dark/light preference and accent colour.
+  void follow_desktop_appearance();
+  // The theme in force: the page's choice, else the desktop's preference.
+  void apply_theme();
+  // The view's style sheet from the shell: the accent colour, and for a
+  // window with an overlaid title bar the room its window buttons take.
+  void apply_page_style(Window& w);
+  // Puts the window buttons over the page where the configuration asks for
+  // an overlaid title bar and the desktop lets a program draw its own;
+  // otherwise leaves the window manager's decorations. Either way the page's
+  // drag areas move the window.
+  void set_up_title_bar(Window& w, const shell::WindowConfig& config, GtkWidget* content);
+
+  // --- The development server (dev_server.cpp) ---
+  // The development server's origin in a development build; none otherwise.
+  std::optional<std::string> development_origin() const;
+  // A page (or Origin header) of the program's own: the packaged origin, and
+  // in a development build the development server's.
+  bool trusted_page(std::string_view url) const;
+  // Where a window loads a packaged page address: from the development
+  // server in a development build, else from the packaged files.
+  std::string page_address(const std::string& packaged_url) const;
+
   const shell::AppContext& context() const { return context_; }
   const shell::Identity& identity() const { return context_.config.identity; }
   const RunOptions& options() const { return options_; }
@@ -135,6 +173,8 @@ class AppShell final : public shell::AppHandle {
   std::deque<Call> before_setup_;
   std::optional<RunFailure> failure_;
   bool initial_dark_ = false;
+  std::optional<bool> theme_override_;  // the page's theme; none: the desktop's
+  std::unique_ptr<DesktopAppearance> desktop_;
 
   // Context menus made by the page, by id.
   std::map<std::uint64_t, std::vector<MenuEntry>> menus_;
@@ -178,6 +218,10 @@ inline void answer_json(const shell::Reply& reply, const std::string& text) {
   answer_json(reply, std::string_view(text));
 }
 std::string not_supported(std::string_view key);
+// Where WebKit keeps what it can make again (its caches): the user's cache
+// folder ($XDG_CACHE_HOME, else ~/.cache) joined with `identifier` and
+// "webview". What it stores for good stays in the data folder.
+std::string webview_cache_dir(const std::string& identifier);
 // The window icon over the context's constant samples, or null.
 GdkPixbuf* window_icon(const shell::RgbaImage& image);
 

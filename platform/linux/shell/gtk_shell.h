@@ -33,8 +33,10 @@ struct RunOptions {
   // beside the user's own and beside sessions on other data folders, and a
   // second start on the same data folder joins the first.
   bool automation = false;
-  // A development build: developer tools in the views, WebKit's console and
-  // reply defects on stderr.
+  // A development build: pages from the packaged configuration's
+  // development server (whose origin then counts as the program's own),
+  // developer tools in the views, WebKit's console and reply defects on
+  // stderr.
   bool development = false;
 };
 

@@ -49,8 +49,7 @@ void answer_labels(const shell::Reply& reply, const AppShell& shell) {
 void begin_drag(Window& w) {
   auto* press = reinterpret_cast<GdkEventButton*>(w.last_press);
   if (press == nullptr || press->type != GDK_BUTTON_PRESS) return;
-  gtk_window_begin_move_drag(w.window, static_cast<gint>(press->button), static_cast<gint>(press->x_root),
-                             static_cast<gint>(press->y_root), press->time);
+  w.drag_pending = true;  // window_look.cpp starts the move
 }
 
 void run_event(AppShell& shell, Call& call, const std::string& op, const Args& args, std::uint64_t& next_listener) {

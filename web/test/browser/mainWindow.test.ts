@@ -290,15 +290,29 @@ describe.skipIf(unavailable)("main window over the real backend", () => {
     await page.locator(".mw-content").evaluate((el) => el.scrollTo({ top: el.scrollHeight }));
     await poll(() => state("lumvex test variable")).toBe("ready");
     await poll(() => state("lumvex broken")).toBe("ready");
-    // The variable face is not known to the system by name: its bytes were read.
-    // The broken face was read too, and is drawn by its family name.
-    await poll(() => ipcCalls.filter((k) => k === "read_font_face").length).toBe(2);
-    expect(await family("lumvex test variable")).toMatch(/^"?lv-/);
+    // The variable face is active in the library but known to the browser's
+    // system by none of its names: no local face stands in for it, and only
+    // the glyphs of its sample were read. The broken face, which the
+    // subsetter cannot cut, was then read whole, and is drawn by its family name.
+    await poll(() => ipcCalls.filter((k) => k === "read_font_face_subset").length).toBe(2);
+    await poll(() => ipcCalls.filter((k) => k === "read_font_face").length).toBe(1);
+    expect(await family("lumvex test variable")).toMatch(/^"?lv-[0-9a-z]+-[0-9a-f-]{36}"?, system-ui$/);
     expect(await family("lumvex broken")).toBe('"Lumvex Broken", system-ui');
+    // "Ready" means drawn in the face: the sample is not as wide as in the fallback.
+    const widths = await page.locator('[data-family-key="lumvex test variable"] .sample').evaluate((el) => {
+      const fallback = el.cloneNode(true) as HTMLElement;
+      fallback.style.fontFamily = "system-ui";
+      el.parentElement!.append(fallback);
+      const out = [el.getBoundingClientRect().width, fallback.getBoundingClientRect().width];
+      fallback.remove();
+      return out;
+    });
+    expect(widths[0]).not.toBeCloseTo(widths[1]!, 0);
     // Scrolling back loads nothing again.
     await page.locator(".mw-content").evaluate((el) => el.scrollTo({ top: 0 }));
     await page.waitForTimeout(300);
-    expect(ipcCalls.filter((k) => k === "read_font_face").length).toBe(2);
+    expect(ipcCalls.filter((k) => k === "read_font_face").length).toBe(1);
+    expect(ipcCalls.filter((k) => k === "read_font_face_subset").length).toBe(2);
     expect(errors).toEqual([]);
     await context.close();
   });

@@ -25,11 +25,10 @@ import sqlite3
 import subprocess
 import sys
 import time
-import traceback
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "gui_tests"))
-from rig import DEJAVU, Driver, Failure, Machine, RunContext, WebDriverError, alive, check, children, equal, picture_facts, xdotool  # noqa: E402
+from rig import DEJAVU, Driver, Failure, Machine, RunContext, WebDriverError, alive, check, children, equal, picture_facts, xdotool, run_case  # noqa: E402
 
 # Real fonts of the machine, copied into the temporary HOME. The variable
 # font and the CJK collection come from small Debian packages
@@ -1137,16 +1136,7 @@ def main():
         print(f"machine kept at {ctx.machine.root}")
     for note in ctx.machine.notes:
         print(f"note: {note}")
-    try:
-        CASES[a.case](ctx)
-    except (Failure, WebDriverError) as e:
-        traceback.print_exc()
-        print(f"FAILED {a.case}: {e}", file=sys.stderr)
-        return 1
-    finally:
-        ctx.close()
-    print(f"passed {a.case}")
-    return 0
+    return run_case(CASES, a.case, ctx)
 
 
 if __name__ == "__main__":
