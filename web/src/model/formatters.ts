@@ -1,4 +1,5 @@
 // Small pure functions that turn face data into text.
+import { faceScripts, mapsSomeLetter } from "./scripts";
 import type { Font } from "./types";
 
 /** "1 style" for exactly one, otherwise "N styles"; plain digits, no grouping. */
@@ -99,11 +100,14 @@ export const scriptPangrams: ReadonlyMap<string, string> = new Map(
   scriptTable.filter((row) => row.pangram !== undefined).map((row) => [row.id, row.pangram!]),
 );
 
-/** The text to draw a face's sample in: the given text for Latin or unknown coverage, else its script's sentence. */
+/**
+ * The text to draw a face's sample in: the given text when the face maps a
+ * letter of it (or when nothing is known of what it maps); otherwise words of
+ * its own: its first script's sentence, else its own sample text.
+ */
 export function sampleTextFor(face: Pick<Font, "scripts" | "sample_text">, text: string): string {
-  const scripts = face.scripts ?? [];
-  if (scripts.length === 0 || scripts.includes("latin")) return text;
-  for (const id of scripts) {
+  if (mapsSomeLetter(text, faceScripts(face))) return text;
+  for (const id of face.scripts ?? []) {
     const sentence = scriptPangrams.get(id);
     if (sentence !== undefined) return sentence;
   }

@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { GoogleFontEntry } from "./deps";
 import {
   catalogAlias,
+  catalogPreviewText,
   catalogSampleText,
   chunkPending,
   css2Url,
@@ -78,5 +79,20 @@ describe("catalogue previews", () => {
     const chunk: PendingRequest[] = [{ entry: entry({ family: "Roboto" }), request: { mode: "full" }, alias: "gf-Rob'oto" }];
     const css = "@font-face { font-family: 'Roboto'; } @font-face { font-family:'Other'; }";
     expect(rewriteCss(css, chunk)).toBe("@font-face { font-family: 'gf-Rob\\'oto'; } @font-face { font-family:'Other'; }");
+  });
+});
+
+describe("catalogue preview text", () => {
+  it.each([
+    ["a Latin family: the preview text", ["latin", "latin-ext"], "Hello", "Hello"],
+    ["a Japanese family without Latin: its glyph", ["japanese"], "Hello", "あ"],
+    ["a Japanese family with Japanese text: that text", ["japanese"], "こんにちは", "こんにちは"],
+    ["a Thai family with Latin text: its glyph", ["thai"], "Hello", "ก"],
+    ["a family of an untabled script: the text (no glyph of its own to offer)", ["nko"], "Hello", "Hello"],
+    ["no subsets: the text", [], "Hello", "Hello"],
+    ["an empty text stays empty", ["thai"], "", ""],
+    ["digits only: as given", ["thai"], "2024", "2024"],
+  ])("%s", (_name, subsets, text, expected) => {
+    expect(catalogPreviewText({ subsets }, text)).toBe(expected);
   });
 });

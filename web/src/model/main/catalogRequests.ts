@@ -3,6 +3,7 @@
 // of the answered style sheet onto the aliases.
 import type { GoogleFontEntry } from "./deps";
 import { isValidAxisTag, plainNumber } from "./cssValues";
+import { letterScripts, mapsSomeLetter, subsetScripts } from "./deps";
 
 export const css2Endpoint = "https://fonts.googleapis.com/css2";
 
@@ -52,6 +53,22 @@ export function catalogSampleText(entry: Pick<GoogleFontEntry, "subsets">): stri
   if (entry.subsets.length === 0 || entry.subsets.includes("latin")) return "Aa";
   for (const s of entry.subsets) if (Object.prototype.hasOwnProperty.call(subsetSampleGlyphs, s)) return subsetSampleGlyphs[s]!;
   return "Aa";
+}
+
+/**
+ * The text a catalogue family's preview draws: the given text when the
+ * family's subsets hold a script of one of its letters (or say nothing about
+ * scripts), otherwise the family's sample glyphs, so that a family without
+ * Latin is never shown as a Latin line in the fallback font. An empty text
+ * stays empty (the field then shows the glyphs as its placeholder).
+ */
+export function catalogPreviewText(entry: Pick<GoogleFontEntry, "subsets">, text: string): string {
+  if (text === "") return text;
+  const known = subsetScripts(entry.subsets);
+  if (mapsSomeLetter(text, known)) return text;
+  const glyphs = catalogSampleText(entry);
+  // Glyphs of a script the family does not list would be no better.
+  return mapsSomeLetter(glyphs, known) && letterScripts(glyphs).size > 0 ? glyphs : text;
 }
 
 /** djb2 over the UTF-16 code units, base 36. */
