@@ -1,12 +1,22 @@
 // The inspector column's building blocks and the family, selection and empty
 // inspectors. The catalogue inspector is built from the same blocks.
-import { useState, type CSSProperties, type ReactNode } from "react";
+import { useMemo, useState, type CSSProperties, type ReactNode } from "react";
 import { FolderIcon, LockIcon } from "../components/Icon";
+import { useFitHeight } from "../components/useFitHeight";
 import type { FamilyGroup } from "../model/families";
-import { fileSizeLabel, formatKind, scriptLabels, sourceLabel, styleCountLabel } from "../model/formatters";
+import { fileSizeLabel, formatKind, sampleTextFor, scriptLabels, sourceLabel, styleCountLabel } from "../model/formatters";
 import type { Axis, Font } from "../model/types";
 import { variationSettings } from "../model/main/cssValues";
-import { axisSlider, familyStatusText, infoRows, shownFace, switchValue } from "../model/main/inspectorModel";
+import {
+  axisSlider,
+  familyStatusText,
+  infoRows,
+  inspectorPreviewValue,
+  protectedFamilyNote,
+  shownFace,
+  stylePlaces,
+  switchValue,
+} from "../model/main/inspectorModel";
 import { useFacePreview } from "./preview/facePreview";
 import { FaceSample } from "./preview/FaceSample";
 import { ToggleSwitch } from "./preview/ToggleSwitch";
@@ -102,7 +112,13 @@ export function FamilyInspector({ family, previewText, onPreviewText, onToggle, 
   const setAxisValues = (update: (m: ReadonlyMap<string, number>) => ReadonlyMap<string, number>) =>
     setAxes((a) => ({ faceId: a.faceId, values: update(a.values) }));
   const preview = useFacePreview(face, true);
+  // A face that maps no letter of the preference text shows its own sample;
+  // what the user types is shown as typed until the field is left.
+  const [typing, setTyping] = useState(false);
+  const previewValue = inspectorPreviewValue(face, previewText, typing, sampleTextFor);
+  const places = useMemo(() => stylePlaces(family, sourceLabel), [family]);
   const settings = variationSettings(axisValues);
+  const previewRef = useFitHeight<HTMLTextAreaElement>([previewValue, preview.state, preview.fontFamily, settings]);
   const previewStyle: CSSProperties = {
     fontFamily: preview.fontFamily,
     fontVariationSettings: settings === "" ? undefined : settings,
@@ -119,7 +135,7 @@ export function FamilyInspector({ family, previewText, onPreviewText, onToggle, 
         </div>
         <div className="secondary mw-small mw-inspector-status">
           {family.isProtected ? (
-            <span title="System fonts can’t be deactivated">
+            <span title={protectedFamilyNote}>
               <LockIcon size={11} /> System
             </span>
           ) : (
@@ -131,15 +147,20 @@ export function FamilyInspector({ family, previewText, onPreviewText, onToggle, 
         </div>
       </div>
       <textarea
+        ref={previewRef}
         className="sample mw-preview"
         data-state={preview.state === "failed" ? "ready" : preview.state}
         rows={3}
         spellCheck={false}
         aria-label="Preview text"
-        value={previewText}
+        value={previewValue}
         placeholder={face.sample_text}
         style={previewStyle}
-        onChange={(e) => onPreviewText(e.target.value)}
+        onChange={(e) => {
+          setTyping(true);
+          onPreviewText(e.target.value);
+        }}
+        onBlur={() => setTyping(false)}
       />
       {face.axes.length > 0 ? (
         <InspectorSection title="Variable Axes">
@@ -158,19 +179,27 @@ export function FamilyInspector({ family, previewText, onPreviewText, onToggle, 
       ) : null}
       <InspectorSection title="Styles">
         <div className="mw-styles scroll-area">
-          {family.fonts.map((f) => (
-            <button
-              key={f.id}
-              type="button"
-              className="row mw-style-row"
-              data-selected={f.id === face.id}
-              onClick={() => setShownFaceId(f.id)}
-            >
-              <span className="mw-dot" data-on={f.is_active} title={f.is_active ? "Active" : "Inactive"} />
-              <FaceSample font={f} text={f.style} enabled className="mw-ellipsis mw-grow" />
-              <span className="secondary mw-num mw-small">{f.weight}</span>
-            </button>
-          ))}
+          {family.fonts.map((f) => {
+            const place = places.get(f.id);
+            return (
+              <button
+                key={f.id}
+                type="button"
+                className="row mw-style-row"
+                data-selected={f.id === face.id}
+                onClick={() => setShownFaceId(f.id)}
+              >
+                <span className="mw-dot" data-on={f.is_active} title={f.is_active ? "Active" : "Inactive"} />
+                <FaceSample font={f} text={f.style} enabled className="mw-ellipsis mw-grow" />
+                {place ? (
+                  <span className="secondary mw-small mw-ellipsis mw-style-place" title={place.folder}>
+                    {place.label}
+                  </span>
+                ) : null}
+                <span className="secondary mw-num mw-small">{f.weight}</span>
+              </button>
+            );
+          })}
         </div>
       </InspectorSection>
       <InspectorSection title="Info">
