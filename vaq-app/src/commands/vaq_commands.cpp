@@ -46,21 +46,31 @@ void watched_folder_command(shell::AppHandle& app, shell::CommandRequest request
 
 Outcome<subset::WebExport> web_export(AppState& state, const std::vector<Uuid>& ids, subset::CharsetPreset preset,
                                       subset::WebFontFormat format) {
-  auto faces = commands::with_library(state, [&](library::Library& lib) -> Outcome<std::vector<models::Font>> {
-    return faces_of(lib, ids);
-  });
+  auto faces = commands::with_library(
+      state, [&](library::Library& lib) -> Outcome<std::vector<models::Font>> { return faces_of(lib, ids); });
   if (!faces) return failure(std::move(faces.error()));
   if (faces->empty()) return failure(std::string(kNothingToExport));
   return subset::build_web_export(*faces, format, preset);
 }
 
-Outcome<std::uint64_t> export_report(AppState& state, const std::vector<Uuid>& ids,
-                                     const std::filesystem::path& path) {
+void write_json(json::Writer& w, const ReportWritten& report) {
+  w.begin_object();
+  w.key("written").unsigned_integer(report.written);
+  w.key("left_out").unsigned_integer(report.left_out);
+  w.end_object();
+}
+
+Outcome<ReportWritten> export_report(AppState& state, const std::vector<Uuid>& ids, const std::filesystem::path& path) {
+  std::uint64_t left_out = 0;
   auto faces = commands::with_library(state, [&](library::Library& lib) -> Outcome<std::vector<models::Font>> {
     if (!ids.empty()) return faces_of(lib, ids);
     std::vector<models::Font> unprotected;
     for (const models::Font& face : lib.fonts()) {
-      if (!face.is_system_protected) unprotected.push_back(face);
+      if (face.is_system_protected) {
+        ++left_out;
+      } else {
+        unprotected.push_back(face);
+      }
     }
     return unprotected;
   });
@@ -72,7 +82,7 @@ Outcome<std::uint64_t> export_report(AppState& state, const std::vector<Uuid>& i
     const CoreError& e = written.error();
     return failure(e.kind() == CoreError::Kind::Io ? e.io_error().message : err(e));
   }
-  return static_cast<std::uint64_t>(faces->size());
+  return ReportWritten{static_cast<std::uint64_t>(faces->size()), left_out};
 }
 
 Outcome<rules::RulePreview> preview_rule(AppState& state, const rules::SmartRule& rule) {
@@ -103,10 +113,11 @@ void vaq_remove_watched_folder(shell::AppHandle& app, shell::CommandRequest requ
 }
 
 void vaq_web_export(shell::AppHandle& app, shell::CommandRequest request) {
-  auto read = args::read("vaq_web_export", request.args,
-                         std::tuple{args::required<std::vector<Uuid>>("fontIds", args::read_uuid_list),
-                                    args::required<subset::CharsetPreset>("preset", subset::charset_preset_from_json),
-                                    args::required<subset::WebFontFormat>("format", subset::web_font_format_from_json)});
+  auto read =
+      args::read("vaq_web_export", request.args,
+                 std::tuple{args::required<std::vector<Uuid>>("fontIds", args::read_uuid_list),
+                            args::required<subset::CharsetPreset>("preset", subset::charset_preset_from_json),
+                            args::required<subset::WebFontFormat>("format", subset::web_font_format_from_json)});
   if (!read) return commands::answer_failure(request.reply, std::move(read.error()));
   const auto& [ids, preset, format] = *read;
   const std::shared_ptr<AppState> state = commands::state_of(app);
@@ -120,20 +131,20 @@ void vaq_export_report(shell::AppHandle& app, shell::CommandRequest request) {
   if (!read) return commands::answer_failure(request.reply, std::move(read.error()));
   const auto& [ids, path] = *read;
   const std::shared_ptr<AppState> state = commands::state_of(app);
-  const Outcome<std::uint64_t> written = export_report(*state, ids, std::filesystem::path(path));
-  if (!written) return commands::answer_failure(request.reply, written.error());
-  request.reply.send(shell::Answer::json(std::to_string(*written)));
+  commands::answer_json(request.reply, export_report(*state, ids, std::filesystem::path(path)));
 }
 
 void vaq_preview_rule(shell::AppHandle& app, shell::CommandRequest request) {
-  auto read = args::read("vaq_preview_rule", request.args, std::tuple{args::required<rules::SmartRule>("rule", rules::smart_rule_from_json)});
+  auto read = args::read("vaq_preview_rule", request.args,
+                         std::tuple{args::required<rules::SmartRule>("rule", rules::smart_rule_from_json)});
   if (!read) return commands::answer_failure(request.reply, std::move(read.error()));
   const std::shared_ptr<AppState> state = commands::state_of(app);
   commands::answer_json(request.reply, preview_rule(*state, std::get<0>(*read)));
 }
 
 void vaq_apply_rule(shell::AppHandle& app, shell::CommandRequest request) {
-  auto read = args::read("vaq_apply_rule", request.args, std::tuple{args::required<rules::SmartRule>("rule", rules::smart_rule_from_json)});
+  auto read = args::read("vaq_apply_rule", request.args,
+                         std::tuple{args::required<rules::SmartRule>("rule", rules::smart_rule_from_json)});
   if (!read) return commands::answer_failure(request.reply, std::move(read.error()));
   commands::blocking<library::ActivationReport>(
       app, [rule = std::get<0>(std::move(*read))](AppState& state) { return apply_rule(state, rule); },

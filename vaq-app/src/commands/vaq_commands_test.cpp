@@ -112,11 +112,13 @@ TEST(WatchedFolders, AddRescansRemoveDropsAndUnregistersItsFiles) {
   EXPECT_EQ(families_of(added), std::vector<std::string>{"Watched"});
   EXPECT_EQ(watched_of(added), std::vector<std::string>{folder.string()});
   // Adding it again keeps one entry and rescans.
-  EXPECT_EQ(watched_of(parse_answer(rig.call("vaq_add_watched_folder", args))), std::vector<std::string>{folder.string()});
+  EXPECT_EQ(watched_of(parse_answer(rig.call("vaq_add_watched_folder", args))),
+            std::vector<std::string>{folder.string()});
 
   // The user switched the file on; removing the folder takes that back.
   const std::string face = id_of(folder / "Watched.ttf");
-  ASSERT_EQ(rig.call("set_fonts_active", "{\"fontIds\":[\"" + face + "\"],\"active\":true}").kind, shell::Answer::Kind::Json);
+  ASSERT_EQ(rig.call("set_fonts_active", "{\"fontIds\":[\"" + face + "\"],\"active\":true}").kind,
+            shell::Answer::Kind::Json);
   ASSERT_TRUE(rig.activator().is_available(folder / "Watched.ttf"));
   const json::Value removed = parse_answer(rig.call("vaq_remove_watched_folder", args));
   EXPECT_TRUE(families_of(removed).empty());
@@ -151,8 +153,8 @@ TEST(WebExport, FacesInTheGivenOrderMissingOnesSkipped) {
   const std::string bold = id_of(rig.lib().user_fonts / "open-bold.ttf");
   const std::string missing = Uuid::v4().to_string();
 
-  const json::Value one =
-      parse_answer(rig.call("vaq_web_export", "{\"fontIds\":" + id_list({regular}) + R"(,"preset":"custom","format":"ttf"})"));
+  const json::Value one = parse_answer(
+      rig.call("vaq_web_export", "{\"fontIds\":" + id_list({regular}) + R"(,"preset":"custom","format":"ttf"})"));
   EXPECT_EQ(field(one, "font_face_css").as_string(),
             "@font-face {\n"
             "  font-family: 'Open Sans';\n"
@@ -166,8 +168,8 @@ TEST(WebExport, FacesInTheGivenOrderMissingOnesSkipped) {
             "fontFamily: {\n  'open-sans': ['\"Open Sans\"', 'sans-serif'],\n}");
   EXPECT_EQ(field(one, "unicode_range").as_string(), "U+0020-007E");
 
-  const shell::Answer two = rig.call(
-      "vaq_web_export", "{\"fontIds\":" + id_list({bold, missing, regular}) + R"(,"preset":"latin_basic","format":"woff2"})");
+  const shell::Answer two = rig.call("vaq_web_export", "{\"fontIds\":" + id_list({bold, missing, regular}) +
+                                                           R"(,"preset":"latin_basic","format":"woff2"})");
   std::vector<models::Font> faces;
   {
     auto lib = rig.state().lock();
@@ -175,7 +177,7 @@ TEST(WebExport, FacesInTheGivenOrderMissingOnesSkipped) {
     faces = {*(*lib)->font(*Uuid::parse(bold)), *(*lib)->font(*Uuid::parse(regular))};
   }
   EXPECT_EQ(two.text, json::to_string(subset::build_web_export(faces, subset::WebFontFormat::Woff2,
-                                                                subset::CharsetPreset::LatinBasic))
+                                                               subset::CharsetPreset::LatinBasic))
                           .value());
 
   for (const std::string& ids : {std::string("[]"), id_list({missing})}) {
@@ -205,7 +207,7 @@ std::vector<scanner::ScannedFile> report_faces(const lt::LibraryRig& r) {
   return {quoted_family, empty_licence, bold, variable, lt::make_file(r.system_fonts / "p.ttf", {"Protected"}, prot)};
 }
 
-TEST(ExportReport, WritesTheRowsOfTheChosenFacesAndAnswersTheirCount) {
+TEST(ExportReport, WritesTheRowsOfTheChosenFacesAndAnswersTheirCountAndTheProtectedOnesLeftOut) {
   CommandRig rig(extended_with(report_faces));
   const fs::path out = rig.lib().tmp / "report.csv";
   const auto& fonts = rig.lib().user_fonts;
@@ -217,7 +219,7 @@ TEST(ExportReport, WritesTheRowsOfTheChosenFacesAndAnswersTheirCount) {
 
   const shell::Answer a = rig.call("vaq_export_report", args);
   ASSERT_EQ(a.kind, shell::Answer::Kind::Json) << a.text;
-  EXPECT_EQ(a.text, "4");
+  EXPECT_EQ(a.text, R"({"written":4,"left_out":0})");
   EXPECT_EQ(lumvex::testkit::read_file(out),
             "Family,Style,Weight,Variable,License\n"
             "\"Say \"\"Hi\"\", Inc\",\"Regular\",400,false,\"OFL \"\"1.1\"\"\"\n"
@@ -225,17 +227,19 @@ TEST(ExportReport, WritesTheRowsOfTheChosenFacesAndAnswersTheirCount) {
             "\"Inter\",\"Bold\",700,false,\"Unspecified\"\n"
             "\"Say \"\"Hi\"\", Inc\",\"Regular\",400,false,\"OFL \"\"1.1\"\"\"\n");
 
-  // No ids: every face but the protected one, in the library's order.
-  EXPECT_EQ(rig.call("vaq_export_report", "{\"fontIds\":[],\"path\":" + quoted(out) + "}").text, "4");
+  // No ids: every face but the protected one, in the library's order; the
+  // answer says one was left out.
+  EXPECT_EQ(rig.call("vaq_export_report", "{\"fontIds\":[],\"path\":" + quoted(out) + "}").text,
+            R"({"written":4,"left_out":1})");
   const std::string all = lumvex::testkit::read_file(out);
   EXPECT_EQ(all.find("Protected"), std::string::npos);
   EXPECT_NE(all.find("\"Vary\",\"Regular\",400,true,\"Unspecified\"\n"), std::string::npos) << all;
 
   // Ids that match nothing: the header alone.
-  EXPECT_EQ(rig.call("vaq_export_report", "{\"fontIds\":" + id_list({Uuid::v4().to_string()}) + ",\"path\":" +
-                                              quoted(out) + "}")
+  EXPECT_EQ(rig.call("vaq_export_report",
+                     "{\"fontIds\":" + id_list({Uuid::v4().to_string()}) + ",\"path\":" + quoted(out) + "}")
                 .text,
-            "0");
+            R"({"written":0,"left_out":0})");
   EXPECT_EQ(lumvex::testkit::read_file(out), "Family,Style,Weight,Variable,License\n");
 }
 
@@ -279,7 +283,7 @@ TEST(ExportReport, RefusedPathsAndFailedWritesLeaveEverythingAsItWas) {
   const fs::path out = dir / "kept.csv";
   const std::string old_report = "Family,Style,Weight,Variable,License\n\"Old\",\"Regular\",400,false,\"x\"\n";
   lumvex::testkit::write_file(out, old_report);
-  struct rlimit saved{};
+  struct rlimit saved {};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
   const auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
   struct rlimit small = saved;
@@ -319,8 +323,8 @@ TEST(Rules, PreviewThenApplySelectsAgainFromTheLibraryAsItIsThen) {
   const std::string pair_one = id_of(fonts / "pair.ttc", 0);
   ASSERT_EQ(rig.call("set_fonts_active", "{\"fontIds\":[\"" + idle + "\"],\"active\":false}").kind,
             shell::Answer::Kind::Json);
-  const json::Value project =
-      parse_answer(rig.call("create_collection", "{\"name\":\"Project\",\"fontIds\":" + id_list({alpha, pair_one}) + "}"));
+  const json::Value project = parse_answer(
+      rig.call("create_collection", "{\"name\":\"Project\",\"fontIds\":" + id_list({alpha, pair_one}) + "}"));
   const std::string keep_project =
       R"({"rule":{"kind":"keep_only_project","collection_id":")" + field(project, "id").as_string() + "\"}}";
 
@@ -335,8 +339,9 @@ TEST(Rules, PreviewThenApplySelectsAgainFromTheLibraryAsItIsThen) {
   EXPECT_EQ(field(parse_answer(google), "fonts_to_deactivate").items().size(), 3u) << google.text;
   EXPECT_EQ(rig.call("vaq_preview_rule", R"({"rule":{"kind":"unused_for_days","days":30}})").text,
             R"({"fonts_to_deactivate":[],"estimated_additional_memory_saved_mb":0})");
-  EXPECT_TRUE(rig.call("vaq_preview_rule", R"({"rule":{"kind":"keep_only_project"}})")
-                  .text.starts_with("invalid args `rule` for command `vaq_preview_rule`: missing field `collection_id`"));
+  EXPECT_TRUE(
+      rig.call("vaq_preview_rule", R"({"rule":{"kind":"keep_only_project"}})")
+          .text.starts_with("invalid args `rule` for command `vaq_preview_rule`: missing field `collection_id`"));
 
   // Switched on after the preview and outside the project: the apply takes
   // it too, because it selects again.

@@ -149,6 +149,12 @@ export type DeactivationRule =
   | { kind: "keep_only_project"; collection_id: string }
   | { kind: "unused_for_days"; days: number };
 
+/** What a written font report holds: its rows, and the protected faces a report of every face left out. */
+export interface ReportWritten {
+  written: number;
+  left_out: number;
+}
+
 export interface RulePreview {
   fonts_to_deactivate: string[];
   estimated_additional_memory_saved_mb: number;
