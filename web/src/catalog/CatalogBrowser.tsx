@@ -24,8 +24,8 @@ import {
   subsetLabel,
   tileSize,
 } from "../model/catalog/catalogBrowser";
-import { catalogSampleText, useCatalogPreview } from "../main/preview/catalogPreview";
-import { ScrollRootContext, useNearViewport } from "../main/preview/nearViewport";
+import { catalogSampleText, useCatalogPreview } from "../components/preview/catalogPreview";
+import { ScrollRootContext, useNearViewport } from "../components/preview/nearViewport";
 import type { CatalogBrowserProps } from "../main/mountPoints";
 
 interface EntryCallbacks {

@@ -4,8 +4,8 @@
 import { useState, type CSSProperties } from "react";
 import "./catalog.css";
 import { DownloadIcon, ExternalIcon } from "../components/Icon";
-import { AxisSliders, InfoRow, InspectorPanel, InspectorSection, variationSettings } from "../main/Inspectors";
-import { catalogSampleText, useCatalogPreview } from "../main/preview/catalogPreview";
+import { AxisSliders, InfoRow, InspectorPanel, InspectorSection, variationSettings } from "../components/inspectorParts";
+import { catalogSampleText, useCatalogPreview } from "../components/preview/catalogPreview";
 import { useFitHeight } from "../components/useFitHeight";
 import { catalogPreviewText } from "../model/main/catalogRequests";
 import type { CatalogInspectorProps } from "../main/mountPoints";

@@ -1,14 +1,13 @@
-// The inspector column's building blocks and the family, selection and empty
-// inspectors. The catalogue inspector is built from the same blocks.
-import { useMemo, useState, type CSSProperties, type ReactNode } from "react";
+// The family, selection and empty inspectors, built from the inspector
+// column's shared blocks.
+import { useMemo, useState, type CSSProperties } from "react";
 import { FolderIcon, LockIcon } from "../components/Icon";
 import { useFitHeight } from "../components/useFitHeight";
 import type { FamilyGroup } from "../model/families";
 import { fileSizeLabel, formatKind, sampleTextFor, scriptLabels, sourceLabel, styleCountLabel } from "../model/formatters";
-import type { Axis, Font } from "../model/types";
+import type { Font } from "../model/types";
 import { variationSettings } from "../model/main/cssValues";
 import {
-  axisSlider,
   familyStatusText,
   infoRows,
   inspectorPreviewValue,
@@ -17,76 +16,10 @@ import {
   stylePlaces,
   switchValue,
 } from "../model/main/inspectorModel";
-import { useFacePreview } from "./preview/facePreview";
-import { FaceSample } from "./preview/FaceSample";
-import { ToggleSwitch } from "./preview/ToggleSwitch";
-
-export { variationSettings } from "../model/main/cssValues";
-export { weightName } from "../model/main/inspectorModel";
-
-export function InspectorPanel({ children }: { children: ReactNode }) {
-  return (
-    <aside className="inspector-panel mw-inspector-panel" aria-label="Font info">
-      <div className="scroll-area mw-inspector-scroll">{children}</div>
-    </aside>
-  );
-}
-
-export function InspectorSection({ title, children }: { title: string; children: ReactNode }) {
-  return (
-    <section className="mw-inspector-section">
-      <h3 className="secondary">{title}</h3>
-      {children}
-    </section>
-  );
-}
-
-export function InfoRow({ label, value }: { label: string; value: ReactNode }) {
-  if (value === undefined || value === null || value === "") return null;
-  return (
-    <div className="mw-info-row">
-      <span className="secondary mw-info-label">{label}</span>
-      <span className="mw-info-value">{value}</span>
-    </div>
-  );
-}
-
-export function AxisSliders({
-  axes,
-  values,
-  onChange,
-}: {
-  axes: readonly Axis[];
-  values: ReadonlyMap<string, number>;
-  onChange: (tag: string, value: number) => void;
-}) {
-  return (
-    <div className="mw-axes">
-      {axes.map((axis) => {
-        const m = axisSlider(axis, values);
-        return (
-          <label key={axis.tag} className="mw-axis">
-            <span className="mw-axis-line">
-              <span>{m.name}</span>
-              <span className="secondary mw-num">{m.label}</span>
-            </span>
-            <input
-              type="range"
-              className="mac-range"
-              min={m.min}
-              max={m.max}
-              step={m.step}
-              value={m.value}
-              aria-label={m.name}
-              style={{ ["--fill" as string]: m.fill }}
-              onChange={(e) => onChange(axis.tag, Number(e.target.value))}
-            />
-          </label>
-        );
-      })}
-    </div>
-  );
-}
+import { AxisSliders, InfoRow, InspectorPanel, InspectorSection } from "../components/inspectorParts";
+import { useFacePreview } from "../components/preview/facePreview";
+import { FaceSample } from "../components/preview/FaceSample";
+import { ToggleSwitch } from "../components/preview/ToggleSwitch";
 
 export interface FamilyInspectorProps {
   family: FamilyGroup;

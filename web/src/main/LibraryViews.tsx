@@ -7,10 +7,10 @@ import { ChevronLeftIcon, ChevronRightIcon, LockIcon } from "../components/Icon"
 import type { FamilyGroup } from "../model/families";
 import { formatKind, sampleTextFor, sourceLabel, styleCountLabel } from "../model/formatters";
 import { sampleFontSize, shownFace, stepFace, switchValue, tileSize } from "../model/main/inspectorModel";
-import { FaceSample } from "./preview/FaceSample";
-import { ToggleSwitch } from "./preview/ToggleSwitch";
-import { libraryItemHandlers, type LibraryViewCallbacks } from "./preview/libraryItemHandlers";
-import { ChunkActiveContext, ScrollRootContext, useNearViewport, useWithin } from "./preview/nearViewport";
+import { FaceSample } from "../components/preview/FaceSample";
+import { ToggleSwitch } from "../components/preview/ToggleSwitch";
+import { libraryItemHandlers, type LibraryViewCallbacks } from "../components/preview/libraryItemHandlers";
+import { ChunkActiveContext, ScrollRootContext, useNearViewport, useWithin } from "../components/preview/nearViewport";
 
 export interface LibraryViewProps {
   /** The item callbacks, one stable object for the window's life. */

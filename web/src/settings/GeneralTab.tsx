@@ -1,6 +1,6 @@
 // General: appearance, preview text, the launch rescan and the data folder.
 import { FolderIcon } from "../components/Icon";
-import { ToggleSwitch } from "../main/preview/ToggleSwitch";
+import { ToggleSwitch } from "../components/preview/ToggleSwitch";
 import { sharedPreferences } from "../model/preferences";
 import { usePreference } from "../preferences/usePreference";
 import { SegmentedControl, SettingsRow, SettingsSection } from "./controls";

@@ -6,7 +6,7 @@ import { useEffect, useRef, useState } from "react";
 import { emit, errorText, events, inDesktopShell, listen, loadLibrary, rescanLibrary } from "../bridge";
 import { FolderIcon } from "../components/Icon";
 import { useEdition } from "../main/edition";
-import { ToggleSwitch } from "../main/preview/ToggleSwitch";
+import { ToggleSwitch } from "../components/preview/ToggleSwitch";
 import { pickFolder, reveal } from "../main/shellServices";
 import { folderName } from "../model/main/sections";
 import { sharedPreferences } from "../model/preferences";
