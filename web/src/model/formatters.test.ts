@@ -107,6 +107,8 @@ describe("sampleTextFor", () => {
     ["cyrillic then greek: the face's own first", ["cyrillic", "greek"], "Бб", text, "Съешь же ещё этих мягких французских булок"],
     ["greek only, a Greek preview text: that text", ["greek"], "Αα", "Καλημέρα κόσμε", "Καλημέρα κόσμε"],
     ["latin only, a Thai preview text: its own sample", ["latin"], "Aa", "สวัสดี", "Aa"],
+    ["latin first, then greek, a Thai preview text: its own sample, not the Greek sentence", ["latin", "greek"], "Aa", "สวัสดี", "Aa"],
+    ["an unknown id before thai: the Thai sentence", ["klingon", "thai"], "กข", text, "เป็นมนุษย์สุดประเสริฐเลิศคุณค่า"],
     ["nothing known of the face: the given text", [], "", text, text],
     ["no scripts, a Latin sample: the given text", [], "Aa", text, text],
     // Scripts outside the table: the face's sample text tells what it maps.

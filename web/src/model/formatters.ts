@@ -103,13 +103,13 @@ export const scriptPangrams: ReadonlyMap<string, string> = new Map(
 /**
  * The text to draw a face's sample in: the given text when the face maps a
  * letter of it (or when nothing is known of what it maps); otherwise words of
- * its own: its first script's sentence, else its own sample text.
+ * its own: the sentence of its first script in the table when that script
+ * has one (Latin has none), else its own sample text.
  */
 export function sampleTextFor(face: Pick<Font, "scripts" | "sample_text">, text: string): string {
   if (mapsSomeLetter(text, faceScripts(face))) return text;
-  for (const id of face.scripts ?? []) {
-    const sentence = scriptPangrams.get(id);
-    if (sentence !== undefined) return sentence;
-  }
+  const first = (face.scripts ?? []).find((id) => scriptLabels.has(id));
+  const sentence = first === undefined ? undefined : scriptPangrams.get(first);
+  if (sentence !== undefined) return sentence;
   return face.sample_text ? face.sample_text : text;
 }
