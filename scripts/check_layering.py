@@ -9,6 +9,10 @@ libraries of the platform are included only by platform code.
 Prints one line per wrong include and exits 1 when there is any. The rows
 are the architecture's arrows: the core includes nothing of the platform, the platform includes core interfaces, the shell nothing of ours,
 and so on. A component may always include itself.
+
+The page (web/src/) is checked the same way from its imports: the pure model
+imports nothing but itself, the bridge and the shared widgets stand on the
+model, and a window imports those and never another window's files.
 """
 
 import os
@@ -111,6 +115,118 @@ SOURCE_ENDINGS = (".h", ".hpp", ".cpp", ".cc")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 
+# The page's folders under web/src/ and what each may import besides itself.
+WEB_ROOT = "web/src/"
+WEB_WINDOWS = ["main", "settings", "catalog", "sheet", "edition"]
+WEB_SHARED = ["model", "bridge", "components", "preferences", "styles"]
+WEB_ALLOWED = {
+    "model": [],
+    "bridge": ["model"],
+    "components": ["model", "bridge"],
+    # Page-wide hooks over the stored preferences.
+    "preferences": ["model", "bridge"],
+    "styles": [],
+    **{w: WEB_SHARED for w in WEB_WINDOWS},
+}
+# Packages the pure model may import: none but its test runner.
+WEB_MODEL_PACKAGES = {"vitest"}
+
+# Edges between windows that are still in the tree, each named exactly
+# (importing file, imported file): widgets, the edition record and the shell
+# services that one window borrows from another, moving to components/. An
+# entry here allows that one edge and nothing like it.
+WEB_KNOWN_EDGES = {
+    # The catalogue's views and inspector borrow the main window's preview
+    # loaders and inspector pieces, and name their props by the main window's
+    # older mount-point address.
+    ("catalog/CatalogBrowser.tsx", "main/preview/catalogPreview"),
+    ("catalog/CatalogBrowser.tsx", "main/preview/nearViewport"),
+    ("catalog/CatalogBrowser.tsx", "main/mountPoints"),
+    ("catalog/CatalogInspector.tsx", "main/Inspectors"),
+    ("catalog/CatalogInspector.tsx", "main/preview/catalogPreview"),
+    # The settings window and the edition views borrow the switch, the
+    # edition record, the shell services and the settings rows.
+    ("settings/GeneralTab.tsx", "main/preview/ToggleSwitch"),
+    ("settings/LibraryTab.tsx", "main/preview/ToggleSwitch"),
+    ("settings/LibraryTab.tsx", "main/edition"),
+    ("settings/LibraryTab.tsx", "main/shellServices"),
+    ("settings/SettingsWindow.tsx", "main/edition"),
+    ("edition/SmartRulesView.tsx", "main/edition"),
+    ("edition/SmartRulesView.tsx", "main/shellServices"),
+    ("edition/SmartRulesView.tsx", "settings/controls"),
+    ("edition/WebExportView.tsx", "main/edition"),
+    ("edition/WebExportView.tsx", "settings/controls"),
+    ("edition/ClientReportsView.tsx", "main/edition"),
+    ("edition/ClientReportsView.tsx", "settings/controls"),
+    ("edition/ClientReportsView.tsx", "settings/shellOps"),
+    ("edition/vaqExtension.tsx", "main/edition"),
+}
+
+WEB_ENDINGS = (".ts", ".tsx")
+# `import … from "x"`, `export … from "x"`, `import "x"` and `import("x")`.
+WEB_IMPORT = re.compile(
+    r"""(?:^|[\s;}])(?:import|export)\b[^;"'`]*?\bfrom\s*["']([^"']+)["']"""
+    r"""|(?:^|[\s;])import\s*["']([^"']+)["']"""
+    r"""|\bimport\s*\(\s*["']([^"']+)["']\s*\)""",
+    re.MULTILINE,
+)
+
+
+def web_part(rel_in_src):
+    """The page folder a path under web/src/ lies in; None for the page's root files."""
+    head, sep, _ = rel_in_src.partition("/")
+    return head if sep else None
+
+
+def web_file_exists(base, target_path):
+    """Whether an import names a file (as the bundler resolves it, endings first)."""
+    return any(os.path.isfile(os.path.join(base, target_path + ending)) for ending in ("",) + WEB_ENDINGS)
+
+
+def check_web(root):
+    problems = []
+    base = os.path.join(root, WEB_ROOT)
+    for folder, dirs, files in os.walk(base):
+        dirs[:] = sorted(d for d in dirs if not d.startswith(".") and d != "node_modules")
+        for name in sorted(files):
+            if not name.endswith(WEB_ENDINGS):
+                continue
+            path = os.path.join(folder, name)
+            rel = os.path.relpath(path, root).replace(os.sep, "/")
+            in_src = rel[len(WEB_ROOT):]
+            part = web_part(in_src)
+            if part is None:
+                # The page's entry point wires the windows together.
+                continue
+            if part not in WEB_ALLOWED:
+                problems.append(f"{rel}:1: {part}/ is not a folder of the page's layers")
+                continue
+            allowed = set(WEB_ALLOWED[part]) | {part}
+            with open(path, encoding="utf-8", errors="replace") as f:
+                text = f.read()
+            for m in WEB_IMPORT.finditer(text):
+                spec = next(g for g in m.groups() if g is not None)
+                statement = m.group(0).lstrip(" \t\r\n;}")
+                number = text.count("\n", 0, m.end() - len(statement)) + 1
+                if not spec.startswith("."):
+                    if part == "model" and spec.split("/")[0] not in WEB_MODEL_PACKAGES:
+                        problems.append(f'{rel}:{number}: model may not import "{spec}" (the model is pure)')
+                    continue
+                target_path = os.path.normpath(os.path.join(os.path.dirname(in_src), spec)).replace(os.sep, "/")
+                if target_path.startswith(".."):
+                    problems.append(f'{rel}:{number}: {part} may not import "{spec}" (outside the page)')
+                    continue
+                target = web_part(target_path)
+                if target is None and not web_file_exists(base, target_path) and os.path.isdir(os.path.join(base, target_path)):
+                    # A folder's index: the folder itself.
+                    target = target_path
+                if target is None:
+                    problems.append(f'{rel}:{number}: {part} may not import "{spec}" (the page\'s entry point)')
+                elif target not in allowed and (in_src, target_path) not in WEB_KNOWN_EDGES:
+                    problems.append(f'{rel}:{number}: {part} may not import "{spec}" ({target})')
+    return problems
+
+
 def first_match(table, text):
     for prefix, name in table:
         if text.startswith(prefix):
@@ -155,7 +271,7 @@ def check(root):
                             problems.append(f'{rel}:{number}: "{header}" does not name its component first')
                         elif target not in allowed:
                             problems.append(f'{rel}:{number}: {part} may not include "{header}" ({target})')
-    return problems
+    return problems + check_web(root)
 
 
 def self_test():
@@ -169,6 +285,14 @@ def self_test():
         "vaq-engine/src/rules/a.cpp": '#include "lumvex-core/models/font.h"\n',
         "vaq-app/src/main/main.cpp": '#include "platform/linux/shell/window.h"\n#include "app/lib/builder.h"\n',
         "vaq-app/src/lib/a_test.cpp": '#include "lumvex-core/library/testing/library_rig.h"\n',
+        "web/src/main.tsx": 'import { MainWindow } from "./main/MainWindow";\nimport { CatalogBrowser } from "./catalog/CatalogBrowser";\n',
+        "web/src/model/a.ts": 'import type { Font } from "./types";\nimport { groupFamilies } from "../model/families";\n',
+        "web/src/model/main/a.test.ts": 'import { describe } from "vitest";\nimport { face } from "../testing/faces";\n',
+        "web/src/bridge/a.ts": 'import { errorText } from "../model/errorText";\n',
+        "web/src/components/a.tsx": 'import { useState } from "react";\nimport "./toast.css";\nimport {\n  emit,\n} from "../bridge/transport";\n',
+        "web/src/main/hooks/a.ts": 'import { useEffect } from "react";\nimport type { Toast } from "../../components/Toast";\nexport { x } from "../../model/x";\n',
+        "web/src/catalog/a.tsx": 'const lazy = () => import("../bridge/app");\nimport { styleCountLabel } from "../model/formatters";\n',
+        "web/src/settings/a.tsx": 'import { usePreference } from "../preferences/usePreference";\n',
     }
     bad = [
         ("lumvex-core/src/util/a.cpp", '#include "platform/linux/fontconfig_layer.h"\n'),
@@ -184,6 +308,18 @@ def self_test():
         ("platform/linux/shell/a.cpp", '#include "lumvex-core/library/library.h"\n'),
         ("platform/linux/a.cpp", "#include <gtk/gtk.h>\n"),
         ("lumvex-core/src/models/a.cpp", '#include "models/font.h"\n'),
+        ("web/src/model/a.ts", 'import { invoke } from "../bridge/transport";\n'),
+        ("web/src/model/a.ts", 'import { useState } from "react";\n'),
+        ("web/src/bridge/a.ts", 'import { Icon } from "../components/Icon";\n'),
+        ("web/src/components/a.tsx", 'import {\n  MainWindow,\n} from "../main/MainWindow";\n'),
+        ("web/src/catalog/a.tsx", 'export type { Section } from "../main/sections";\n'),
+        ("web/src/main/hooks/a.ts", 'import { CatalogBrowser } from "../../catalog/CatalogBrowser";\n'),
+        ("web/src/settings/a.tsx", 'const t = () => import("../sheet/SmartCollectionSheet");\n'),
+        ("web/src/sheet/a.tsx", 'import "../edition/edition.css";\n'),
+        ("web/src/main/a.tsx", 'import { x } from "../../app/thing";\n'),
+        ("web/src/edition/a.tsx", 'import { y } from "../main";\n'),
+        # A known edge allows that one file's edge, not the same import from a sibling.
+        ("web/src/catalog/a.tsx", 'import { Inspectors } from "../main/Inspectors";\n'),
     ]
 
     scratch = tempfile.TemporaryDirectory(prefix="lumvex-layering-")

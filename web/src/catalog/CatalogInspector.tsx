@@ -8,7 +8,7 @@ import { AxisSliders, InfoRow, InspectorPanel, InspectorSection, variationSettin
 import { catalogSampleText, useCatalogPreview } from "../components/preview/catalogPreview";
 import { useFitHeight } from "../components/useFitHeight";
 import { catalogPreviewText } from "../model/main/catalogRequests";
-import type { CatalogInspectorProps } from "../main/mountPoints";
+import type { CatalogInspectorProps } from "../components/mountPoints";
 import { catalogInfoRows, inspectorMeta, inspectorNote, uninstallLabel, variantStyles } from "../model/catalog/catalogBrowser";
 
 const axesRequest = { mode: "axes" } as const;

@@ -5,7 +5,8 @@ import { useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type Mo
 import "./sheet.css";
 import { PlusIcon } from "../components/Icon";
 import { operatorLabel, smartFieldOrder, smartFields } from "../model/smartRules";
-import type { Font, SmartField, SmartOp, SmartRule } from "../model/types";
+import type { SmartField, SmartOp, SmartRule } from "../model/types";
+import type { SmartCollectionSheetProps } from "../components/mountPoints";
 import {
   canSave,
   focusAfterRemoval,
@@ -19,17 +20,9 @@ import {
   setRuleValue,
   sheetSummary,
   summaryLine,
-  type SheetInitial,
   type SheetState,
 } from "../model/sheet/smartSheet";
 
-export interface SmartCollectionSheetProps {
-  initial: SheetInitial;
-  fonts: readonly Font[];
-  /** Stores the result; while the promise it answers is pending, saving is disabled. */
-  onSave: (name: string, matchAll: boolean, rules: SmartRule[]) => void | Promise<unknown>;
-  onCancel: () => void;
-}
 
 interface RuleRowProps {
   rule: SmartRule;

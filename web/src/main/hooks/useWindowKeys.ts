@@ -1,0 +1,98 @@
+// The main window's keys: every key press goes through the key map of
+// model/main/keymap, and the command it gives runs here.
+import { useEffect } from "react";
+import { decideKey, keyPressOf, targetKindOf, type KeyCommand } from "../../model/main/keymap";
+import type { Direction } from "../../model/main/selection";
+import { selectAll } from "../../model/main/windowState";
+import type { Live } from "./live";
+import type { CatalogOperations } from "./useCatalogOperations";
+import type { LibraryOperations } from "./useLibraryOperations";
+import type { MainPreferences } from "./useMainPreferences";
+import type { WindowState } from "./useWindowState";
+import { useLatest } from "./useLatest";
+
+export function useWindowKeys(
+  live: Live,
+  state: WindowState,
+  prefs: MainPreferences,
+  library: LibraryOperations,
+  catalog: CatalogOperations,
+  moveFocus: (direction: Direction) => void,
+) {
+  const { setSel, setCatalogSelection, searchRef } = state;
+  const { setSidebarOpen, setViewMode, setInspectorOpen } = prefs;
+  const actions = useLatest({ ...library, loadCatalog: catalog.loadCatalog, moveFocus });
+  useEffect(() => {
+    const run = (c: KeyCommand) => {
+      const l = live.current;
+      const a = actions.current;
+      switch (c.kind) {
+        case "focus-search":
+          searchRef.current?.focus();
+          searchRef.current?.select();
+          break;
+        case "toggle-sidebar":
+          setSidebarOpen((v) => !v);
+          break;
+        case "view-mode":
+          setViewMode(c.mode);
+          break;
+        case "toggle-inspector":
+          setInspectorOpen((v) => !v);
+          break;
+        case "refresh":
+          if (l.inCatalog) void a.loadCatalog(true);
+          else void a.rescanFonts();
+          break;
+        case "new-smart-collection":
+          a.newSmartCollection();
+          break;
+        case "new-collection":
+          void a.newCollection();
+          break;
+        case "select-all":
+          setSel((s) => selectAll(s, l.visibleFamilies));
+          break;
+        case "move":
+          a.moveFocus(c.direction);
+          break;
+        case "toggle-activation":
+          void a.setFamiliesActive(l.selectedFamilies);
+          break;
+        case "show-inspector":
+          setInspectorOpen(true);
+          break;
+        case "remove-from-collection":
+          if (l.currentCollection) void a.removeFromCollection(l.currentCollection, l.selectedFamilies);
+          break;
+        case "clear-selection":
+          setSel((s) => ({ ...s, selection: new Set() }));
+          setCatalogSelection(null);
+          break;
+      }
+    };
+    const onKey = (event: KeyboardEvent) => {
+      const l = live.current;
+      const target = event.target instanceof HTMLElement ? event.target : null;
+      const decision = decideKey(
+        keyPressOf(
+          event,
+          targetKindOf(target && { tagName: target.tagName, type: (target as HTMLInputElement).type, isContentEditable: target.isContentEditable, role: target.getAttribute("role") }),
+        ),
+        {
+          inCatalog: l.inCatalog,
+          viewMode: l.viewMode,
+          hasSelectedFamilies: l.selectedFamilies.length > 0,
+          hasCatalogSelection: l.catalogSelection !== null,
+          hasCurrentCollection: l.currentCollection !== undefined,
+          modalOpen: l.smartDraft !== null,
+        },
+      );
+      if (!decision) return;
+      if (decision.preventDefault) event.preventDefault();
+      run(decision.command);
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [setSidebarOpen, setViewMode, setInspectorOpen]);
+}
