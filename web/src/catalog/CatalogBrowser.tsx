@@ -1,8 +1,8 @@
-// The Google Fonts catalogue browser: the filter bar, the three views of the
-// entries with their install buttons and previews, and the rendering of the
-// list in steps of 120 as its end comes near. It holds no catalogue state:
-// the main window hands it the visible list and takes every action back.
-import { memo, useContext, useEffect, useRef, useState, type MouseEvent, type ReactNode } from "react";
+// The Google Fonts catalogue browser: the filter bar and the three views of
+// the entries with their install buttons and previews, drawn in the shared
+// windowed frames. It holds no catalogue state: the main window hands it the
+// visible list and takes every action back.
+import { memo, useMemo, useRef, type MouseEvent, type ReactNode } from "react";
 import "./catalog.css";
 import { CheckIcon, DownloadIcon } from "../components/Icon";
 import { styleCountLabel } from "../model/formatters";
@@ -13,10 +13,8 @@ import {
   catalogCategories,
   catalogCountText,
   categoryClicked,
-  grownCount,
   installButtonState,
   languageChoices,
-  renderStep,
   samplesFontSize,
   samplesMeta,
   samplesText,
@@ -25,38 +23,9 @@ import {
   tileSize,
 } from "../model/catalog/catalogBrowser";
 import { catalogSampleText, useCatalogPreview } from "../components/preview/catalogPreview";
-import { ScrollRootContext, useNearViewport } from "../components/preview/nearViewport";
+import { useNearViewport } from "../components/preview/nearViewport";
+import { itemProps, WindowedColumn, WindowedGrid, type ItemCallbacks } from "../components/itemViews";
 import type { CatalogBrowserProps } from "../main/mountPoints";
-
-interface EntryCallbacks {
-  selected: string | null;
-  onSelect: (family: string) => void;
-  onOpen: (family: string) => void;
-  onContextMenu: (entry: GoogleFontEntry, event: MouseEvent) => void;
-}
-
-/** The attributes and handlers every catalogue item carries; catalogue items are not dragged. */
-function catalogItemHandlers(entry: GoogleFontEntry, cb: EntryCallbacks) {
-  const selected = cb.selected === entry.family;
-  return {
-    "data-family-key": entry.family,
-    "data-selected": selected,
-    "aria-selected": selected,
-    role: "option",
-    draggable: false,
-    onClick: (e: MouseEvent) => {
-      e.stopPropagation();
-      cb.onSelect(entry.family);
-    },
-    onDoubleClick: () => cb.onOpen(entry.family),
-    onContextMenu: (e: MouseEvent) => {
-      e.preventDefault();
-      e.stopPropagation();
-      cb.onSelect(entry.family);
-      cb.onContextMenu(entry, e);
-    },
-  };
-}
 
 const stop = (e: MouseEvent) => e.stopPropagation();
 
@@ -105,24 +74,32 @@ function previewState(state: string): "loading" | "ready" {
 
 interface ItemProps {
   entry: GoogleFontEntry;
-  cb: EntryCallbacks;
+  selected: boolean;
+  cb: ItemCallbacks;
+  index: number;
+  count: number;
   installing: boolean;
   onInstall: (family: string) => void;
 }
 
+const entryKeyOf = (e: GoogleFontEntry) => e.family;
+
+/** The toolbar band over the top of the content area. */
+const toolbarBand = 64;
+
 // --- Grid ----------------------------------------------------------------------
 
-const CatalogTile = memo(function CatalogTile({ entry, cb, installing, onInstall, tile }: ItemProps & { tile: number }) {
+const CatalogTile = memo(function CatalogTile({ entry, selected, cb, index, count, installing, onInstall, tile }: ItemProps & { tile: number }) {
   const [ref, near] = useNearViewport<HTMLDivElement>();
   const text = catalogSampleText(entry);
   const preview = useCatalogPreview(entry, near, { mode: "subset", text });
   return (
     <div
       ref={ref}
-      className="tile-wrap cv-auto cb-tile-wrap"
+      className="tile-wrap cb-tile-wrap"
       title={`${entry.family} — ${entry.category}`}
-      style={{ width: tile + 12, containIntrinsicSize: `${tile + 12}px ${tile + 28}px` }}
-      {...catalogItemHandlers(entry, cb)}
+      style={{ width: tile + 12 }}
+      {...itemProps(entry.family, selected, { index, count }, cb)}
     >
       <div className="tile cb-tile" style={{ width: tile, height: tile }}>
         <span
@@ -145,11 +122,30 @@ const CatalogTile = memo(function CatalogTile({ entry, cb, installing, onInstall
 export function CatalogGrid({ entries, size, ...rest }: ViewProps) {
   const tile = tileSize(size);
   return (
-    <div className="cb-grid" style={{ gridTemplateColumns: `repeat(auto-fill, minmax(${tile + 18}px, 1fr))` }}>
-      {entries.map((e) => (
-        <CatalogTile key={e.family} entry={e} tile={tile} cb={rest.cb} installing={rest.installing.has(e.family)} onInstall={rest.onInstall} />
-      ))}
-    </div>
+    <WindowedGrid
+      items={entries}
+      keyOf={entryKeyOf}
+      className="cb-grid"
+      minColumn={tile + 18}
+      side={16.25}
+      columnGap={6.5}
+      rowGap={13}
+      estimate={tile + 28}
+      obscuredTop={toolbarBand}
+      renderItem={(e, at) => (
+        <CatalogTile
+          key={e.family}
+          entry={e}
+          tile={tile}
+          selected={rest.selected === e.family}
+          cb={rest.cb}
+          index={at.index}
+          count={at.count}
+          installing={rest.installing.has(e.family)}
+          onInstall={rest.onInstall}
+        />
+      )}
+    />
   );
 }
 
@@ -157,7 +153,10 @@ export function CatalogGrid({ entries, size, ...rest }: ViewProps) {
 
 const CatalogStrip = memo(function CatalogStrip({
   entry,
+  selected,
   cb,
+  index,
+  count,
   installing,
   onInstall,
   fontSize,
@@ -166,12 +165,7 @@ const CatalogStrip = memo(function CatalogStrip({
   const [ref, near] = useNearViewport<HTMLDivElement>();
   const preview = useCatalogPreview(entry, near, { mode: "full" });
   return (
-    <div
-      ref={ref}
-      className="cv-auto cb-strip"
-      style={{ containIntrinsicSize: `auto ${Math.round(fontSize * 1.4 + 40)}px` }}
-      {...catalogItemHandlers(entry, cb)}
-    >
+    <div ref={ref} className="cb-strip" {...itemProps(entry.family, selected, { index, count }, cb)}>
       <div className="cb-strip-head">
         <span className="cb-strip-name">{entry.family}</span>
         <span className="secondary cb-ellipsis">{samplesMeta(entry)}</span>
@@ -192,36 +186,39 @@ const CatalogStrip = memo(function CatalogStrip({
 export function CatalogSamples({ entries, size, previewText, ...rest }: ViewProps) {
   const fontSize = samplesFontSize(size);
   return (
-    <div className="cb-strips">
-      {entries.map((e) => (
+    <WindowedColumn
+      items={entries}
+      keyOf={entryKeyOf}
+      className="cb-strips"
+      estimate={Math.round(fontSize * 1.4 + 40)}
+      gap={2}
+      obscuredTop={toolbarBand}
+      renderItem={(e, at) => (
         <CatalogStrip
           key={e.family}
           entry={e}
+          selected={rest.selected === e.family}
           cb={rest.cb}
+          index={at.index}
+          count={at.count}
           installing={rest.installing.has(e.family)}
           onInstall={rest.onInstall}
           fontSize={fontSize}
           previewText={previewText}
         />
-      ))}
-    </div>
+      )}
+    />
   );
 }
 
 // --- List ----------------------------------------------------------------------
 
-const CatalogRow = memo(function CatalogRow({ entry, cb, installing, onInstall, odd }: ItemProps & { odd: boolean }) {
+const CatalogRow = memo(function CatalogRow({ entry, selected, cb, index, count, installing, onInstall }: ItemProps) {
   const [ref, near] = useNearViewport<HTMLDivElement>();
   const text = catalogSampleText(entry);
   const preview = useCatalogPreview(entry, near, { mode: "subset", text });
   return (
-    <div
-      ref={ref}
-      className="row cv-auto cb-row"
-      data-odd={odd}
-      style={{ containIntrinsicSize: "auto 30px" }}
-      {...catalogItemHandlers(entry, cb)}
-    >
+    <div ref={ref} className="row cb-row" data-odd={index % 2 === 1} {...itemProps(entry.family, selected, { index, count }, cb)}>
       <span className="cb-row-name">
         <span className="cb-row-glyph">
           <span className="sample" data-state={previewState(preview.state)} style={{ fontFamily: preview.fontFamily, fontSize: 15 }}>
@@ -251,9 +248,26 @@ export function CatalogList({ entries, ...rest }: ViewProps) {
         <span>Languages</span>
         <span className="cb-right">Status</span>
       </div>
-      {entries.map((e, i) => (
-        <CatalogRow key={e.family} entry={e} cb={rest.cb} installing={rest.installing.has(e.family)} onInstall={rest.onInstall} odd={i % 2 === 1} />
-      ))}
+      <WindowedColumn
+        items={entries}
+        keyOf={entryKeyOf}
+        className="cb-rows"
+        estimate={30}
+        gap={0}
+        obscuredTop={toolbarBand + 28}
+        renderItem={(e, at) => (
+          <CatalogRow
+            key={e.family}
+            entry={e}
+            selected={rest.selected === e.family}
+            cb={rest.cb}
+            index={at.index}
+            count={at.count}
+            installing={rest.installing.has(e.family)}
+            onInstall={rest.onInstall}
+          />
+        )}
+      />
     </div>
   );
 }
@@ -262,7 +276,8 @@ interface ViewProps {
   entries: readonly GoogleFontEntry[];
   size: number;
   previewText: string;
-  cb: EntryCallbacks;
+  selected: string | null;
+  cb: ItemCallbacks;
   installing: ReadonlySet<string>;
   onInstall: (family: string) => void;
 }
@@ -324,49 +339,10 @@ function FilterBar({
   );
 }
 
-// --- Incremental rendering -----------------------------------------------------
-
-/** The rendered count: 120, growing by 120 per report of the sentinel, back to 120 for a new list. */
-function useShownCount(list: readonly unknown[]): [number, (n: number) => void] {
-  const [state, setState] = useState({ list, shown: renderStep });
-  if (state.list !== list) {
-    const fresh = { list, shown: renderStep };
-    setState(fresh);
-    return [fresh.shown, (n) => setState({ list, shown: n })];
-  }
-  return [state.shown, (n) => setState({ list, shown: n })];
-}
-
-function Sentinel({ onNear, shown }: { onNear: () => void; shown: number }) {
-  const ref = useRef<HTMLDivElement>(null);
-  const root = useContext(ScrollRootContext);
-  const onNearRef = useRef(onNear);
-  onNearRef.current = onNear;
-  useEffect(() => {
-    const el = ref.current;
-    if (!el) return;
-    // A new watch after every growth: its first report says at once whether
-    // the sentinel is still within reach.
-    const observer = new IntersectionObserver(
-      (records) => {
-        if (records.some((r) => r.isIntersecting)) {
-          observer.disconnect();
-          onNearRef.current();
-        }
-      },
-      { root, rootMargin: "800px" },
-    );
-    observer.observe(el);
-    return () => observer.disconnect();
-  }, [shown, root]);
-  return <div ref={ref} className="cb-sentinel" aria-hidden="true" />;
-}
-
 // --- Browser -------------------------------------------------------------------
 
 export function CatalogBrowser(p: CatalogBrowserProps) {
-  const [shown, setShown] = useShownCount(p.entries);
-  const cb: EntryCallbacks = useStableCallbacks(p);
+  const cb = useEntryCallbacks(p);
   const body = browserBody({ error: p.error, loading: p.loading, totalCount: p.totalCount, visibleCount: p.entries.length, viewMode: p.viewMode });
   let content: ReactNode;
   if (body === "error") {
@@ -388,14 +364,8 @@ export function CatalogBrowser(p: CatalogBrowserProps) {
   } else if (body === "empty") {
     content = <div className="cb-message secondary">No Google Fonts match these filters.</div>;
   } else {
-    const rendered = p.entries.slice(0, shown);
-    const view = { entries: rendered, size: p.size, previewText: p.previewText, cb, installing: p.installing, onInstall: p.onInstall };
-    content = (
-      <>
-        {body === "grid" ? <CatalogGrid {...view} /> : body === "strips" ? <CatalogSamples {...view} /> : <CatalogList {...view} />}
-        {shown < p.entries.length ? <Sentinel shown={shown} onNear={() => setShown(grownCount(shown, p.entries.length))} /> : null}
-      </>
-    );
+    const view = { entries: p.entries, size: p.size, previewText: p.previewText, selected: p.selected, cb, installing: p.installing, onInstall: p.onInstall };
+    content = body === "grid" ? <CatalogGrid {...view} /> : body === "strips" ? <CatalogSamples {...view} /> : <CatalogList {...view} />;
   }
   return (
     <div className="cb-browser" data-mount="catalog-browser">
@@ -405,12 +375,26 @@ export function CatalogBrowser(p: CatalogBrowserProps) {
   );
 }
 
-/** One callbacks object while the selection and the handlers stay, so memoised items are not redrawn. */
-function useStableCallbacks(p: CatalogBrowserProps): EntryCallbacks {
-  const ref = useRef<EntryCallbacks | null>(null);
-  const cur = ref.current;
-  if (!cur || cur.selected !== p.selected || cur.onSelect !== p.onSelect || cur.onOpen !== p.onOpen || cur.onContextMenu !== p.onContextMenu) {
-    ref.current = { selected: p.selected, onSelect: p.onSelect, onOpen: p.onOpen, onContextMenu: p.onContextMenu };
-  }
-  return ref.current!;
+/**
+ * The items' callbacks, one object while the handlers stay, so memoised
+ * items are not redrawn. A context-menu request selects the entry first;
+ * catalogue items are not dragged.
+ */
+function useEntryCallbacks(p: CatalogBrowserProps): ItemCallbacks {
+  const entries = useRef(p.entries);
+  entries.current = p.entries;
+  const { onSelect, onOpen, onContextMenu } = p;
+  return useMemo(
+    () => ({
+      onItemClick: (family: string) => onSelect(family),
+      onItemDoubleClick: (family: string) => onOpen(family),
+      onItemContextMenu: (family: string, e: MouseEvent) => {
+        const entry = entries.current.find((x) => x.family === family);
+        if (!entry) return;
+        onSelect(family);
+        onContextMenu(entry, e);
+      },
+    }),
+    [onSelect, onOpen, onContextMenu],
+  );
 }

@@ -1,16 +1,20 @@
-// The three views of the listed families: the grid, the samples and the list.
-// Items are memoised on their family record and selection, so a change that
-// leaves a family alone (a search narrowing, another family's switch) does
-// not redraw it; far-off items skip layout through content visibility.
-import { memo, useCallback, useContext, useEffect, useLayoutEffect, useState, type CSSProperties, type MouseEvent, type ReactNode } from "react";
+// The three views of the listed families: the grid, the samples and the list,
+// drawn in the shared windowed frames (only the items near the visible part
+// are in the document). Items are memoised on their family record, selection
+// and place, so a change that leaves a family alone (another family's switch)
+// does not redraw it.
+import { memo, useCallback, useEffect, useState, type CSSProperties, type MouseEvent } from "react";
 import { ChevronLeftIcon, ChevronRightIcon, LockIcon } from "../components/Icon";
+import { itemProps, WindowedColumn, WindowedGrid, type ItemCallbacks } from "../components/itemViews";
 import type { FamilyGroup } from "../model/families";
 import { formatKind, sampleTextFor, sourceLabel, styleCountLabel } from "../model/formatters";
 import { sampleFontSize, shownFace, stepFace, switchValue, tileSize } from "../model/main/inspectorModel";
 import { FaceSample } from "../components/preview/FaceSample";
 import { ToggleSwitch } from "../components/preview/ToggleSwitch";
-import { libraryItemHandlers, type LibraryViewCallbacks } from "../components/preview/libraryItemHandlers";
-import { ChunkActiveContext, ScrollRootContext, useNearViewport, useWithin } from "../components/preview/nearViewport";
+import { useNearViewport } from "../components/preview/nearViewport";
+
+/** The item callbacks of the library views: every item can be dragged. */
+export type LibraryViewCallbacks = ItemCallbacks & { dragIds: (key: string) => string[] };
 
 export interface LibraryViewProps {
   /** The item callbacks, one stable object for the window's life. */
@@ -26,30 +30,17 @@ interface ItemProps {
   family: FamilyGroup;
   selected: boolean;
   view: LibraryViewCallbacks;
+  /** The item's place in the listed families and their number. */
+  index: number;
+  count: number;
 }
+
+const familyKeyOf = (f: FamilyGroup) => f.key;
+
+/** The toolbar band over the top of the content area. */
+const toolbarBand = 64;
 
 const stopClick = (e: MouseEvent) => e.stopPropagation();
-
-// --- Blocks ------------------------------------------------------------------
-// Items are drawn in blocks of consecutive items. Each block skips its layout
-// and painting while far off screen, and tells its items whether to watch
-// for the viewport at all, so scrolling through ten thousand families costs
-// what a few blocks cost. Every item is still drawn (nothing is windowed).
-
-function Block({ estimate, className, style, children }: { estimate: number; className: string; style?: CSSProperties; children: ReactNode }) {
-  const [ref, active] = useWithin<HTMLDivElement>("900px");
-  return (
-    <div ref={ref} className={`mw-block ${className}`} style={{ ...style, containIntrinsicSize: `auto ${Math.round(estimate)}px` }}>
-      <ChunkActiveContext.Provider value={active}>{children}</ChunkActiveContext.Provider>
-    </div>
-  );
-}
-
-function blocks<T>(items: readonly T[], size: number): { start: number; items: readonly T[] }[] {
-  const out = [];
-  for (let start = 0; start < items.length; start += size) out.push({ start, items: items.slice(start, start + size) });
-  return out;
-}
 
 // --- Grid ----------------------------------------------------------------------
 
@@ -57,10 +48,11 @@ const FamilyTile = memo(function FamilyTile({
   family,
   selected,
   view,
-  tile,
+  index,
+  count,
   faceId,
   onStep,
-}: ItemProps & { tile: number; faceId: string | undefined; onStep: (key: string, faceId: string) => void }) {
+}: ItemProps & { faceId: string | undefined; onStep: (key: string, faceId: string) => void }) {
   const [ref, near] = useNearViewport<HTMLDivElement>();
   // The stepped face is kept by id, so a rescan that reorders or removes
   // faces never shows another face in its place.
@@ -78,13 +70,10 @@ const FamilyTile = memo(function FamilyTile({
     <div
       ref={ref}
       className="tile-wrap mw-tile-wrap"
-      role="option"
-      aria-selected={selected}
-      data-selected={selected}
       data-inactive={family.status === "inactive"}
       title={`${family.name} — ${styleCountLabel(n)}`}
       onPointerEnter={controls ? undefined : () => setControls(true)}
-      {...libraryItemHandlers(view, family)}
+      {...itemProps(family.key, selected, { index, count }, view)}
     >
       <div className="tile mw-tile">
         <FaceSample
@@ -126,33 +115,17 @@ const FamilyTile = memo(function FamilyTile({
 const gridSide = 16.25; // 1.25rem
 const gridColumnGap = 6.5; // 0.5rem
 const gridRowGap = 13; // 1rem
-const gridBlockRows = 8;
-
-/** The number of columns of at least `min` px that fit the scroller's width. */
-function useGridColumns(min: number): number {
-  const root = useContext(ScrollRootContext);
-  const [width, setWidth] = useState(() => root?.clientWidth ?? window.innerWidth);
-  useLayoutEffect(() => {
-    if (!root) return;
-    setWidth(root.clientWidth);
-    const observer = new ResizeObserver(() => setWidth(root.clientWidth));
-    observer.observe(root);
-    return () => observer.disconnect();
-  }, [root]);
-  return Math.max(1, Math.floor((width - 2 * gridSide + gridColumnGap) / (min + gridColumnGap)));
-}
 
 export function FamilyGrid(p: LibraryViewProps) {
   const tile = tileSize(p.size);
-  const columns = useGridColumns(tile + 18);
   // Sizes reach every tile through variables of the grid, so a tile carries
   // no style of its own.
   const style = {
-    gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))`,
     "--tile": `${tile}px`,
     "--tile-sample": `${Math.floor(tile * 0.4 + 0.5)}px`,
   } as CSSProperties;
-  // The face each tile has stepped to, by family key, while that family is listed.
+  // The face each tile has stepped to, by family key, while that family is
+  // listed: kept here, so a tile scrolled out of the window and back shows it.
   const [stepped, setStepped] = useState<ReadonlyMap<string, string>>(new Map());
   const onStep = useCallback((key: string, faceId: string) => setStepped((m) => new Map(m).set(key, faceId)), []);
   useEffect(() => {
@@ -163,30 +136,31 @@ export function FamilyGrid(p: LibraryViewProps) {
       return kept.size === m.size ? m : kept;
     });
   }, [p.families]);
-  const size = columns * gridBlockRows;
   return (
-    <div className="mw-grid-blocks">
-      {blocks(p.families, size).map((b) => (
-        <Block
-          key={b.start / size}
-          className="mw-grid"
-          style={style}
-          estimate={Math.ceil(b.items.length / columns) * (tile + 28 + gridRowGap)}
-        >
-          {b.items.map((f) => (
-            <FamilyTile
-              key={f.key}
-              family={f}
-              selected={p.selected.has(f.key)}
-              view={p.view}
-              tile={tile}
-              faceId={stepped.get(f.key)}
-              onStep={onStep}
-            />
-          ))}
-        </Block>
-      ))}
-    </div>
+    <WindowedGrid
+      items={p.families}
+      keyOf={familyKeyOf}
+      className="mw-grid"
+      style={style}
+      minColumn={tile + 18}
+      side={gridSide}
+      columnGap={gridColumnGap}
+      rowGap={gridRowGap}
+      estimate={tile + 28}
+      obscuredTop={toolbarBand}
+      renderItem={(f, at) => (
+        <FamilyTile
+          key={f.key}
+          family={f}
+          selected={p.selected.has(f.key)}
+          view={p.view}
+          index={at.index}
+          count={at.count}
+          faceId={stepped.get(f.key)}
+          onStep={onStep}
+        />
+      )}
+    />
   );
 }
 
@@ -196,6 +170,8 @@ const FamilyStrip = memo(function FamilyStrip({
   family,
   selected,
   view,
+  index,
+  count,
   fontSize,
   previewText,
   onToggle,
@@ -205,13 +181,9 @@ const FamilyStrip = memo(function FamilyStrip({
   return (
     <div
       ref={ref}
-      className="cv-auto mw-strip"
-      role="option"
-      aria-selected={selected}
-      data-selected={selected}
+      className="mw-strip"
       data-inactive={family.status === "inactive"}
-      style={{ containIntrinsicSize: `auto ${Math.round(fontSize * 1.4 + 40)}px` }}
-      {...libraryItemHandlers(view, family)}
+      {...itemProps(family.key, selected, { index, count }, view)}
     >
       <div className="mw-strip-head">
         <span className="mw-strip-name">{family.name}</span>
@@ -235,25 +207,28 @@ const FamilyStrip = memo(function FamilyStrip({
 
 export function FamilySamples(p: LibraryViewProps) {
   const fontSize = sampleFontSize(p.size);
-  const size = 40;
   return (
-    <div className="mw-strips">
-      {blocks(p.families, size).map((b) => (
-        <Block key={b.start / size} className="mw-strip-block" estimate={b.items.length * (fontSize * 1.4 + 42)}>
-          {b.items.map((f) => (
-            <FamilyStrip
-              key={f.key}
-              family={f}
-              selected={p.selected.has(f.key)}
-              view={p.view}
-              fontSize={fontSize}
-              previewText={p.previewText}
-              onToggle={p.onToggle}
-            />
-          ))}
-        </Block>
-      ))}
-    </div>
+    <WindowedColumn
+      items={p.families}
+      keyOf={familyKeyOf}
+      className="mw-strips"
+      estimate={Math.round(fontSize * 1.4 + 40)}
+      gap={2}
+      obscuredTop={toolbarBand}
+      renderItem={(f, at) => (
+        <FamilyStrip
+          key={f.key}
+          family={f}
+          selected={p.selected.has(f.key)}
+          view={p.view}
+          index={at.index}
+          count={at.count}
+          fontSize={fontSize}
+          previewText={p.previewText}
+          onToggle={p.onToggle}
+        />
+      )}
+    />
   );
 }
 
@@ -263,23 +238,21 @@ const FamilyRow = memo(function FamilyRow({
   family,
   selected,
   view,
-  odd,
+  index,
+  count,
   open,
   onOpen,
   onToggle,
-}: ItemProps & { odd: boolean; open: boolean; onOpen: (key: string) => void; onToggle: (f: FamilyGroup) => void }) {
+}: ItemProps & { open: boolean; onOpen: (key: string) => void; onToggle: (f: FamilyGroup) => void }) {
   const [ref, near] = useNearViewport<HTMLDivElement>();
   const inactive = family.status === "inactive";
   return (
-    <div ref={ref} className="cv-auto mw-row-block" style={{ containIntrinsicSize: "auto 30px" }}>
+    <div ref={ref} className="mw-row-block">
       <div
         className="row mw-row"
-        role="option"
-        aria-selected={selected}
-        data-selected={selected}
-        data-odd={odd}
+        data-odd={index % 2 === 1}
         data-inactive={inactive}
-        {...libraryItemHandlers(view, family)}
+        {...itemProps(family.key, selected, { index, count }, view)}
       >
         <button
           type="button"
@@ -332,6 +305,9 @@ const FamilyRow = memo(function FamilyRow({
   );
 });
 
+/** The toolbar band and the sticky header over the list's rows. */
+const listTop = toolbarBand + 26;
+
 export function FamilyList(p: LibraryViewProps) {
   const [opened, onOpen] = useOpenedFamilies();
   return (
@@ -345,22 +321,27 @@ export function FamilyList(p: LibraryViewProps) {
         <span>Source</span>
         <span className="mw-right">Active</span>
       </div>
-      {blocks(p.families, 80).map((b) => (
-        <Block key={b.start / 80} className="mw-row-block-group" estimate={b.items.length * 30}>
-          {b.items.map((f, j) => (
-            <FamilyRow
-              key={f.key}
-              family={f}
-              selected={p.selected.has(f.key)}
-              view={p.view}
-              odd={(b.start + j) % 2 === 1}
-              open={opened.has(f.key)}
-              onOpen={onOpen}
-              onToggle={p.onToggle}
-            />
-          ))}
-        </Block>
-      ))}
+      <WindowedColumn
+        items={p.families}
+        keyOf={familyKeyOf}
+        className="mw-rows"
+        estimate={30}
+        gap={0}
+        obscuredTop={listTop}
+        renderItem={(f, at) => (
+          <FamilyRow
+            key={f.key}
+            family={f}
+            selected={p.selected.has(f.key)}
+            view={p.view}
+            index={at.index}
+            count={at.count}
+            open={opened.has(f.key)}
+            onOpen={onOpen}
+            onToggle={p.onToggle}
+          />
+        )}
+      />
     </div>
   );
 }

@@ -8,7 +8,7 @@ import type { FamilyGroup } from "../model/families";
 import type { GoogleFontEntry } from "../model/types";
 import { emptyStateMessage, filtersActive as libraryFiltersActive, type GoogleFilters, type Section } from "../model/main/sections";
 import { EmptyState, FamilyGrid, FamilyList, FamilySamples } from "./LibraryViews";
-import type { LibraryViewCallbacks } from "../components/preview/libraryItemHandlers";
+import type { LibraryViewCallbacks } from "./LibraryViews";
 import type { CatalogOperations } from "./hooks/useCatalogOperations";
 import type { MainPreferences } from "./hooks/useMainPreferences";
 import type { WindowState } from "./hooks/useWindowState";

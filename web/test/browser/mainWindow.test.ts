@@ -8,6 +8,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 // The backend switches fonts through fontconfig, which takes its time on a busy machine.
 const poll = <T>(fn: () => T | Promise<T>) => expect.poll(fn, { timeout: 15_000, interval: 50 });
 import type { Browser, Page } from "playwright-core";
+import { groupFamilies } from "../../src/model/families";
 import type { LibrarySnapshot } from "../../src/model/types";
 import { launchChromium, openPage, realBackendUnavailable, screenshotPath, startRealRig, type RealRig } from "../rig/rig";
 import { brokenCopy, renamedFont } from "./fontFiles";
@@ -275,9 +276,11 @@ describe.skipIf(unavailable !== null)("main window over the real backend", () =>
     await poll(() => state(keys[0]!)).toBe("ready");
     await poll(() => state(keys[2]!)).toBe("ready");
     await page.waitForTimeout(500);
-    expect(await state(keys[3]!)).toBe("idle");
-    expect(await state(keys[4]!)).toBe("idle");
-    expect(await state(keys[5]!)).toBe("idle");
+    // The rows beyond are idle where they are drawn at all: the window draws
+    // only the rows within a screen, so the rest are not in the document.
+    expect(keys.length).toBeGreaterThan(3);
+    expect(keys.length).toBeLessThan(groupFamilies((await library()).fonts).length);
+    for (const key of keys.slice(3)) expect(await state(key!)).toBe("idle");
     expect(ipcCalls).not.toContain("read_font_face");
     // DejaVu is drawn by its own face under its alias.
     expect(await family(keys[1]!)).toMatch(/^"?lv-[0-9a-f-]{36}"?, system-ui$/);

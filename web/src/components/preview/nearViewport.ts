@@ -7,13 +7,6 @@ import { createContext, useContext, useEffect, useRef, useState, type RefObject 
 
 export const ScrollRootContext = createContext<HTMLElement | null>(null);
 
-/**
- * Whether the block of items an element belongs to is near the visible part
- * of the scroller. Items watch for themselves only while it is: a library of
- * thousands of families then has a few hundred watched elements, not all.
- */
-export const ChunkActiveContext = createContext(true);
-
 type Callback = () => void;
 interface Shared {
   observer: IntersectionObserver;
@@ -55,12 +48,11 @@ function sharedObserver(root: HTMLElement | null, margin: string): Shared {
  */
 export function useNearViewport<T extends Element>(margin = "300px"): [RefObject<T | null>, boolean] {
   const root = useContext(ScrollRootContext);
-  const active = useContext(ChunkActiveContext);
   const ref = useRef<T | null>(null);
   const [near, setNear] = useState(false);
   useEffect(() => {
     const element = ref.current;
-    if (!element || near || !active) return;
+    if (!element || near) return;
     const shared = sharedObserver(root, margin);
     shared.callbacks.set(element, () => setNear(true));
     shared.observer.observe(element);
@@ -68,27 +60,9 @@ export function useNearViewport<T extends Element>(margin = "300px"): [RefObject
       shared.callbacks.delete(element);
       shared.observer.unobserve(element);
     };
-  }, [near, active, root, margin]);
+  }, [near, root, margin]);
   return [ref, near];
 }
 
 /** The hook under the name the rest of the page knows it by. */
 export const nearViewport = useNearViewport;
-
-/** Whether an element is within `margin` of the scroller's visible part, now (it follows in both directions). */
-export function useWithin<T extends Element>(margin: string): [RefObject<T | null>, boolean] {
-  const root = useContext(ScrollRootContext);
-  const ref = useRef<T | null>(null);
-  const [within, setWithin] = useState(false);
-  useEffect(() => {
-    const element = ref.current;
-    if (!element) return;
-    const observer = new IntersectionObserver((records) => {
-      const last = records[records.length - 1];
-      if (last) setWithin(last.isIntersecting);
-    }, { root, rootMargin: margin });
-    observer.observe(element);
-    return () => observer.disconnect();
-  }, [root, margin]);
-  return [ref, within];
-}

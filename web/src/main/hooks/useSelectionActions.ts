@@ -2,9 +2,10 @@
 // item, dragging, and the arrow keys' move from one item to the next.
 import { useCallback, useMemo, type MouseEvent } from "react";
 import type { FamilyGroup } from "../../model/families";
-import { clickFamily, faceIds, familiesAt as familiesAtOf, pickTarget, type Direction } from "../../model/main/selection";
+import { clickFamily, faceIds, familiesAt as familiesAtOf, type Direction } from "../../model/main/selection";
 import { focusFamily, selectOnly } from "../../model/main/windowState";
-import type { LibraryViewCallbacks } from "../../components/preview/libraryItemHandlers";
+import type { LibraryViewCallbacks } from "../LibraryViews";
+import { itemNavigator } from "../../components/itemViews";
 import type { Live } from "./live";
 import type { LibraryOperations } from "./useLibraryOperations";
 import type { MainPreferences } from "./useMainPreferences";
@@ -58,31 +59,11 @@ export function useSelectionActions(
   );
 
   const moveFocus = useCallback((direction: Direction) => {
+    // The shown view walks its items in the model's order and scrolls the
+    // target into its window: it may not be drawn yet.
     const l = live.current;
-    const elements = Array.from(document.querySelectorAll<HTMLElement>("[data-family-key]"));
-    if (elements.length === 0) return;
-    const currentKey = l.inCatalog ? l.catalogSelection : l.sel.focused;
-    let index: number;
-    if (direction === "up" || direction === "down") {
-      // Boxes are measured around the current item only: the winner lies a
-      // row or two away, and measuring ten thousand items would lay out
-      // every block that content visibility skips.
-      const at = elements.findIndex((el) => el.dataset.familyKey === currentKey);
-      const from = at < 0 ? 0 : Math.max(0, at - 400);
-      const near = elements.slice(from, at < 0 ? 1 : at + 401);
-      const boxes = near.map((el) => {
-        const r = el.getBoundingClientRect();
-        return { key: el.dataset.familyKey ?? "", top: r.top, left: r.left };
-      });
-      index = from + pickTarget(boxes, currentKey, direction);
-    } else {
-      const keys = elements.map((el) => ({ key: el.dataset.familyKey ?? "", top: 0, left: 0 }));
-      index = pickTarget(keys, currentKey, direction);
-    }
-    const target = elements[index];
-    if (!target) return;
-    target.scrollIntoView({ block: "nearest", inline: "nearest" });
-    const k = target.dataset.familyKey ?? "";
+    const k = itemNavigator(l.contentEl)?.move(l.inCatalog ? l.catalogSelection : l.sel.focused, direction);
+    if (k === null || k === undefined) return;
     if (l.inCatalog) setCatalogSelection(k);
     else setSel(selectOnly(k));
   }, []);

@@ -7,7 +7,6 @@ import {
   catalogCountText,
   catalogInfoRows,
   categoryClicked,
-  grownCount,
   inspectorMeta,
   inspectorNote,
   installButtonState,
@@ -85,18 +84,6 @@ describe("visible list (the main window's) for the browser's cases", () => {
   it("variable only and a subset combine", () => {
     const entries = [entry({ family: "V", axes: [wght], subsets: ["greek"] }), entry({ family: "S", subsets: ["greek"] }), entry({ family: "W", axes: [wght] })];
     expect(list(entries, { variableOnly: true, subset: "greek" })).toEqual(["V"]);
-  });
-});
-
-describe("incremental rendering", () => {
-  it("300 visible entries are rendered 120, 240, then all", () => {
-    let shown = 120;
-    const steps: number[] = [];
-    while (shown < 300) {
-      shown = grownCount(shown, 300);
-      steps.push(shown);
-    }
-    expect(steps).toEqual([240, 300]);
   });
 });
 

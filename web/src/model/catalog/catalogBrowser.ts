@@ -56,14 +56,6 @@ function clampSize(size: number): number {
   return Number.isFinite(size) ? Math.min(100, Math.max(0, size)) : 25;
 }
 
-/** Entries rendered at first and added per step of the sentinel. */
-export const renderStep = 120;
-
-/** The rendered count after one report of the sentinel: one step more, never beyond the list. */
-export function grownCount(shown: number, visible: number): number {
-  return Math.min(visible, shown + renderStep);
-}
-
 export type BrowserBody = "error" | "loading" | "empty" | "grid" | "strips" | "list";
 
 export function browserBody(i: { error: string | null; loading: boolean; totalCount: number; visibleCount: number; viewMode: string }): BrowserBody {

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { groupFamilies } from "./deps";
-import { arrowDirection, clickFamily, familiesAt, pickTarget, type ItemBox, type SelectionState } from "./selection";
+import { moveIndex } from "../itemWindow";
+import { arrowDirection, clickFamily, familiesAt, type SelectionState } from "./selection";
 import { face } from "./testing/faces";
 
 const keys = ["a", "b", "c", "d", "e"];
@@ -44,8 +45,8 @@ describe("families a gesture acts on", () => {
 });
 
 describe("arrow movement", () => {
-  // A grid of three columns, 100 px apart, with a last row of one.
-  const grid: ItemBox[] = ["a", "b", "c", "d", "e", "f", "g"].map((key, i) => ({ key, left: (i % 3) * 100, top: Math.floor(i / 3) * 150 }));
+  // A grid of three columns with a last row of one, walked in the model's order.
+  const grid = ["a", "b", "c", "d", "e", "f", "g"];
   it.each<[string | null, "previous" | "next" | "up" | "down", string]>([
     [null, "down", "a"],
     ["zz", "previous", "a"],
@@ -58,19 +59,7 @@ describe("arrow movement", () => {
     ["g", "down", "g"],
     ["f", "down", "g"],
     ["c", "down", "f"],
-  ])("from %s %s goes to %s", (from, dir, to) => expect(grid[pickTarget(grid, from, dir)]!.key).toBe(to));
-
-  it("skips items within 4 px of the current top and keeps the first on a tie", () => {
-    const items: ItemBox[] = [
-      { key: "x", top: 0, left: 100 },
-      { key: "near", top: 4, left: 100 },
-      { key: "l", top: 50, left: 50 },
-      { key: "r", top: 50, left: 150 },
-    ];
-    expect(items[pickTarget(items, "x", "down")]!.key).toBe("l");
-  });
-
-  it("answers -1 with no items", () => expect(pickTarget([], "a", "next")).toBe(-1));
+  ])("from %s %s goes to %s", (from, dir, to) => expect(grid[moveIndex(from === null ? -1 : grid.indexOf(from), dir, grid.length, 3)]).toBe(to));
 
   it.each([
     ["ArrowUp", "grid", "up"],

@@ -1,5 +1,5 @@
-// Selection gestures on library families and the choice of the next item for
-// the arrow keys, from the items' boxes.
+// Selection gestures on library families and the direction of an arrow key
+// (the item it moves to is the view's: see itemWindow's moveIndex).
 import type { FamilyGroup } from "./deps";
 
 export interface SelectionState {
@@ -60,37 +60,6 @@ export function faceIds(families: readonly FamilyGroup[]): string[] {
 }
 
 export type Direction = "previous" | "next" | "up" | "down";
-
-export interface ItemBox {
-  key: string;
-  top: number;
-  left: number;
-}
-
-/**
- * The index of the item that an arrow key moves to, given every rendered item
- * in document order; -1 when there is none.
- */
-export function pickTarget(items: readonly ItemBox[], currentKey: string | null, direction: Direction): number {
-  if (items.length === 0) return -1;
-  const current = currentKey === null ? -1 : items.findIndex((i) => i.key === currentKey);
-  if (current < 0) return 0;
-  if (direction === "previous") return Math.max(0, current - 1);
-  if (direction === "next") return Math.min(items.length - 1, current + 1);
-  const here = items[current]!;
-  let best = current;
-  let bestScore = Infinity;
-  items.forEach((item, index) => {
-    const d = direction === "down" ? item.top - here.top : here.top - item.top;
-    if (d <= 4) return;
-    const score = d * 4 + Math.abs(item.left - here.left);
-    if (score < bestScore) {
-      bestScore = score;
-      best = index;
-    }
-  });
-  return best;
-}
 
 export function arrowDirection(key: string, viewMode: string): Direction | null {
   const grid = viewMode === "grid";
