@@ -545,6 +545,17 @@ describe.skipIf(unavailable !== null)("catalogue, sheet, settings and edition vi
     await expect.poll(() => stand.calls["plugin:dialog|save"]!.length).toBe(dialogs + 1);
     await page.waitForTimeout(300);
     expect(await page.locator(".toast-message", { hasText: "Exported" }).count()).toBe(1);
+
+    // Every font: the report holds the faces that are not the desktop's own,
+    // and the toast says how many of those it left out.
+    const all = join(rig.backend.root, "reports", "all.csv");
+    stand.saveAnswer = all;
+    await page.getByRole("button", { name: "Export CSV…" }).click();
+    const own = fonts.filter((f) => f.is_system_protected).length;
+    const written = fonts.length - own;
+    const text = own > 0 ? `Exported ${written} fonts; left out ${own} of the desktop’s own fonts` : `Exported ${written} fonts`;
+    await expect.poll(() => toast(page, text).count()).toBe(1);
+    expect(csvRecords(readFileSync(all, "utf8"))).toHaveLength(written + 1);
   });
 
   it("reports in the dark appearance", async () => {
