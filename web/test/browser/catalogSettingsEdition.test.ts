@@ -269,8 +269,19 @@ describe.skipIf(unavailable !== null)("catalogue, sheet, settings and edition vi
     await page.getByRole("button", { name: "New Smart Collection…" }).click();
     const sheet = page.getByRole("dialog", { name: "New Smart Collection" });
     await expect.poll(() => sheet.count()).toBe(1);
-    // The name is selected, so typing replaces it.
-    expect(await page.evaluate(() => (document.activeElement as HTMLInputElement).value)).toBe("Untitled Smart Collection");
+    // The name is selected, so typing replaces it; a web view that puts its
+    // caret back when the window regains focus does not undo that.
+    const nameSelection = () =>
+      page.evaluate(() => {
+        const field = document.activeElement as HTMLInputElement;
+        return [field.value, field.selectionStart, field.selectionEnd];
+      });
+    await expect.poll(nameSelection).toEqual(["Untitled Smart Collection", 0, 25]);
+    await page.evaluate(() => {
+      (document.activeElement as HTMLInputElement).setSelectionRange(25, 25);
+      window.dispatchEvent(new FocusEvent("focus"));
+    });
+    expect(await nameSelection()).toEqual(["Untitled Smart Collection", 0, 25]);
     expect(await sheet.getByTestId("smart-summary").textContent()).toBe("No fonts match these conditions.");
     const create = sheet.getByRole("button", { name: "Create" });
     expect(await create.isDisabled()).toBe(true);
