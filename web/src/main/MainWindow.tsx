@@ -27,6 +27,7 @@ import { useMainPreferences } from "./hooks/useMainPreferences";
 import { useSelectionActions } from "./hooks/useSelectionActions";
 import { useBackendEvents, useDesktopClass, useSectionFallback, useStartLoad } from "./hooks/useWindowStart";
 import { useWindowKeys } from "./hooks/useWindowKeys";
+import { useWindowLayout } from "./hooks/useWindowLayout";
 import { useWindowState } from "./hooks/useWindowState";
 import { useWindowView } from "./hooks/useWindowView";
 import { MainContent } from "./MainContent";
@@ -79,18 +80,22 @@ export function MainWindow({ panes }: { panes: MainWindowPanes }) {
   useBackendEvents(state);
   useSectionFallback(state, view, watched, library.goToSection);
   useAutomaticCatalogLoad(view.inCatalog, state, catalog);
-  useWindowKeys(live, state, prefs, library, catalog, selection.moveFocus);
+  // The sidebar and the inspector give way to the content in a narrow window.
+  const win = useWindowLayout(prefs);
+  useWindowKeys(live, state, win.keyPrefs, library, catalog, selection.moveFocus);
 
   // --- Callbacks for the parts ---------------------------------------------------
   const { goToSection, newCollection, finishRename, addToCollection, watchFolder, rescanFonts, setFamiliesActive } = library;
-  const { setSidebarOpen, setInspectorOpen, setViewMode, setSize } = prefs;
+  const { setInspectorOpen, setViewMode, setSize } = prefs;
+  const { setSidebarOpen, closeOverlay } = win;
   const { loadCatalog } = catalog;
   const onSelectSection = useCallback(
     (next: Section) => {
+      closeOverlay();
       if (sectionKey(next) === sectionKey(live.current.section)) return;
       goToSection(next);
     },
-    [goToSection],
+    [goToSection, closeOverlay],
   );
   const onCreateCollection = useCallback(() => void newCollection(), [newCollection]);
   const onRenameDone = useCallback((id: string, text: string | null) => void finishRename(id, text), [finishRename]);
@@ -109,6 +114,7 @@ export function MainWindow({ panes }: { panes: MainWindowPanes }) {
   const onInspectorToggle = useCallback((family: FamilyGroup) => void setFamiliesActive([family]), [setFamiliesActive]);
 
   const onContentClick = () => {
+    closeOverlay();
     state.setSel(clearSelection);
     state.setCatalogSelection(null);
   };
@@ -121,8 +127,15 @@ export function MainWindow({ panes }: { panes: MainWindowPanes }) {
   const { SmartCollectionSheet } = panes;
 
   return (
-    <div className="window mw-window" data-window="main" data-loaded={state.loaded} onMouseDown={onWindowDragPress}>
-      {prefs.sidebarOpen !== false ? (
+    <div
+      className="window mw-window"
+      data-window="main"
+      data-loaded={state.loaded}
+      data-sidebar={win.layout.sidebar}
+      data-inspector={win.layout.inspector}
+      onMouseDown={onWindowDragPress}
+    >
+      {win.layout.sidebar !== "hidden" ? (
         <Sidebar
           section={view.section}
           collections={snapshot.collections}
@@ -148,7 +161,7 @@ export function MainWindow({ panes }: { panes: MainWindowPanes }) {
         <Toolbar
           title={title}
           subtitle={subtitle}
-          sidebarOpen={prefs.sidebarOpen !== false}
+          sidebarOpen={win.layout.sidebar === "column"}
           onToggleSidebar={onShowSidebar}
           viewMode={prefs.viewMode}
           onViewMode={onViewMode}
@@ -192,7 +205,7 @@ export function MainWindow({ panes }: { panes: MainWindowPanes }) {
                 goToSection={goToSection}
               />
             </div>
-            {prefs.inspectorOpen === true ? (
+            {win.layout.inspector !== "hidden" ? (
               <div className="content-surface mw-inspector">
                 <MainInspector
                   panes={panes}
