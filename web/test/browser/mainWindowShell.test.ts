@@ -177,6 +177,28 @@ describe("native menus and confirmations", () => {
     await context.close();
   });
 
+  it("a licence with a long address wraps inside the inspector and shows whole lines", async () => {
+    const address = "https://licences.example.org/" + "a-very-long-path-segment/".repeat(12) + "LICENSE.txt";
+    const { page, context } = await start(4, () => null, true, (s) => {
+      for (const f of s.fonts) if (f.family === "Basalt Sans") f.license = `Licensed under the terms at ${address}\n` + "More text. ".repeat(80);
+    });
+    await page.locator('[data-family-key="basalt sans"]').click();
+    await page.keyboard.press("Control+i");
+    const licence = page.getByRole("complementary", { name: "Font info" }).locator(".mw-license");
+    await licence.waitFor();
+    const m = await licence.evaluate((el) => ({
+      scrollWidth: el.scrollWidth,
+      clientWidth: el.clientWidth,
+      height: el.clientHeight,
+      line: parseFloat(getComputedStyle(el).lineHeight),
+    }));
+    expect(m.scrollWidth).toBeLessThanOrEqual(m.clientWidth);
+    // At most eight lines tall, and a whole number of them.
+    expect(m.height).toBeLessThanOrEqual(8 * m.line + 0.5);
+    expect(Math.abs(m.height / m.line - Math.round(m.height / m.line))).toBeLessThan(0.05);
+    await context.close();
+  });
+
   it("turns the window's keys off while the smart-collection sheet is open", async () => {
     const { page, context } = await start(6, () => null);
     await page.locator("[data-family-key]").first().click();
