@@ -116,6 +116,10 @@ describe("sampleTextFor", () => {
     ["Adlam with a Latin name as the text: its own letters", [], "𞤀𞤢", "Noto Sans Adlam", "𞤀𞤢"],
     ["NKo with an NKo preview text: that text", [], "ߊߋ", "ߒߞߏ", "ߒߞߏ"],
     ["a text of digits and signs only: drawn as given", [], "ߊߋ", "12 + 3!", "12 + 3!"],
+    // A sample of no letters (what a face without letters of a tabled script
+    // may have): the face maps none of the text's letters.
+    ["an emoji face: its own sample", [], "😀", text, "😀"],
+    ["digits as the only sample: its own sample", [], "০১", text, "০১"],
     ["one mapped letter among others is enough", ["thai"], "กข", "Thai ไทย", "Thai ไทย"],
     ["kana covers Katakana", ["kana"], "あア", "カタカナ", "カタカナ"],
     ["an unknown id and an unmapped text: its sample", ["klingon"], "Own", "สวัสดี", "Own"],

@@ -102,12 +102,16 @@ export const scriptPangrams: ReadonlyMap<string, string> = new Map(
 
 /**
  * The text to draw a face's sample in: the given text when the face maps a
- * letter of it (or when nothing is known of what it maps); otherwise words of
+ * letter of it (or when nothing is known of what it maps: no scripts and no
+ * sample of its own); otherwise words of
  * its own: the sentence of its first script in the table when that script
  * has one (Latin has none), else its own sample text.
  */
 export function sampleTextFor(face: Pick<Font, "scripts" | "sample_text">, text: string): string {
-  if (mapsSomeLetter(text, faceScripts(face))) return text;
+  // A face with a sample of its own but no letters in it (digits, signs, an
+  // emoji) is known to map none of the text's letters.
+  const known = faceScripts(face);
+  if (mapsSomeLetter(text, known.size === 0 && !face.sample_text ? null : known)) return text;
   const first = (face.scripts ?? []).find((id) => scriptLabels.has(id));
   const sentence = first === undefined ? undefined : scriptPangrams.get(first);
   if (sentence !== undefined) return sentence;

@@ -47,11 +47,12 @@ describe("letter scripts", () => {
   });
 
   it.each([
-    ["nothing known: no claim", "Hello", [], true],
+    ["nothing known: no claim", "Hello", null, true],
+    ["known to map no letters at all", "Hello", [], false],
     ["no letters: nothing to decide", "1 2 3", ["Thai"], true],
     ["one letter of a known script", "Hello ไทย", ["Thai"], true],
     ["no letter of a known script", "Hello", ["Thai", "Nko"], false],
   ])("%s", (_name, text, known, expected) => {
-    expect(mapsSomeLetter(text, new Set(known))).toBe(expected);
+    expect(mapsSomeLetter(text, known === null ? null : new Set(known))).toBe(expected);
   });
 });

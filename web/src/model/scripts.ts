@@ -150,11 +150,12 @@ export function subsetScripts(subsets: readonly string[]): Set<string> {
 
 /**
  * Whether a text can be drawn with what is known to be mapped: true when the
- * text has no letters, when nothing is known (no claim either way), or when
- * one of its letters is of a known script.
+ * text has no letters, when nothing is known (`null`: no claim either way),
+ * or when one of its letters is of a known script. An empty set claims that
+ * no letters are mapped.
  */
-export function mapsSomeLetter(text: string, known: ReadonlySet<string>): boolean {
-  if (known.size === 0) return true;
+export function mapsSomeLetter(text: string, known: ReadonlySet<string> | null): boolean {
+  if (known === null) return true;
   const wanted = letterScripts(text);
   if (wanted.size === 0) return true;
   for (const script of wanted) if (known.has(script)) return true;

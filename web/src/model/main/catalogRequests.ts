@@ -64,7 +64,9 @@ export function catalogSampleText(entry: Pick<GoogleFontEntry, "subsets">): stri
  */
 export function catalogPreviewText(entry: Pick<GoogleFontEntry, "subsets">, text: string): string {
   if (text === "") return text;
-  const known = subsetScripts(entry.subsets);
+  const scripts = subsetScripts(entry.subsets);
+  // Subsets that name no script (none, or only "menu", "math") say nothing.
+  const known = scripts.size === 0 ? null : scripts;
   if (mapsSomeLetter(text, known)) return text;
   const glyphs = catalogSampleText(entry);
   // Glyphs of a script the family does not list would be no better.
