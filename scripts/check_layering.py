@@ -132,22 +132,15 @@ WEB_ALLOWED = {
 WEB_MODEL_PACKAGES = {"vitest"}
 
 # Edges between windows that are still in the tree, each named exactly
-# (importing file, imported file): widgets, the edition record and the shell
-# services that one window borrows from another, moving to components/. An
-# entry here allows that one edge and nothing like it.
+# (importing file, imported file): what one window borrows from another until
+# it moves to components/ or model/. An entry here allows that one edge and
+# nothing like it; remove it with the edge.
 WEB_KNOWN_EDGES = {
-    # The catalogue's views and inspector borrow the main window's preview
-    # loaders and inspector pieces, and name their props by the main window's
-    # older mount-point address.
-    ("catalog/CatalogBrowser.tsx", "main/preview/catalogPreview"),
-    ("catalog/CatalogBrowser.tsx", "main/preview/nearViewport"),
+    # The catalogue browser names its props by the main window's older
+    # mount-point address (the contract itself is in components/).
     ("catalog/CatalogBrowser.tsx", "main/mountPoints"),
-    ("catalog/CatalogInspector.tsx", "main/Inspectors"),
-    ("catalog/CatalogInspector.tsx", "main/preview/catalogPreview"),
-    # The settings window and the edition views borrow the switch, the
-    # edition record, the shell services and the settings rows.
-    ("settings/GeneralTab.tsx", "main/preview/ToggleSwitch"),
-    ("settings/LibraryTab.tsx", "main/preview/ToggleSwitch"),
+    # The settings window and the edition views borrow the edition record,
+    # the shell services and the settings rows.
     ("settings/LibraryTab.tsx", "main/edition"),
     ("settings/LibraryTab.tsx", "main/shellServices"),
     ("settings/SettingsWindow.tsx", "main/edition"),

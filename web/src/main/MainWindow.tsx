@@ -24,6 +24,7 @@ import { useLatest } from "./hooks/useLatest";
 import { useLibraryOperations } from "./hooks/useLibraryOperations";
 import type { LiveWindow } from "./hooks/live";
 import { useMainPreferences } from "./hooks/useMainPreferences";
+import { useResultsFocus } from "./hooks/useResultsFocus";
 import { useSelectionActions } from "./hooks/useSelectionActions";
 import { useBackendEvents, useDesktopClass, useSectionFallback, useStartLoad } from "./hooks/useWindowStart";
 import { useWindowKeys } from "./hooks/useWindowKeys";
@@ -73,6 +74,7 @@ export function MainWindow({ panes }: { panes: MainWindowPanes }) {
   const showFamilyMenu = useFamilyMenu(live, state, library);
   const selection = useSelectionActions(live, state, prefs, library, showFamilyMenu);
   const menus = useContextMenus(live, state, prefs, library, catalog, watched);
+  const results = useResultsFocus(live, state);
 
   // --- Start, events, fallbacks, keys -----------------------------------------------
   useDesktopClass();
@@ -82,7 +84,7 @@ export function MainWindow({ panes }: { panes: MainWindowPanes }) {
   useAutomaticCatalogLoad(view.inCatalog, state, catalog);
   // The sidebar and the inspector give way to the content in a narrow window.
   const win = useWindowLayout(prefs);
-  useWindowKeys(live, state, win.keyPrefs, library, catalog, selection.moveFocus);
+  useWindowKeys(live, state, win.keyPrefs, library, catalog, results, { showFamilyMenu, showCatalogMenu: menus.showCatalogMenu });
 
   // --- Callbacks for the parts ---------------------------------------------------
   const { goToSection, newCollection, finishRename, addToCollection, watchFolder, rescanFonts, setFamiliesActive } = library;
@@ -187,6 +189,7 @@ export function MainWindow({ panes }: { panes: MainWindowPanes }) {
               aria-label={title}
               aria-multiselectable={inCatalog ? undefined : true}
               data-view={inCatalog ? "catalog" : prefs.viewMode}
+              {...results.listProps}
               onClick={onContentClick}
             >
               <div className="mw-spacer-top" />

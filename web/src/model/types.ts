@@ -126,6 +126,8 @@ export interface GoogleFontEntry {
 export interface GoogleCatalog {
   entries: GoogleFontEntry[];
   is_stale: boolean;
+  /** A download was tried and failed; the entries are the saved copy that answered instead. */
+  download_failed?: boolean;
 }
 
 export interface InstallResult {

@@ -702,6 +702,90 @@ def dark(w):
     return w.js("return matchMedia('(prefers-color-scheme: dark)').matches")
 
 
+def focused_item(w):
+    """The key of the results item that has the focus itself (not a control
+    inside it); None when the focus is elsewhere."""
+    return w.js("const a = document.activeElement; return a && a.matches('.mw-content [data-family-key]') "
+                "? a.getAttribute('data-family-key') : null")
+
+
+@case
+def keyboard_task(ctx):
+    """Find a family, switch it off and put it into a new collection with
+    keys alone, typed through the X server as a person types them."""
+    m = ctx.machine
+    w = start(ctx, {"viewMode": "list", "section": {"kind": "all"}})
+    family, key = "DejaVu Serif", "dejavu serif"
+    snap = w.snapshot()
+    files = sorted({f["path"] for f in ours(m, snap) if f["family"] == family})
+    check(files and set(files) <= m.fc_files(), "fontconfig offers the copies of DejaVu Serif at first")
+
+    # Find: Ctrl+F and the name; the results are the next stop after the field.
+    w.keys_to("Lumvex", "ctrl+f")
+    xdotool(w.d.env, "type", "--delay", "20", family)
+    eventually(lambda: (w.family_keys() or [None])[0] == key, "the family first among the results")
+    w.keys_to("Lumvex", "Tab")
+    equal(eventually(lambda: focused_item(w), "Tab into the results"), key, "the item Tab enters at")
+    # The results are one stop: Tab leaves them, Shift+Tab comes back to the same item.
+    w.keys_to("Lumvex", "Tab")
+    eventually(lambda: w.js("return !!document.activeElement && document.activeElement !== document.body && "
+                            "!document.activeElement.closest('.mw-content')"), "Tab to leave the results")
+    w.keys_to("Lumvex", "shift+Tab")
+    equal(eventually(lambda: focused_item(w), "Shift+Tab back into the results"), key, "the item Shift+Tab returns to")
+    # Down from the search field enters the results at their first item.
+    w.keys_to("Lumvex", "ctrl+f")
+    eventually(lambda: w.js("return document.activeElement?.getAttribute('aria-label') === 'Search fonts'"),
+               "the search field focused again")
+    w.keys_to("Lumvex", "Down")
+    equal(eventually(lambda: focused_item(w), "Down into the results"), key, "the item Down enters at")
+    w.shot("e2e-keyboard-focused-item-light")
+
+    # Switch off: Space acts on the selection from the focused item.
+    switch = f'[data-family-key="{key}"] button[role="switch"]'
+    w.keys_to("Lumvex", "space")
+    eventually(lambda: w.js(f"return document.querySelector('{switch}')?.getAttribute('aria-checked') === 'false'"),
+               "the switch to turn off")
+    eventually(lambda: not (set(files) & m.fc_files()), "fontconfig to stop offering the family's files", 90)
+    equal(focused_item(w), key, "the focus stays on the item")
+
+    # Shift+F10 opens the family's menu; its last entry is Show Info.
+    w.keys_to("Lumvex", "shift+F10")
+    time.sleep(1.0)
+    for k in ("End", "Return"):
+        xdotool(w.d.env, "key", k)
+        time.sleep(0.2)
+    eventually(lambda: w.js("return document.querySelector('.mw-inspector')?.textContent.includes(arguments[0])", family),
+               "the inspector showing the family, from the menu")
+
+    # Add to a collection: the Menu key opens the same menu, from the item
+    # that has the focus again; Add to Collection is its second entry, and
+    # with no collection yet its submenu holds New Collection with Selection.
+    w.keys_to("Lumvex", "ctrl+f", "Down")
+    equal(eventually(lambda: focused_item(w), "the item focused again"), key, "the item back in focus")
+    w.keys_to("Lumvex", "Menu")
+    time.sleep(1.0)
+    for k in ("Home", "Down", "Right", "End", "Return"):
+        xdotool(w.d.env, "key", k)
+        time.sleep(0.25)
+    # The new collection's name field has the focus.
+    eventually(lambda: w.js("return document.activeElement?.tagName === 'INPUT' && "
+                            "!!document.activeElement.closest('aside')"), "the new collection's name field")
+    xdotool(w.d.env, "key", "ctrl+a")
+    xdotool(w.d.env, "type", "--delay", "20", "Keyboard Picks")
+    xdotool(w.d.env, "key", "Return")
+    after = w.snapshot()
+    faces = {f["id"] for f in after["fonts"] if f["family"].lower() == key}
+    made = eventually(lambda: [c for c in w.snapshot()["collections"] if c["name"] == "Keyboard Picks"],
+                      "the collection named from the keyboard")
+    equal(len(made), 1, "one new collection")
+    equal(set(made[0]["font_ids"]), faces, "the collection holds every face of the family")
+    w.keys_to("Lumvex", "Escape")
+    eventually(lambda: w.family_keys() == [key], "the collection lists the family")
+    eventually(lambda: w.js(f"return document.querySelector('{switch}')?.getAttribute('aria-checked') === 'false'"),
+               "the family still off in the collection")
+    w.shot("e2e-keyboard-collection-light")
+
+
 @case
 def settings(ctx):
     m = ctx.machine

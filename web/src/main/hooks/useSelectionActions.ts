@@ -1,11 +1,10 @@
 // Gestures on the listed families: clicks, double clicks, the switch on an
-// item, dragging, and the arrow keys' move from one item to the next.
+// item and dragging.
 import { useCallback, useMemo, type MouseEvent } from "react";
 import type { FamilyGroup } from "../../model/families";
-import { clickFamily, faceIds, familiesAt as familiesAtOf, type Direction } from "../../model/main/selection";
-import { focusFamily, selectOnly } from "../../model/main/windowState";
+import { clickFamily, faceIds, familiesAt as familiesAtOf } from "../../model/main/selection";
+import { focusFamily } from "../../model/main/windowState";
 import type { LibraryViewCallbacks } from "../LibraryViews";
-import { itemNavigator } from "../../components/itemViews";
 import type { Live } from "./live";
 import type { LibraryOperations } from "./useLibraryOperations";
 import type { MainPreferences } from "./useMainPreferences";
@@ -18,7 +17,7 @@ export function useSelectionActions(
   library: LibraryOperations,
   showFamilyMenu: (key: string) => void,
 ) {
-  const { setSel, setCatalogSelection } = state;
+  const { setSel } = state;
   const { setInspectorOpen } = prefs;
   const { setFamiliesActive } = library;
 
@@ -58,15 +57,6 @@ export function useSelectionActions(
     [onItemClick, onItemDoubleClick, showFamilyMenu, familiesAt],
   );
 
-  const moveFocus = useCallback((direction: Direction) => {
-    // The shown view walks its items in the model's order and scrolls the
-    // target into its window: it may not be drawn yet.
-    const l = live.current;
-    const k = itemNavigator(l.contentEl)?.move(l.inCatalog ? l.catalogSelection : l.sel.focused, direction);
-    if (k === null || k === undefined) return;
-    if (l.inCatalog) setCatalogSelection(k);
-    else setSel(selectOnly(k));
-  }, []);
 
-  return { familiesAt, onToggle, view, moveFocus };
+  return { familiesAt, onToggle, view };
 }

@@ -1,8 +1,8 @@
 // The main window's keys: every key press goes through the key map of
 // model/main/keymap, and the command it gives runs here.
 import { useEffect } from "react";
+import type { GoogleFontEntry } from "../../model/types";
 import { decideKey, keyPressOf, targetKindOf, type KeyCommand } from "../../model/main/keymap";
-import type { Direction } from "../../model/main/selection";
 import { selectAll } from "../../model/main/windowState";
 import type { Live } from "./live";
 import type { CatalogOperations } from "./useCatalogOperations";
@@ -10,6 +10,7 @@ import type { LibraryOperations } from "./useLibraryOperations";
 import type { MainPreferences } from "./useMainPreferences";
 import type { WindowState } from "./useWindowState";
 import { useLatest } from "./useLatest";
+import { isInResults, type ResultsFocus } from "./useResultsFocus";
 
 export function useWindowKeys(
   live: Live,
@@ -17,11 +18,12 @@ export function useWindowKeys(
   prefs: MainPreferences,
   library: LibraryOperations,
   catalog: CatalogOperations,
-  moveFocus: (direction: Direction) => void,
+  results: ResultsFocus,
+  menus: { showFamilyMenu: (key: string) => void; showCatalogMenu: (entry: GoogleFontEntry) => void },
 ) {
   const { setSel, setCatalogSelection, searchRef } = state;
   const { setSidebarOpen, setViewMode, setInspectorOpen } = prefs;
-  const actions = useLatest({ ...library, loadCatalog: catalog.loadCatalog, moveFocus });
+  const actions = useLatest({ ...library, ...results, ...menus, loadCatalog: catalog.loadCatalog });
   useEffect(() => {
     const run = (c: KeyCommand) => {
       const l = live.current;
@@ -69,6 +71,20 @@ export function useWindowKeys(
           setSel((s) => ({ ...s, selection: new Set() }));
           setCatalogSelection(null);
           break;
+        case "enter-results":
+          a.enterResults(true);
+          break;
+        case "context-menu":
+          if (l.inCatalog) {
+            const entry = l.catalogEntries.find((e) => e.family === l.catalogSelection);
+            if (entry) a.showCatalogMenu(entry);
+          } else {
+            // The focused family's menu when it is selected, else the first selected one's.
+            const focused = l.sel.focused;
+            const key = focused !== null && l.sel.selection.has(focused) ? focused : l.selectedFamilies[0]?.key;
+            if (key !== undefined) a.showFamilyMenu(key);
+          }
+          break;
       }
     };
     const onKey = (event: KeyboardEvent) => {
@@ -77,7 +93,16 @@ export function useWindowKeys(
       const decision = decideKey(
         keyPressOf(
           event,
-          targetKindOf(target && { tagName: target.tagName, type: (target as HTMLInputElement).type, isContentEditable: target.isContentEditable, role: target.getAttribute("role") }),
+          targetKindOf(
+            target && {
+              tagName: target.tagName,
+              type: (target as HTMLInputElement).type,
+              isContentEditable: target.isContentEditable,
+              role: target.getAttribute("role"),
+              inResults: isInResults(l.contentEl, target),
+              isSearch: target === searchRef.current,
+            },
+          ),
         ),
         {
           inCatalog: l.inCatalog,

@@ -69,6 +69,34 @@ describe("the key map", () => {
     [{ key: "Escape", target: "button" }, {}, "clear-selection"],
     [{ key: "Escape", target: "editable" }, {}, null],
     [{ key: "x" }, {}, null],
+    // Down from the search field enters the results; its other keys stay with it.
+    [{ key: "ArrowDown", target: "search" }, {}, "enter-results"],
+    [{ key: "ArrowDown", target: "search" }, { inCatalog: true, hasSelectedFamilies: false }, "enter-results"],
+    [{ key: "ArrowDown", shift: true, target: "search" }, {}, null],
+    [{ key: "ArrowUp", target: "search" }, {}, null],
+    [{ key: " ", target: "search" }, {}, null],
+    [{ key: "f", ctrl: true, target: "search" }, {}, "focus-search"],
+    // In the results the family keys act on the selection, even from a control inside an item.
+    [{ key: " ", target: "results" }, {}, "toggle-activation"],
+    [{ key: "Enter", target: "results" }, {}, "show-inspector"],
+    [{ key: "ArrowRight", target: "results" }, {}, "move"],
+    [{ key: "a", ctrl: true, target: "results" }, {}, "select-all"],
+    [{ key: "Delete", target: "results" }, {}, "remove-from-collection"],
+    [{ key: "Escape", target: "results" }, {}, "clear-selection"],
+    // The Menu key and Shift+F10 open the menu of the selection (the catalogue's entry there).
+    [{ key: "ContextMenu", target: "results" }, {}, "context-menu"],
+    [{ key: "F10", shift: true, target: "results" }, {}, "context-menu"],
+    [{ key: "ContextMenu" }, {}, "context-menu"],
+    [{ key: "ContextMenu", target: "results" }, { hasSelectedFamilies: false }, null],
+    [{ key: "ContextMenu", target: "results" }, { inCatalog: true, hasSelectedFamilies: false, hasCatalogSelection: true }, "context-menu"],
+    [{ key: "ContextMenu", target: "results" }, { inCatalog: true, hasCatalogSelection: false }, null],
+    [{ key: "F10", target: "results" }, {}, null],
+    [{ key: "F10", shift: true, ctrl: true, target: "results" }, {}, null],
+    [{ key: "ContextMenu", shift: true, target: "results" }, {}, null],
+    // Elsewhere a control keeps them for its own menu.
+    [{ key: "ContextMenu", target: "button" }, {}, null],
+    [{ key: "F10", shift: true, target: "editable" }, {}, null],
+    [{ key: "ContextMenu", target: "search" }, {}, null],
   ])("%o in %o gives %s", (press, over, expected) => expect(kind(press, over)).toBe(expected));
 
   it.each<Press>([{ key: " " }, { key: "Backspace" }, { key: "f", ctrl: true }, { key: "n", ctrl: true }, { key: "Escape" }, { key: "ArrowDown" }])(
@@ -105,5 +133,9 @@ describe("targets", () => {
     [{ tagName: "BUTTON", role: "switch" }, "button"],
     [{ tagName: "BUTTON", role: "radio" }, "radio"],
     [{ tagName: "DIV", role: "slider" }, "range"],
+    [{ tagName: "DIV", role: "listbox", inResults: true }, "results"],
+    [{ tagName: "BUTTON", role: "switch", inResults: true }, "results"],
+    [{ tagName: "INPUT", type: "search", isSearch: true }, "search"],
+    [{ tagName: "INPUT", type: "search", isSearch: false }, "editable"],
   ])("%o is %s", (el, k) => expect(targetKindOf(el as never)).toBe(k));
 });

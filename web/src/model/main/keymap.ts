@@ -11,9 +11,13 @@ import { arrowDirection } from "./selection";
  * - "range": a slider, which moves on the arrow keys (and Home, End, Page keys);
  * - "radio": a radio button or group member, which moves on the arrow keys
  *   and chooses on Space;
- * - "other": anything else (the content area, an item, the page body).
+ * - "search": the toolbar's search field, editable but for Down, which
+ *   enters the results;
+ * - "results": the results list, one of its items or a control inside an
+ *   item: the family keys act on the selection there, whatever has the focus;
+ * - "other": anything else (the content area around the results, the page body).
  */
-export type TargetKind = "editable" | "button" | "range" | "radio" | "other";
+export type TargetKind = "editable" | "search" | "button" | "range" | "radio" | "results" | "other";
 
 export interface KeyPress {
   key: string;
@@ -50,7 +54,9 @@ export type KeyCommand =
   | { kind: "toggle-activation" }
   | { kind: "show-inspector" }
   | { kind: "remove-from-collection" }
-  | { kind: "clear-selection" };
+  | { kind: "clear-selection" }
+  | { kind: "enter-results" }
+  | { kind: "context-menu" };
 
 export interface KeyDecision {
   command: KeyCommand;
@@ -58,10 +64,23 @@ export interface KeyDecision {
   preventDefault: boolean;
 }
 
-/** Whether the element that has the key press handles this key itself. */
-function targetOwnsKey(target: TargetKind, key: string): boolean {
+/** The keys that ask for the context menu of what has the focus: the Menu key and Shift+F10. */
+function isMenuKey(press: KeyPress): boolean {
+  if (press.primary || press.alt) return false;
+  return (press.key === "ContextMenu" && !press.shift) || (press.key === "F10" && press.shift);
+}
+
+/**
+ * Whether the element that has the key press handles this key itself. A
+ * control outside the results keeps the menu keys too: its own context menu
+ * (a sidebar row's) opens from them.
+ */
+function targetOwnsKey(target: TargetKind, press: KeyPress): boolean {
+  const key = press.key;
+  if (target !== "results" && target !== "other" && isMenuKey(press)) return true;
   switch (target) {
     case "editable":
+    case "search":
       return true;
     case "button":
       return key === " " || key === "Enter";
@@ -91,7 +110,11 @@ export function decideKey(press: KeyPress, ctx: KeyContext): KeyDecision | null 
     if (k === "n" && !press.shift) return act({ kind: "new-collection" });
   }
 
-  if (targetOwnsKey(press.target, k)) return null;
+  // Down from the search field goes on to its results.
+  if (press.target === "search" && k === "ArrowDown" && !press.primary && !press.alt && !press.shift)
+    return act({ kind: "enter-results" });
+
+  if (targetOwnsKey(press.target, press)) return null;
 
   if (press.primary && k === "a" && !ctx.inCatalog) return act({ kind: "select-all" });
   const direction = arrowDirection(k, ctx.viewMode);
@@ -101,6 +124,7 @@ export function decideKey(press: KeyPress, ctx: KeyContext): KeyDecision | null 
   if ((k === "Backspace" || k === "Delete") && ctx.hasCurrentCollection && ctx.hasSelectedFamilies)
     return act({ kind: "remove-from-collection" });
   if (k === "Escape") return { command: { kind: "clear-selection" }, preventDefault: false };
+  if (isMenuKey(press) && (ctx.inCatalog ? ctx.hasCatalogSelection : ctx.hasSelectedFamilies)) return act({ kind: "context-menu" });
   return null;
 }
 
@@ -136,11 +160,17 @@ export interface TargetLike {
   type?: string;
   isContentEditable?: boolean;
   role?: string | null;
+  /** The results list itself, one of its items or anything inside an item. */
+  inResults?: boolean;
+  /** The toolbar's search field. */
+  isSearch?: boolean;
 }
 
 /** Classifies the element a key press came from. */
 export function targetKindOf(el: TargetLike | null): TargetKind {
   if (!el) return "other";
+  if (el.inResults) return "results";
+  if (el.isSearch) return "search";
   const tag = el.tagName.toUpperCase();
   const role = el.role ?? "";
   if (el.isContentEditable || tag === "TEXTAREA" || tag === "SELECT") return "editable";

@@ -149,24 +149,6 @@ export function entriesAfterRemoval(
   );
 }
 
-/**
- * Whether the catalogue section's automatic load asks now: the section is
- * shown, nothing is under way or failed, and the catalogue is empty or stale.
- * An empty answer that was not stale would keep it asking; it waits until
- * the section is shown again or the user asks.
- */
-export function automaticCatalogLoadDue(s: {
-  inCatalog: boolean;
-  loading: boolean;
-  error: string | null;
-  emptyAnswerSeen: boolean;
-  entryCount: number;
-  stale: boolean;
-}): boolean {
-  if (!s.inCatalog || s.loading || s.error !== null || s.emptyAnswerSeen) return false;
-  return s.entryCount === 0 || s.stale;
-}
-
 // --- Drawing -------------------------------------------------------------------
 
 /** The preview size slider's value, whatever storage held. */
