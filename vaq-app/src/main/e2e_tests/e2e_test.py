@@ -345,11 +345,42 @@ class Window:
         return self.js("return document.querySelector('.mw-sidebar-footer')?.textContent ?? ''")
 
     def family_keys(self):
-        return self.js("return [...document.querySelectorAll('[data-family-key]')].map(e => e.getAttribute('data-family-key'))")
+        """The keys of every listed family, in order. The views draw only the
+        items near the visible part of the content area, so it is scrolled
+        through a screen at a time, and back to where it was."""
+        return self.d.execute_async(
+            """
+            const done = arguments[arguments.length - 1];
+            const root = document.querySelector('.mw-content');
+            const found = new Map();
+            const take = () => {
+              for (const e of document.querySelectorAll('[data-family-key]'))
+                found.set(e.getAttribute('data-family-key'), Number(e.getAttribute('aria-posinset')));
+            };
+            const drawn = () => new Promise(r => requestAnimationFrame(() => setTimeout(() => requestAnimationFrame(r), 50)));
+            (async () => {
+              const start = root ? root.scrollTop : 0;
+              take();
+              if (root && root.scrollHeight > root.clientHeight) {
+                root.scrollTop = 0;
+                await drawn();
+                take();
+                while (root.scrollTop + root.clientHeight < root.scrollHeight - 1) {
+                  root.scrollTop += root.clientHeight;
+                  await drawn();
+                  take();
+                }
+                root.scrollTop = start;
+                await drawn();
+              }
+              done([...found].sort((a, b) => a[1] - b[1]).map(([k]) => k));
+            })();
+            """)
 
     def wait_idle(self):
         """Until no scan is running (the footer shows its counts again)."""
-        eventually(lambda: "Scanning" not in self.footer() and self.family_keys(), "the scan to end", 120)
+        eventually(lambda: "Scanning" not in self.footer() and self.js("return document.querySelector('[data-family-key]') !== null"),
+                   "the scan to end", 120)
 
     def invoke(self, key, args=None):
         """A command through the page's own bridge module, to read the

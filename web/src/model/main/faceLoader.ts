@@ -1,7 +1,7 @@
 // Loads one library face into the document's font set under its private
 // alias: by PostScript name from the system when the face is active, else
 // from its own bytes through the backend, at most six reads at a time. Each
-// face is loaded once for the page's life, whatever its state later.
+// face is loaded once, whatever its state later, until it is forgotten.
 import type { Font } from "./deps";
 import { cssString } from "../cssString";
 import { ReadGate } from "./readGate";
@@ -44,6 +44,11 @@ export class FaceLoader {
   /** Whether a load of this face has been started. */
   has(id: string): boolean {
     return this.loads.has(id);
+  }
+
+  /** Forgets a face's load, so the next ask loads it anew (its font face has left the document). */
+  forget(id: string): void {
+    this.loads.delete(id);
   }
 
   private async start(face: Font): Promise<string | null> {
