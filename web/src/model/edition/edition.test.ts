@@ -143,7 +143,7 @@ describe("font report", () => {
     expect(reportFontIds(chosenReportCollection("c2", collections))).toEqual({ empty: "“Empty” has no fonts to export." });
     expect(exportedText({ written: 1200, left_out: 0 }, en)).toBe("Exported 1,200 fonts");
     expect(exportedText({ written: 1200, left_out: 1774 }, en)).toBe(
-      "Exported 1,200 fonts; left out 1,774 of the desktop’s own fonts, which are never deactivated",
+      "Exported 1,200 fonts; left out 1,774 of the desktop’s own fonts",
     );
   });
 });

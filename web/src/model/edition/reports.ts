@@ -32,5 +32,5 @@ export function exportedText(report: ReportWritten, format: Intl.NumberFormat = 
   const text = `Exported ${format.format(report.written)} fonts`;
   const left = report.left_out;
   if (!(left > 0)) return text;
-  return `${text}; left out ${format.format(left)} of the desktop’s own fonts, which are never deactivated`;
+  return `${text}; left out ${format.format(left)} of the desktop’s own fonts`;
 }
