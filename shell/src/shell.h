@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -179,9 +180,19 @@ class AppHandle {
     return it == states_.end() ? nullptr : std::static_pointer_cast<T>(it->second);
   }
 
+  // The paths the user chose in a save dialog during this run, exactly as
+  // the dialog answered them. The shell's save dialog grants its answer
+  // before the page receives it; a command that writes to a path the page
+  // names writes only to a granted one. Kept in memory only: every run
+  // starts with none.
+  void grant_chosen_path(std::string path);
+  bool chosen_path_granted(std::string_view path) const;
+
  private:
   mutable std::mutex state_mutex_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
+  mutable std::mutex chosen_mutex_;
+  std::set<std::string, std::less<>> chosen_paths_;
 };
 
 // --- The builder -------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "app/commands/args.h"
 #include "app/commands/commands.h"
+#include "app/commands/path_checks.h"
 #include "lumvex-core/scanner/faces/face_extract.h"
 
 namespace lumvex::commands {
@@ -46,6 +47,8 @@ void read_font_face(shell::AppHandle& app, shell::CommandRequest request) {
           path = face->path;
           face_index = face->face_index;
         }
+        // A stored path is outside input too: one holding a NUL would open another file.
+        if (auto whole = refuse_nul("The font file's path", path.native()); !whole) return failure(whole.error());
         // The file is read without the lock: several previews load at once
         // beside every other command.
         auto bytes = scanner::extract_face_bytes(path, face_index);

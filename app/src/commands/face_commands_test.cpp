@@ -9,6 +9,7 @@
 #include "lumvex-core/models/font.h"
 #include "lumvex-core/scanner/faces/face_reader.h"
 #include "lumvex-core/scanner/faces/testing/font_builder.h"
+#include "lumvex-core/util/testing/temp_dir.h"
 
 namespace lumvex::commands {
 namespace {
@@ -160,6 +161,23 @@ TEST_F(ReadFontFace, FacesNotInTheListAndFilesGoneAnswerTheirTexts) {
   std::filesystem::remove(single);
   const shell::Answer gone = rig.call("read_font_face", "{\"fontId\":\"" + face(single, 0) + "\"}");
   EXPECT_EQ(gone.text, "I/O error at \"" + single.string() + "\": No such file or directory (os error 2)");
+}
+
+TEST(ReadFontFaceStored, AStoredPathHoldingANulIsNotCutShort) {
+  // A store written by hand: the face's path reads as the real file before
+  // its NUL, and that file is never opened in its place.
+  CommandRig rig(testkit::with_files([](const lt::LibraryRig& r) {
+    const std::filesystem::path cut = r.user_fonts.string() + std::string("/a.ttf\0.png", 11);
+    return std::vector{lt::make_file(cut, {"Cut"})};
+  }));
+  lumvex::testkit::write_file(rig.lib().user_fonts / "a.ttf", "a real file the stored path is not");
+  const json::Value fonts = field(parse_answer(rig.call("load_library")), "fonts");
+  ASSERT_EQ(fonts.items().size(), 1u);
+  const shell::Answer a =
+      rig.call("read_font_face", "{\"fontId\":\"" + field(fonts.items()[0], "id").as_string() + "\"}");
+  EXPECT_EQ(a.kind, shell::Answer::Kind::Failure);
+  EXPECT_EQ(a.text,
+            "The font file's path contains a NUL character: \"" + rig.lib().user_fonts.string() + "/a.ttf\\0.png\"");
 }
 
 }  // namespace

@@ -23,6 +23,8 @@ constexpr std::string_view LIST_WATCHED_BOOKMARKS =
 constexpr std::string_view SET_BOOKMARK = "UPDATE watched_folders SET bookmark = ?2 WHERE path = ?1";
 constexpr std::string_view INSERT_WATCHED_FOLDER = "INSERT OR IGNORE INTO watched_folders (path) VALUES (?1)";
 constexpr std::string_view DELETE_WATCHED_FOLDER = "DELETE FROM watched_folders WHERE path = ?1";
+constexpr std::string_view MOVE_WATCHED_FOLDER =
+    "UPDATE OR IGNORE watched_folders SET path = ?2, bookmark = ?3 WHERE path = ?1";
 
 constexpr std::string_view LIST_ACTIVATION_STATES = "SELECT path, is_active FROM activation_state";
 constexpr std::string_view SET_ACTIVATION_STATE =
@@ -164,6 +166,19 @@ Result<void> LibraryDb::insert_watched_folder(const std::filesystem::path& folde
 
 Result<void> LibraryDb::delete_watched_folder(const std::filesystem::path& folder) {
   return run_with_path(conn_, DELETE_WATCHED_FOLDER, folder);
+}
+
+Result<void> LibraryDb::move_watched_folder(const std::filesystem::path& from, const std::filesystem::path& to,
+                                            std::optional<std::span<const std::uint8_t>> bookmark) {
+  auto stmt = prepare_with_path(conn_, MOVE_WATCHED_FOLDER, from);
+  if (!stmt) return fail(std::move(stmt.error()));
+  if (auto r = stmt->bind(2, stored_path_text(to)); !r) return r;
+  if (bookmark) {
+    if (auto r = stmt->bind_blob(3, *bookmark); !r) return r;
+  }
+  if (auto r = stmt->run(); !r) return r;
+  // Ignored when `to` has its own row already: then the old one goes.
+  return run_with_path(conn_, DELETE_WATCHED_FOLDER, from);
 }
 
 Result<ActivationStates> LibraryDb::activation_states() const {

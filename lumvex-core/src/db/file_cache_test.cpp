@@ -201,6 +201,26 @@ TEST(WatchedFolders, ListedOldestFirstThenByPathBytes) {
   EXPECT_EQ(*folders, (std::vector<std::filesystem::path>{"/z/early", "/B/same", "/b/same", "/a/late"}));
 }
 
+TEST(WatchedFolders, AMovedFolderKeepsItsRowUnlessItsNewPathHasOne) {
+  TempDir dir;
+  auto db = open_store(dir);
+  ASSERT_TRUE(db.insert_watched_folder("/a/fonts"));
+  ASSERT_TRUE(db.insert_watched_folder("/b/fonts"));
+  ASSERT_TRUE(db.set_watched_folder_bookmark("/a/fonts", std::vector<std::uint8_t>{1}));
+  exec_store(db, "UPDATE watched_folders SET added_at = '2020-05-05 05:05:05' WHERE path = '/a/fonts'");
+  const std::vector<std::uint8_t> fresh = {7, 8};
+  ASSERT_TRUE(db.move_watched_folder("/a/fonts/", "/c//moved", fresh));
+  EXPECT_EQ(query_store(db, "SELECT path, added_at, bookmark FROM watched_folders WHERE path = '/c/moved'"),
+            "/c/moved|2020-05-05 05:05:05|x'0708'");
+  // Without a bookmark for the new place: none, rather than the old place's.
+  ASSERT_TRUE(db.move_watched_folder("/c/moved", "/d/moved", std::nullopt));
+  EXPECT_EQ(query_store(db, "SELECT path, bookmark IS NULL FROM watched_folders WHERE added_at LIKE '2020%'"),
+            "/d/moved|1");
+  // Onto a folder watched already: one row is left, that folder's.
+  ASSERT_TRUE(db.move_watched_folder("/d/moved", "/b/fonts", fresh));
+  EXPECT_EQ(query_store(db, "SELECT path, bookmark IS NULL FROM watched_folders"), "/b/fonts|1");
+}
+
 TEST(WatchedFolders, InsertingAgainKeepsTheRowAndBookmarksOnlyTouchWatchedFolders) {
   TempDir dir;
   auto db = open_store(dir);

@@ -77,6 +77,11 @@ class LibraryDb {
                                                          std::span<const std::uint8_t> bookmark);
   [[nodiscard]] Result<void> insert_watched_folder(const std::filesystem::path& folder);
   [[nodiscard]] Result<void> delete_watched_folder(const std::filesystem::path& folder);
+  // The folder's row takes the new path and bookmark (none: no bookmark),
+  // keeping when it was added; when the new path is watched already, the
+  // old row goes. Callers wrap it in a transaction with what goes with it.
+  [[nodiscard]] Result<void> move_watched_folder(const std::filesystem::path& from, const std::filesystem::path& to,
+                                                 std::optional<std::span<const std::uint8_t>> bookmark);
 
   // ---- Activation states (only for an activator that cannot report) ----
   [[nodiscard]] Result<ActivationStates> activation_states() const;

@@ -165,7 +165,9 @@ class Library {
   // --- Scans and watched folders ----------------------------------------
 
   // What a rescan covers: the standard folders, the own Google Fonts folder
-  // and the watched folders as roots; the activator's available files and
+  // and the watched folders as roots (a watched folder moved on its file
+  // system while the program runs is first followed: its open handle tells
+  // where it is now, and its record and bookmark take the new path); the activator's available files and
   // the cached files of the other builds' Google Fonts folders as extra
   // files. Opens the change record that `apply_scan` lays over the result.
   [[nodiscard]] Result<scanner::ScanPlan> scan_plan();
@@ -178,8 +180,15 @@ class Library {
   // the desktop's font files again and rebuilds.
   [[nodiscard]] Result<void> apply_scan(std::vector<scanner::ScannedFile> files);
 
-  // Records an existing folder (absolute path, stored normalised) and its
-  // bookmark. Neither scans nor rebuilds.
+  // Records an existing folder and its bookmark, and holds an open handle of
+  // it. The folder is stored, compared and bookmarked by its resolved path
+  // (links, "." and ".." resolved). Refused with InvalidInput: a path that
+  // is not absolute or no folder ("<path> is not a folder"), a folder of
+  // /proc, /sys or /dev or another kernel file system (""<path>" is a folder
+  // of the system (/proc, /sys or /dev), not a font folder"), the data
+  // folder, a folder inside it or one that holds it (""<path>" is or holds
+  // the program's own data folder and cannot be watched"). Neither scans
+  // nor rebuilds.
   [[nodiscard]] Result<void> add_watched_folder(const std::filesystem::path& folder);
   // Forgets a watched folder, ends its access and drops its cached files,
   // except those another watched folder or a standard font folder still
@@ -230,6 +239,12 @@ class Library {
 
   // Asks the environment for the desktop's font files.
   void refresh_protected_files();
+  // Follows every watched folder whose open handle now reads another path
+  // (see scan_plan); a new place that could not be watched is not taken.
+  [[nodiscard]] Result<void> follow_moved_folders();
+  // Why the resolved folder cannot be watched, as add_watched_folder says
+  // it of `given`; nothing when it can.
+  std::optional<CoreError> unwatchable(const std::filesystem::path& resolved, const std::filesystem::path& given) const;
   void note_put(const std::string& key);
   void note_removed(std::filesystem::path folder, std::vector<std::filesystem::path> covered_by);
   std::vector<std::filesystem::path> default_dir_paths() const;

@@ -367,8 +367,9 @@ TEST(AddWatchedFolder, RecordsExistingFoldersOnly) {
   ASSERT_EQ(rows->size(), 1u);
   EXPECT_EQ((*rows)[0].path, folder);
   EXPECT_EQ((*rows)[0].bookmark, testkit::FakeBookmarks::bytes_for(folder));
-  // Neither a scan nor an access: the folder is read from the next open.
-  EXPECT_FALSE(lib->has_watched_access(folder));
+  // No scan, but an open handle of the folder, so that a move of it is
+  // followed from now on.
+  EXPECT_TRUE(lib->has_watched_access(folder));
   EXPECT_TRUE(lib->file_cache().empty());
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/linux/shell/instance.h"
 #include "platform/linux/shell/wire.h"
 #include "shell/data_dir.h"
 
@@ -19,7 +20,7 @@ std::string shell_object_script(std::string_view label) {
   var listeners = [];
   var shell = {
     label: )JS";
-  script += Json(std::string(label)).dump();
+  json::append_quoted(script, label);
   script += R"JS(,
     listen: function (fn) {
       if (typeof fn !== "function") throw new TypeError("listen needs a function");
@@ -250,14 +251,29 @@ AppShell::~AppShell() {
   if (app_ != nullptr) g_object_unref(app_);
 }
 
+namespace {
+
+// The id the application registers under, and its flags: the identifier,
+// one instance per user; an automation session is one instance per data
+// folder (automation_instance_id), and runs apart when no data folder
+// resolves (the setup hook then fails with the reason).
+std::pair<std::string, GApplicationFlags> instance_of(const shell::Identity& id, bool automation) {
+  if (!automation) return {id.identifier, G_APPLICATION_DEFAULT_FLAGS};
+  auto data_folder = shell::app_data_dir(id.identifier);
+  if (!data_folder) return {id.identifier, G_APPLICATION_NON_UNIQUE};
+  return {automation_instance_id(id.identifier, *data_folder), G_APPLICATION_DEFAULT_FLAGS};
+}
+
+}  // namespace
+
 std::expected<void, RunFailure> AppShell::run(std::vector<std::string> args) {
-  const GApplicationFlags flags = options_.automation ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS;
   const shell::Identity& id = identity();
   if (!g_application_id_is_valid(id.identifier.c_str())) {
     return std::unexpected(RunFailure{RunFailure::Kind::Build, "invalid application identifier " + id.identifier});
   }
+  const auto [instance, flags] = instance_of(id, options_.automation);
   g_set_application_name(id.product_name.c_str());
-  app_ = gtk_application_new(id.identifier.c_str(), flags);
+  app_ = gtk_application_new(instance.c_str(), flags);
   g_signal_connect(app_, "startup", G_CALLBACK(startup_cb), this);
   g_signal_connect(app_, "activate", G_CALLBACK(activate_cb), this);
 

@@ -7,6 +7,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <concepts>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -18,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lumvex-core/util/json_writer.h"
 #include "platform/linux/shell/gtk_shell.h"
 #include "platform/linux/shell/plugin_args.h"
 #include "shell/context/app_context.h"
@@ -81,11 +83,11 @@ class AppShell final : public shell::AppHandle {
   void dispatch(Call call);
 
   // --- Shell operations (plugins.cpp, dialogs.cpp, opener.cpp, menus.cpp) ---
-  void run_plugin(Call& call, const std::string& group, const std::string& operation, const Json& args);
-  void run_dialog(Call& call, const std::string& operation, const Json& args);
-  void run_opener(Call& call, const std::string& operation, const Json& args);
-  void run_menu(Call& call, const std::string& operation, const Json& args);
-  void close_resource(Call& call, const Json& args);
+  void run_plugin(Call& call, const std::string& group, const std::string& operation, const Args& args);
+  void run_dialog(Call& call, const std::string& operation, const Args& args);
+  void run_opener(Call& call, const std::string& operation, const Args& args);
+  void run_menu(Call& call, const std::string& operation, const Args& args);
+  void close_resource(Call& call, const Args& args);
 
   // --- Application menu (menus.cpp) ---
   std::expected<void, std::string> install_menubar(const shell::Menu& menu);
@@ -144,12 +146,36 @@ class AppShell final : public shell::AppHandle {
   friend struct MenuPopup;
 };
 
-// Answers a JSON value, or a failure text.
-inline void answer_json(const shell::Reply& reply, const Json& value) {
-  (void)reply.send(shell::Answer::json(value.dump(-1, ' ', false, Json::error_handler_t::replace)));
-}
+// Answers a JSON value written by the core's writer, or a failure text.
 inline void answer_failure(const shell::Reply& reply, std::string text) {
   (void)reply.send(shell::Answer::failure(std::move(text)));
+}
+// `write` is called with a json::Writer and writes one value; a value that
+// does not write (text that is not UTF-8) answers the writer's failure.
+template <class F>
+void answer_with(const shell::Reply& reply, F&& write) {
+  json::Writer w;
+  write(w);
+  auto text = std::move(w).finish();
+  if (!text) return answer_failure(reply, text.error().message);
+  (void)reply.send(shell::Answer::json(std::move(*text)));
+}
+inline void answer_json(const shell::Reply& reply, std::nullptr_t) { (void)reply.send(shell::Answer::json("null")); }
+template <class T>
+requires std::same_as<T, bool>
+void answer_json(const shell::Reply& reply, T value) {
+  (void)reply.send(shell::Answer::json(value ? "true" : "false"));
+}
+template <std::integral T>
+requires(!std::same_as<T, bool>) void answer_json(const shell::Reply& reply, T value) {
+  (void)reply.send(shell::Answer::json(std::to_string(value)));
+}
+inline void answer_json(const shell::Reply& reply, std::string_view text) {
+  answer_with(reply, [&](json::Writer& w) { w.string(text); });
+}
+inline void answer_json(const shell::Reply& reply, const char* text) { answer_json(reply, std::string_view(text)); }
+inline void answer_json(const shell::Reply& reply, const std::string& text) {
+  answer_json(reply, std::string_view(text));
 }
 std::string not_supported(std::string_view key);
 // The window icon over the context's constant samples, or null.

@@ -319,9 +319,17 @@ struct MenuPopup {
         +[](gpointer data) -> gboolean {
           GtkWidget* m = GTK_WIDGET(data);
           if (auto* popup = static_cast<MenuPopup*>(g_object_get_data(G_OBJECT(m), "lumvex-popup"))) {
-            Json payload{{"menu", popup->menu_id}, {"item", nullptr}};
-            if (popup->chosen) payload["item"] = *popup->chosen;
-            popup->shell->deliver(popup->window, std::string(shell::kMenuEvent), payload.dump());
+            json::Writer payload;
+            payload.begin_object().key("item");
+            if (popup->chosen) {
+              payload.string(*popup->chosen);
+            } else {
+              payload.null();
+            }
+            payload.key("menu").unsigned_integer(popup->menu_id).end_object();
+            if (auto text = std::move(payload).finish()) {
+              popup->shell->deliver(popup->window, std::string(shell::kMenuEvent), *text);
+            }
           }
           gtk_widget_destroy(m);
           g_object_unref(m);
@@ -331,16 +339,16 @@ struct MenuPopup {
   }
 };
 
-void AppShell::run_menu(Call& call, const std::string& op, const Json& args) {
+void AppShell::run_menu(Call& call, const std::string& op, const Args& args) {
   if (op == "new") {
-    auto entries = read_menu(args, call.key);
+    auto entries = read_menu(args);
     if (!entries) return answer_failure(call.reply, entries.error());
     const std::uint64_t id = next_menu_id_++;
     menus_[id] = std::move(*entries);
     return answer_json(call.reply, id);
   }
   if (op == "popup") {
-    auto rid = required_id(args, "rid", call.key);
+    auto rid = required_id(args, "rid");
     if (!rid) return answer_failure(call.reply, rid.error());
     auto it = menus_.find(*rid);
     if (it == menus_.end()) return answer_failure(call.reply, "no menu with the id " + std::to_string(*rid));
@@ -368,8 +376,8 @@ void AppShell::run_menu(Call& call, const std::string& op, const Json& args) {
   answer_failure(call.reply, not_supported(call.key));
 }
 
-void AppShell::close_resource(Call& call, const Json& args) {
-  auto rid = required_id(args, "rid", call.key);
+void AppShell::close_resource(Call& call, const Args& args) {
+  auto rid = required_id(args, "rid");
   if (!rid) return answer_failure(call.reply, rid.error());
   menus_.erase(*rid);
   answer_json(call.reply, nullptr);

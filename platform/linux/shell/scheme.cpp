@@ -241,17 +241,8 @@ void AppShell::dispatch(Call call) {
     const std::string group(admitted->group);
     const std::string operation(admitted->operation);
     call.grants = std::move(admitted->grants);
-    const auto* json = std::get_if<shell::JsonArgs>(&call.payload);
-    if (json == nullptr) {
-      answer_failure(call.reply, "invalid args for command `" + call.key + "`: expected a JSON object");
-      return;
-    }
-    auto args = parse_args(call.key, json->text);
-    if (!args) {
-      answer_failure(call.reply, args.error());
-      return;
-    }
-    run_plugin(call, group, operation, *args);
+    const Args args(call.key, call.payload);
+    run_plugin(call, group, operation, args);
     return;
   }
   shell::CommandRequest request{call.key, std::move(call.payload), call.window, call.reply};

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "lumvex-core/util/json_value.h"
 
 namespace lumvex::shell {
 
@@ -88,7 +88,7 @@ struct WindowConfig {
 // when a size is not a finite number from 1 to 16384 (rounded to whole
 // points); or when a switch is not a boolean. JSON null counts as absent.
 [[nodiscard]] std::expected<WindowConfig, std::string> window_config_from_webview_options(
-    const nlohmann::json& options);
+    const json::Value& options);
 [[nodiscard]] std::expected<WindowConfig, std::string> window_config_from_webview_options(
     std::string_view options_json);
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/commands/args.h"
+#include "app/commands/path_checks.h"
 #include "app/commands/watched_folders.h"
 #include "vaq-app/commands/with_library.h"
 #include "vaq-engine/analytics/csv_report.h"
@@ -14,6 +15,7 @@
 namespace lumvex::vaq_commands {
 
 namespace args = commands::args;
+namespace fs = std::filesystem;
 using commands::AppState;
 using commands::err;
 using commands::failure;
@@ -34,7 +36,7 @@ std::vector<models::Font> faces_of(const library::Library& lib, const std::vecto
 
 void watched_folder_command(shell::AppHandle& app, shell::CommandRequest request, std::string_view name,
                             void (*operation)(shell::AppHandle&, std::filesystem::path, commands::SnapshotThen)) {
-  auto read = args::read(name, request.args, std::tuple{args::required<std::string>("path", json::read_string)});
+  auto read = args::read(name, request.args, std::tuple{args::required<std::string>("path", commands::read_path_text)});
   if (!read) return commands::answer_failure(request.reply, std::move(read.error()));
   operation(app, std::filesystem::path(std::get<0>(std::move(*read))),
             [reply = std::move(request.reply)](Outcome<models::LibrarySnapshot> snapshot) {
@@ -46,8 +48,9 @@ void watched_folder_command(shell::AppHandle& app, shell::CommandRequest request
 
 Outcome<subset::WebExport> web_export(AppState& state, const std::vector<Uuid>& ids, subset::CharsetPreset preset,
                                       subset::WebFontFormat format) {
-  auto faces = commands::with_library(
-      state, [&](library::Library& lib) -> Outcome<std::vector<models::Font>> { return faces_of(lib, ids); });
+  auto faces = commands::with_library(state, [&](library::Library& lib) -> Outcome<std::vector<models::Font>> {
+    return faces_of(lib, ids);
+  });
   if (!faces) return failure(std::move(faces.error()));
   if (faces->empty()) return failure(std::string(kNothingToExport));
   return subset::build_web_export(*faces, format, preset);
@@ -113,11 +116,10 @@ void vaq_remove_watched_folder(shell::AppHandle& app, shell::CommandRequest requ
 }
 
 void vaq_web_export(shell::AppHandle& app, shell::CommandRequest request) {
-  auto read =
-      args::read("vaq_web_export", request.args,
-                 std::tuple{args::required<std::vector<Uuid>>("fontIds", args::read_uuid_list),
-                            args::required<subset::CharsetPreset>("preset", subset::charset_preset_from_json),
-                            args::required<subset::WebFontFormat>("format", subset::web_font_format_from_json)});
+  auto read = args::read("vaq_web_export", request.args,
+                         std::tuple{args::required<std::vector<Uuid>>("fontIds", args::read_uuid_list),
+                                    args::required<subset::CharsetPreset>("preset", subset::charset_preset_from_json),
+                                    args::required<subset::WebFontFormat>("format", subset::web_font_format_from_json)});
   if (!read) return commands::answer_failure(request.reply, std::move(read.error()));
   const auto& [ids, preset, format] = *read;
   const std::shared_ptr<AppState> state = commands::state_of(app);
@@ -127,24 +129,32 @@ void vaq_web_export(shell::AppHandle& app, shell::CommandRequest request) {
 void vaq_export_report(shell::AppHandle& app, shell::CommandRequest request) {
   auto read = args::read("vaq_export_report", request.args,
                          std::tuple{args::required<std::vector<Uuid>>("fontIds", args::read_uuid_list),
-                                    args::required<std::string>("path", json::read_string)});
+                                    args::required<std::string>("path", commands::read_path_text)});
   if (!read) return commands::answer_failure(request.reply, std::move(read.error()));
   const auto& [ids, path] = *read;
   const std::shared_ptr<AppState> state = commands::state_of(app);
+  auto data_dirs = commands::with_library(*state, [](library::Library& lib) -> Outcome<std::vector<fs::path>> {
+    std::vector<fs::path> dirs{lib.data_dir()};
+    for (const fs::path& google : lib.sibling_google_dirs()) dirs.push_back(google.parent_path());
+    return dirs;
+  });
+  if (!data_dirs) return commands::answer_failure(request.reply, std::move(data_dirs.error()));
+  // Only where the user chose to save, and never over the program's own files.
+  if (auto allowed = commands::check_write_path(app, *data_dirs, path); !allowed) {
+    return commands::answer_failure(request.reply, std::move(allowed.error()));
+  }
   commands::answer_json(request.reply, export_report(*state, ids, std::filesystem::path(path)));
 }
 
 void vaq_preview_rule(shell::AppHandle& app, shell::CommandRequest request) {
-  auto read = args::read("vaq_preview_rule", request.args,
-                         std::tuple{args::required<rules::SmartRule>("rule", rules::smart_rule_from_json)});
+  auto read = args::read("vaq_preview_rule", request.args, std::tuple{args::required<rules::SmartRule>("rule", rules::smart_rule_from_json)});
   if (!read) return commands::answer_failure(request.reply, std::move(read.error()));
   const std::shared_ptr<AppState> state = commands::state_of(app);
   commands::answer_json(request.reply, preview_rule(*state, std::get<0>(*read)));
 }
 
 void vaq_apply_rule(shell::AppHandle& app, shell::CommandRequest request) {
-  auto read = args::read("vaq_apply_rule", request.args,
-                         std::tuple{args::required<rules::SmartRule>("rule", rules::smart_rule_from_json)});
+  auto read = args::read("vaq_apply_rule", request.args, std::tuple{args::required<rules::SmartRule>("rule", rules::smart_rule_from_json)});
   if (!read) return commands::answer_failure(request.reply, std::move(read.error()));
   commands::blocking<library::ActivationReport>(
       app, [rule = std::get<0>(std::move(*read))](AppState& state) { return apply_rule(state, rule); },

@@ -38,7 +38,9 @@ struct ReportWritten {
 void write_json(json::Writer& w, const ReportWritten& report);
 
 // Writes the report of the faces to `path` (no ids: every face that is not
-// protected).
+// protected). The command checks the path first (commands::check_write_path):
+// only a path the user chose in the save dialog, never the program's own
+// files.
 [[nodiscard]] commands::Outcome<ReportWritten> export_report(commands::AppState& state, const std::vector<Uuid>& ids,
                                                              const std::filesystem::path& path);
 [[nodiscard]] commands::Outcome<rules::RulePreview> preview_rule(commands::AppState& state,

@@ -11,9 +11,10 @@ import type { Browser, Page } from "playwright-core";
 import { groupFamilies } from "../../src/model/families";
 import type { LibrarySnapshot } from "../../src/model/types";
 import { launchChromium, openPage, realBackendUnavailable, screenshotPath, startRealRig, type RealRig } from "../rig/rig";
+import { skipWhenMissing } from "../rig/provided";
 import { brokenCopy, renamedFont } from "./fontFiles";
 
-const unavailable = realBackendUnavailable();
+const unavailable = skipWhenMissing("the main-window page tests on the real backend", realBackendUnavailable());
 const dejavu = "/usr/share/fonts/truetype/dejavu";
 
 let rig: RealRig;
@@ -72,7 +73,7 @@ const names = (page: Page) => page.locator("[data-family-key]").evaluateAll((els
 const subtitle = (page: Page) => page.locator(".mw-title-sub").textContent();
 const title = (page: Page) => page.locator(".mw-title-main").textContent();
 
-describe.skipIf(unavailable !== null)("main window over the real backend", () => {
+describe.skipIf(unavailable)("main window over the real backend", () => {
   it("lists families sorted, searches, and falls back from a section that has gone", async () => {
     const { page, context, errors } = await open({ "lumvex:section": JSON.stringify({ kind: "collection", id: "no-such-id" }) });
     await poll(() => title(page)).toBe("All Fonts");

@@ -5,10 +5,11 @@
 import { afterAll, beforeAll, expect, it } from "vitest";
 import { startScriptedRig, type ScriptedRig } from "../rig/rig";
 import { shellPrelude, WebKitDriver, webkitUnavailable, type WebKitSession } from "../rig/webkit";
+import { skipWhenMissing } from "../rig/provided";
 import { generateSnapshot } from "../../bench/generate";
 import { scriptedLibrary } from "./scriptedLibrary";
 
-const missing = webkitUnavailable();
+const missing = skipWhenMissing("the WebKitGTK page test", webkitUnavailable());
 let rig: ScriptedRig;
 let driver: WebKitDriver;
 let session: WebKitSession;

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """The whole program as shipped, used as a person would in WebKitGTK: the real
-`lumvex` with its packaged page, driven through WebKitWebDriver under a
+program with its packaged page (built as the end-to-end test program, whose
+one difference from the installed `lumvex` is that it honours the test
+service's address), driven through WebKitWebDriver under a
 private X server, on a temporary HOME holding copies of real fonts (DejaVu, a
 variable font, a CJK collection and one damaged file), a private fontconfig
 configuration that still includes the machine's fonts, and the Google Fonts

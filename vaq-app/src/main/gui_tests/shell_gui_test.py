@@ -106,6 +106,28 @@ def bridge(ctx):
              "Not allowed to open url http://fonts.google.com/specimen/Inter", "open_url scope")
     rejected(d.invoke("plugin:opener|reveal_item_in_dir", {"paths": [ctx.machine.root + "/no-such-file"]}),
              "The path does not exist: " + ctx.machine.root + "/no-such-file", "reveal of a missing path")
+    rejected(d.invoke("plugin:opener|reveal_item_in_dir",
+                      {"paths": [os.path.join(ctx.machine.fonts, "DejaVuSans.ttf") + "\u0000.png"]}),
+             "The path contains a NUL character", "reveal of a path cut short by a NUL")
+
+    # The shell's operations answer the same invalid-args text as the
+    # program's own commands.
+    rejected(d.invoke("plugin:window|set_title", {"value": 3}),
+             "invalid args `value` for command `plugin:window|set_title`: invalid type: integer `3`, expected a string",
+             "a shell operation's wrong type")
+    rejected(d.invoke("plugin:event|emit", {}),
+             "invalid args `event` for command `plugin:event|emit`: command plugin:event|emit missing required key event",
+             "a shell operation's missing key")
+
+    # Bodies nested far beyond the reader's limit get the one invalid-args
+    # text and leave the program running.
+    for key, head, first in (("plugin:opener|open_url", '{"url":"https://fonts.google.com/","x":', "url"),
+                             ("plugin:event|emit", '{"event":"lumvex://pref","payload":', "event")):
+        deep = raw_call(d, key, head + "[" * 100000 + "]" * 100000 + "}")
+        equal(deep["status"], 400, f"{key} with a deep body")
+        check(deep["body"].startswith(f"invalid args `{first}` for command `{key}`: recursion limit exceeded at line 1"),
+              f"{key} deep body answer {deep['body'][:200]!r}")
+    check(alive(program_pid(d)), "the program survives deep bodies")
 
     equal(ok(d.invoke("plugin:app|name"), "name"), "Lumvex", "app name")
     equal(ok(d.invoke("plugin:app|version"), "version"), "1.0.0", "app version")
@@ -427,6 +449,14 @@ def dialogs(ctx):
     xdotool(env, "windowfocus", "--sync", dialog)
     xdotool(env, "key", "Return")
     equal(d.wait_for("return window.answer"), {"ok": target}, "chosen file")
+    # the chosen path is the one the report may be written to
+    other = os.path.join(ctx.machine.home, "other.csv")
+    rejected(d.invoke("vaq_export_report", {"fontIds": [], "path": other}),
+             f'Choose where to save the file in the save dialog: "{other}"', "a path not chosen")
+    check(not os.path.exists(other), "nothing written at a path not chosen")
+    check(isinstance(ok(d.invoke("vaq_export_report", {"fontIds": [], "path": target}), "report"), int), "row count")
+    with open(target, encoding="utf-8") as f:
+        equal(f.readline(), "Family,Style,Weight,Variable,License\n", "the report at the chosen path")
 
 
 @case
@@ -459,16 +489,92 @@ def single_instance(ctx):
 
 
 @case
+def single_instance_automation(ctx):
+    """Automation sessions are one instance per data folder: a second start
+    on the same folder joins the first and never opens the store; one on a
+    folder of its own runs beside it."""
+    d = start(ctx)
+    env = ctx.machine.env
+    first = program_pid(d)
+    store = os.path.join(ctx.machine.data_folder, "library.sqlite")
+    check(os.path.isfile(store), "the first session's store")
+    second = subprocess.run([ctx.program, "--automation"], env=env, capture_output=True, text=True, timeout=60)
+    equal(second.returncode, 0, f"the second start's status ({second.stderr!r})")
+    check(alive(first), "the first session keeps running")
+    equal(len(xdotool(env, "search", "--onlyvisible", "--name", "^Lumvex$").split()), 1, "one Lumvex window")
+    equal(ok(d.invoke("load_library"), "the first session after the second start")["summary"]["total_fonts"] >= 0,
+          True, "the first session answers")
+
+    # Another data folder: another instance, with a store of its own.
+    other_data = os.path.join(ctx.machine.root, "other-data")
+    other_env = dict(env, XDG_DATA_HOME=other_data)
+    other = subprocess.Popen([ctx.program, "--automation"], env=other_env, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+    ctx.cleanup.append(lambda: (other.kill(), other.wait()))
+    other_store = os.path.join(other_data, os.path.basename(ctx.machine.data_folder), "library.sqlite")
+    deadline = time.time() + 30
+    while not os.path.isfile(other_store):
+        check(other.poll() is None, f"the session on another data folder ended with {other.returncode}")
+        check(time.time() < deadline, "no store in the other data folder")
+        time.sleep(0.2)
+    check(alive(first) and other.poll() is None, "both sessions run")
+
+
+@case
 def setup_failure(ctx):
+    """A store that cannot open ends the start with status 101, one line on
+    stderr and, for a person at the desktop, a dialog with the same text; in
+    an automation session, stderr alone. (Without a display the dialog is
+    left out: StartupFailure.WithoutADisplayNothingIsShown.)"""
     os.makedirs(ctx.machine.data, exist_ok=True)
     with open(ctx.machine.data_folder, "w", encoding="utf-8") as f:
         f.write("a file where the data folder belongs")
-    result = subprocess.run([ctx.program], env=ctx.machine.env, capture_output=True, text=True, timeout=60)
-    equal(result.returncode, 101, "exit status")
     expected = ("Failed to setup app: error encountered during setup hook: I/O error at \""
                 + ctx.machine.data_folder + "\": Not a directory (os error 20)")
-    check(expected in result.stderr.splitlines(), f"stderr {result.stderr!r}")
-    equal(xdotool(ctx.machine.env, "search", "--name", "^Lumvex$", check=False), "", "no window left")
+    env = ctx.machine.env
+
+    program = subprocess.Popen([ctx.program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    ctx.cleanup.append(lambda: (program.kill(), program.wait()) if program.poll() is None else None)
+    dialog = window_of(env, program.pid, "Lumvex Could Not Start")
+    equal(xdotool(env, "search", "--onlyvisible", "--name", "^Lumvex$", check=False), "", "no main window beside it")
+    time.sleep(0.3)
+    subprocess.run(["import", "-window", "root", os.path.join(ctx.shots, "shell-startup-failure.png")], env=env,
+                   check=False)
+    # The dialog's text is selectable: select it all and copy it while the
+    # program still owns the clipboard.
+    xdotool(env, "windowfocus", "--sync", dialog)
+    deadline = time.time() + 15
+    copied = ""
+    while copied != expected and time.time() < deadline:
+        xdotool(env, "key", "Tab", "ctrl+a", "ctrl+c")
+        time.sleep(0.3)
+        copied = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=env, capture_output=True, text=True,
+                                timeout=10).stdout
+    equal(copied, expected, "the text copied from the dialog")
+    check(program.poll() is None, "the program waits for the dialog to be closed")
+    xdotool(env, "windowfocus", "--sync", dialog)
+    xdotool(env, "key", "Escape")
+    _, stderr = program.communicate(timeout=30)
+    equal(program.returncode, 101, "exit status after the dialog")
+    check(expected in stderr.splitlines(), f"stderr {stderr!r}")
+    equal(xdotool(env, "search", "--name", "^Lumvex", check=False), "", "no window left")
+
+    # No one closes a dialog in an automation session: stderr only.
+    result = subprocess.run([ctx.program, "--automation"], env=env, capture_output=True, text=True, timeout=60)
+    equal(result.returncode, 101, "exit status in an automation session")
+    check(expected in result.stderr.splitlines(), f"stderr in an automation session: {result.stderr!r}")
+
+
+def raw_call(driver, key, body):
+    """A call with `body` sent as it stands: {"status", "type", "body"}."""
+    return driver.execute_async(
+        """
+        const [key, body, done] = arguments;
+        fetch('/ipc/' + encodeURIComponent(key), {method: 'POST', headers: {'Content-Type': 'application/json'}, body})
+          .then(async (r) => done({status: r.status, type: r.headers.get('Content-Type'), body: await r.text()}),
+                (e) => done({error: String(e)}));
+        """,
+        key, body)
 
 
 def fetch_call(driver, key, args=None):
