@@ -114,7 +114,10 @@ bool Library::has_watched_access(const std::filesystem::path& folder) const {
 // ---------------------------------------------------------------------------
 // Face list.
 
-Result<void> Library::rebuild_fonts() {
+Result<void> Library::rebuild_fonts() { return rebuild_with(activator_->available_font_paths()); }
+
+Result<void> Library::rebuild_with(std::optional<activation::PathSet> available) {
+  rebuilt_with_.reset();
   std::vector<models::Font> all;
   std::size_t count = 0;
   for (const auto& entry : file_cache_) count += entry.second.fonts.size();
@@ -128,15 +131,29 @@ Result<void> Library::rebuild_fonts() {
     // folder); the desktop's font files replace it.
     for (models::Font& f : fonts_) f.is_system_protected = protected_files_->contains(f.path);
   }
-  if (auto refreshed = refresh_activation_state(); !refreshed) return refreshed;
-  if (activator_->available_font_paths().has_value()) {
+  if (auto refreshed = apply_activation(available); !refreshed) return refreshed;
+  if (available) {
     std::erase_if(fonts_, [](const models::Font& f) { return !f.is_active && f.is_system_protected; });
+    rebuilt_with_ = std::move(available);
   }
   return {};
 }
 
+Result<void> Library::rebuild_unless_unchanged() {
+  auto available = activator_->available_font_paths();
+  // The same files, the same protection (the callers' part) and the same
+  // available files give the same list.
+  if (available && rebuilt_with_ && *available == *rebuilt_with_) return {};
+  return rebuild_with(std::move(available));
+}
+
 Result<void> Library::refresh_activation_state() {
-  const auto available = activator_->available_font_paths();
+  // The list no longer follows from the last rebuild's available files alone.
+  rebuilt_with_.reset();
+  return apply_activation(activator_->available_font_paths());
+}
+
+Result<void> Library::apply_activation(const std::optional<activation::PathSet>& available) {
   if (available) {
     std::unordered_set<std::string> keys;
     for (const auto& path : *available) keys.insert(key_of(std::filesystem::path(path)));

@@ -173,12 +173,19 @@ class Library {
   [[nodiscard]] Result<scanner::ScanPlan> scan_plan();
   // A copy of the file cache for the scan to reuse unchanged files from.
   scanner::FileCache scan_cache() const;  // shared
+  // The stamps of the file cache, for ScanPlan::scan_changes: what a rescan
+  // compares, without a copy of every record.
+  scanner::StampCache scan_stamps() const;  // shared
   // Takes a finished scan's files as the new file cache (store first, then
   // memory), with every change made since `scan_plan` laid over them:
   // files put into the cache meanwhile keep their current entry, files of
   // folders dropped meanwhile stay dropped. Then asks the environment for
   // the desktop's font files again and rebuilds.
   [[nodiscard]] Result<void> apply_scan(std::vector<scanner::ScannedFile> files);
+  // The same for a scan against stamps: a file named unchanged keeps the
+  // entry the cache holds, which stays where it is; only the files read
+  // anew and those gone are stored.
+  [[nodiscard]] Result<void> apply_scan(scanner::ScanChanges changes);
 
   // Records an existing folder and its bookmark, and holds an open handle of
   // it. The folder is stored, compared and bookmarked by its resolved path
@@ -239,6 +246,17 @@ class Library {
 
   // Asks the environment for the desktop's font files.
   void refresh_protected_files();
+  // rebuild_fonts with the activator's answer already asked for.
+  [[nodiscard]] Result<void> rebuild_with(std::optional<activation::PathSet> available);
+  // Stores the merge's difference: `gone` and `read` are keyed in normal
+  // form, `read` already free of what the change record overrides.
+  [[nodiscard]] Result<void> store_and_rebuild(std::vector<std::string> gone, scanner::FileCache read);
+  // After a merge that changed neither the file cache nor the protection:
+  // rebuilds only when the available files differ from the last rebuild's.
+  [[nodiscard]] Result<void> rebuild_unless_unchanged();
+  // Sets `is_active` of every listed face from `available`, or from the
+  // recorded states when it is absent.
+  [[nodiscard]] Result<void> apply_activation(const std::optional<activation::PathSet>& available);
   // Follows every watched folder whose open handle now reads another path
   // (see scan_plan); a new place that could not be watched is not taken.
   [[nodiscard]] Result<void> follow_moved_folders();
@@ -262,6 +280,9 @@ class Library {
   std::optional<paths::PathSet> protected_files_;
   std::uint64_t scan_generation_ = 0;
   ChangeRecord changes_;
+  // The available files the face list was last rebuilt with, while nothing
+  // else has changed the list since; absent otherwise.
+  std::optional<activation::PathSet> rebuilt_with_;
 };
 
 // The data folders of the two builds, in order (direct, sandboxed); empty

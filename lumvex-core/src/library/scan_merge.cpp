@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <unordered_set>
 #include <vector>
 
 #include "lumvex-core/library/library.h"
@@ -73,9 +75,12 @@ Result<scanner::ScanPlan> Library::scan_plan() {
 
   if (const auto available = activator_->available_font_paths()) {
     for (const auto& path : *available) {
-      const std::filesystem::path file(path);
-      if (utf8::lossy(file.native()).find("/PrivateFrameworks/") != std::string::npos) continue;
-      plan.extra_files.push_back(file);
+      // Valid text (nearly every path) is searched as it stands.
+      const std::string& text = path.native();
+      const bool framework = utf8::is_valid(text) ? text.find("/PrivateFrameworks/") != std::string::npos
+                                                  : utf8::lossy(text).find("/PrivateFrameworks/") != std::string::npos;
+      if (framework) continue;
+      plan.extra_files.push_back(path);
     }
   }
   for (const auto& [key, file] : file_cache_) {
@@ -100,6 +105,59 @@ scanner::FileCache Library::scan_cache() const {
   FileCache copy;
   for (const auto& [key, file] : file_cache_) copy.insert_or_assign(file.path.native(), file);
   return copy;
+}
+
+scanner::StampCache Library::scan_stamps() const { return scanner::stamps_of(file_cache_); }
+
+Result<void> Library::apply_scan(scanner::ScanChanges changes) {
+  // Worked out first, written to the store, then made in place: what the
+  // cache no longer holds and the files read anew. The entries of unchanged
+  // files are neither copied nor moved.
+  FileCache read;
+  for (scanner::ScannedFile& file : changes.read) {
+    std::string key = key_of(file.path);
+    read.insert_or_assign(std::move(key), std::move(file));
+  }
+  // Files put meanwhile keep their entry as it stands; files of folders
+  // dropped meanwhile were dropped from the cache then, and those read anew
+  // stay out (as in the merge of a whole scan result).
+  if (changes_.open) {
+    for (const std::string& key : changes_.put) read.erase(key);
+    for (const Removal& removal : changes_.removed) {
+      std::erase_if(read, [&](const auto& entry) {
+        return paths::lies_under(std::string_view(entry.first), std::string_view(removal.folder.native())) &&
+               !paths::lies_under_any(entry.first, removal.covered_by);
+      });
+    }
+  }
+  // Views of keys that stay put from here on.
+  std::unordered_set<std::string_view> found(changes.unchanged.begin(), changes.unchanged.end());
+  for (const auto& [key, file] : read) found.insert(key);
+  if (changes_.open) found.insert(changes_.put.begin(), changes_.put.end());
+  std::vector<std::string> gone;
+  for (const auto& [key, file] : file_cache_) {
+    if (!found.contains(key)) gone.push_back(key);
+  }
+  return store_and_rebuild(std::move(gone), std::move(read));
+}
+
+Result<void> Library::store_and_rebuild(std::vector<std::string> gone, FileCache read) {
+  std::vector<const scanner::ScannedFile*> put, dropped;
+  for (const auto& [key, file] : read) {
+    const auto it = file_cache_.find(key);
+    if (it == file_cache_.end() || !(it->second == file)) put.push_back(&file);
+  }
+  for (const std::string& key : gone) dropped.push_back(&file_cache_.at(key));
+  if (auto stored = db_.update_files(put, dropped); !stored) return stored;
+
+  const bool changed = !put.empty() || !dropped.empty();
+  for (const std::string& key : gone) file_cache_.erase(key);
+  for (auto& [key, file] : read) file_cache_.insert_or_assign(key, std::move(file));
+  changes_ = ChangeRecord{};
+  std::optional<paths::PathSet> protected_before = std::move(protected_files_);
+  refresh_protected_files();
+  if (!changed && protected_files_ == protected_before) return rebuild_unless_unchanged();
+  return rebuild_fonts();
 }
 
 Result<void> Library::apply_scan(std::vector<scanner::ScannedFile> files) {
@@ -127,15 +185,12 @@ Result<void> Library::apply_scan(std::vector<scanner::ScannedFile> files) {
     }
   }
 
-  std::vector<scanner::ScannedFile> rows;
-  rows.reserve(merged.size());
-  for (const auto& [key, file] : merged) rows.push_back(file);
-  if (auto stored = db_.replace_file_cache(rows); !stored) return stored;
-
-  file_cache_ = std::move(merged);
-  changes_ = ChangeRecord{};
-  refresh_protected_files();
-  return rebuild_fonts();
+  // The store holds what the cache holds: only the difference is written.
+  std::vector<std::string> gone;
+  for (const auto& [key, file] : file_cache_) {
+    if (!merged.contains(key)) gone.push_back(key);
+  }
+  return store_and_rebuild(std::move(gone), std::move(merged));
 }
 
 Result<void> Library::add_watched_folder(const std::filesystem::path& folder) {
