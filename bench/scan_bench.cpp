@@ -1,4 +1,4 @@
-// bench-deps: lumvex_scanner lumvex_library lumvex_platform
+// bench-deps: lumvex_scanner lumvex_library lumvex_platform lumvex_activation_testing
 //
 // Cold scan (empty cache) and warm rescan (nothing changed) of font folders,
 // the same through the library service as the rescan command makes it (the
@@ -51,6 +51,7 @@
 #include <vector>
 
 #include "bench/bench_faces.h"
+#include "lumvex-core/activation/testing/fake_activator.h"
 #include "lumvex-core/library/library.h"
 #include "lumvex-core/scanner/discovery/discovery.h"
 #include "lumvex-core/scanner/discovery/scan.h"
@@ -197,8 +198,9 @@ struct BenchLibrary {
     lumvex::library::Environment env;
     env.default_dirs = plan.roots;
     env.faces = plan.system;
-    auto lib = lumvex::library::Library::with_parts(std::move(*db), std::make_unique<bench::MemoryActivator>(available),
-                                                    dir.path, std::move(env));
+    auto activator = std::make_unique<lumvex::activation::testkit::FakeActivator>();
+    activator->set_available(available);
+    auto lib = lumvex::library::Library::with_parts(std::move(*db), std::move(activator), dir.path, std::move(env));
     if (!lib) {
       std::fprintf(stderr, "library failed: %s\n", lib.error().display().c_str());
       std::exit(1);

@@ -92,8 +92,9 @@ ALLOWED = {
     "vaq-app/main": ["vaq-app", "app", "vaq-engine", "shell", "platform/linux", "platform/linux/shell"],
     # Benchmarks measure every layer through its own interface.
     "bench": CORE + ["platform/linux", "shell", "app", "vaq-engine", "vaq-app"],
-    # The readers of outside input, the command arguments among them.
-    "fuzz": CORE + ["vaq-engine", "app", "shell", "platform/linux/shell"],
+    # The readers of outside input, the command arguments, the shell's
+    # operation arguments and the program's own fontconfig file among them.
+    "fuzz": CORE + ["vaq-engine", "app", "shell", "platform/linux", "platform/linux/shell"],
 }
 
 # Tests and test support may also use the test support of what they may

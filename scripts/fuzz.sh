@@ -9,7 +9,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-fuzz"
 seconds="${LUMVEX_FUZZ_SECONDS:-25}"
 jobs="$(nproc 2>/dev/null || echo 4)"
-targets=(face_reader_fuzz face_extract_fuzz json_reader_fuzz rule_reader_fuzz command_args_fuzz shell_context_fuzz)
+targets=(face_reader_fuzz face_extract_fuzz json_reader_fuzz rule_reader_fuzz command_args_fuzz shell_context_fuzz conf_reader_fuzz)
 
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -41,9 +41,13 @@ printf '\002%s' 'https://fonts.google.com/[a-z]?*
 https://fonts.google.com/specimen/Inter' >"$work/seeds/context/wildcard"
 printf '\003%s' '{"event":"lumvex://pref","target":{"label":"main"},"payload":{"key":"theme","v":[1,2.5,null]},"items":["separator",{"text":"Sub","items":[{"id":"a","text":"A","checked":true,"accelerator":"CmdOrCtrl+1"}]}],"filters":[{"name":"CSV","extensions":["csv"]}],"paths":["/a"],"message":"m","kind":"warning"}' >"$work/seeds/context/operations"
 
+# The program's fontconfig file: the kept hostile shapes are the seeds.
+mkdir -p "$work/seeds/conf"
+cp "$root/fuzz/regressions/conf_reader_fuzz/"* "$work/seeds/conf/"
+
 export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-declare -A seed_dir=([face_reader_fuzz]=faces [face_extract_fuzz]=extract [json_reader_fuzz]=json [rule_reader_fuzz]=rules [command_args_fuzz]=args [shell_context_fuzz]=context)
+declare -A seed_dir=([face_reader_fuzz]=faces [face_extract_fuzz]=extract [json_reader_fuzz]=json [rule_reader_fuzz]=rules [command_args_fuzz]=args [shell_context_fuzz]=context [conf_reader_fuzz]=conf)
 pids=()
 for target in "${targets[@]}"; do
   mkdir -p "$work/corpus-$target"

@@ -25,7 +25,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(SOURCE, "vaq-app", "src", "main", "gui_tests"))
-from rig import Failure, check, equal, Display, Driver, Machine, WebDriverError, png_pixels, xdotool  # noqa: E402
+from rig import Failure, check, equal, Display, Driver, Machine, WebDriverError, png_pixels, xdotool, run_case  # noqa: E402
 from shell_gui_test import fetch_call  # noqa: E402
 
 ENTRY_NAME = "com.kirnalab.lumvex.direct.desktop"
@@ -280,15 +280,7 @@ def main():
     a = parser.parse_args()
     os.makedirs(a.shots, exist_ok=True)
     ctx = Context(a)
-    try:
-        CASES[a.case](ctx)
-    except (Failure, WebDriverError) as e:
-        print(f"FAILED {a.case}: {e}", file=sys.stderr)
-        return 1
-    finally:
-        ctx.close()
-    print(f"passed {a.case}")
-    return 0
+    return run_case(CASES, a.case, ctx)
 
 
 if __name__ == "__main__":

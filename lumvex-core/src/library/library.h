@@ -103,7 +103,10 @@ class Library {
 
   // Assembles the library from its parts: loads the file cache, computes the
   // sibling Google Fonts folders, resolves the watched folders' bookmarks
-  // (storing fresh ones for stale bookmarks) and rebuilds the face list.
+  // (storing fresh ones for stale bookmarks), checks the activator's own
+  // record of switched-off files (`check_activation_record`: a damaged one
+  // is rebuilt from the store and the snapshot tells of it) and rebuilds the
+  // face list.
   [[nodiscard]] static Result<Library> with_parts(db::LibraryDb db,
                                                   std::unique_ptr<activation::FontActivator> activator,
                                                   std::filesystem::path data_dir, Environment env);
@@ -144,7 +147,10 @@ class Library {
 
   // Switches the files of the given faces on or off with one bulk call of
   // the activator for all of them (one outcome per file); refuses protected
-  // faces when switching off.
+  // faces when switching off. The new state of every switched file is
+  // recorded in the store when the activator cannot report, and also when
+  // it keeps a record of its own that others can edit: the store's then
+  // rebuilds that one when it is damaged, which is checked first.
   [[nodiscard]] Result<ActivationReport> set_active(std::span<const Uuid> ids, bool active);
 
   // --- Collections and smart collections -------------------------------
@@ -256,7 +262,14 @@ class Library {
   [[nodiscard]] Result<void> rebuild_unless_unchanged();
   // Sets `is_active` of every listed face from `available`, or from the
   // recorded states when it is absent.
-  [[nodiscard]] Result<void> apply_activation(const std::optional<activation::PathSet>& available);
+  [[nodiscard]] Result<void> apply_availability(const std::optional<activation::PathSet>& available);
+  // When the activator's own record of switched-off files cannot be read,
+  // has it set aside and switches off again the files the store records as
+  // off, noting what it did for the snapshot. `mirror`: when the record
+  // reads, the store's states are brought in line with it (at opening, so
+  // that the store holds what a damaged record would lose, also for files
+  // switched off before the store kept states for such an activator).
+  [[nodiscard]] Result<void> check_activation_record(bool mirror);
   // Follows every watched folder whose open handle now reads another path
   // (see scan_plan); a new place that could not be watched is not taken.
   [[nodiscard]] Result<void> follow_moved_folders();
@@ -283,6 +296,7 @@ class Library {
   // The available files the face list was last rebuilt with, while nothing
   // else has changed the list since; absent otherwise.
   std::optional<activation::PathSet> rebuilt_with_;
+  std::optional<models::ActivationRecovery> activation_recovery_;
 };
 
 // The data folders of the two builds, in order (direct, sandboxed); empty

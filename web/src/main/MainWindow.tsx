@@ -26,7 +26,13 @@ import type { LiveWindow } from "./hooks/live";
 import { useMainPreferences } from "./hooks/useMainPreferences";
 import { useResultsFocus } from "./hooks/useResultsFocus";
 import { useSelectionActions } from "./hooks/useSelectionActions";
-import { useBackendEvents, useDesktopClass, useSectionFallback, useStartLoad } from "./hooks/useWindowStart";
+import {
+  useBackendEvents,
+  useDesktopClass,
+  useRecoveryNotice,
+  useSectionFallback,
+  useStartLoad,
+} from "./hooks/useWindowStart";
 import { useWindowKeys } from "./hooks/useWindowKeys";
 import { useWindowLayout } from "./hooks/useWindowLayout";
 import { useWindowState } from "./hooks/useWindowState";
@@ -80,6 +86,7 @@ export function MainWindow({ panes }: { panes: MainWindowPanes }) {
   useDesktopClass();
   useStartLoad(state, prefs.rescanOnLaunch, toast, library.rescanFonts);
   useBackendEvents(state);
+  useRecoveryNotice(state, toast);
   useSectionFallback(state, view, watched, library.goToSection);
   useAutomaticCatalogLoad(view.inCatalog, state, catalog);
   // The sidebar and the inspector give way to the content in a narrow window.

@@ -13,8 +13,10 @@ import shutil
 import socket
 import struct
 import subprocess
+import sys
 import tempfile
 import time
+import traceback
 import urllib.error
 import urllib.request
 import zlib
@@ -344,3 +346,19 @@ class RunContext:
                 fn()
             except Exception:
                 pass
+
+
+def run_case(cases, name, ctx):
+    """Runs one named case with its context and closes the context whatever
+    happens: exit status 0 and "passed <name>", or 1 with where and why it
+    failed on standard error."""
+    try:
+        cases[name](ctx)
+    except (Failure, WebDriverError) as e:
+        traceback.print_exc()
+        print(f"FAILED {name}: {e}", file=sys.stderr)
+        return 1
+    finally:
+        ctx.close()
+    print(f"passed {name}")
+    return 0

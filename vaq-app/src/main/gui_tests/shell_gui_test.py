@@ -14,7 +14,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from rig import Driver, Failure, RunContext, WebDriverError, alive, check, children, equal, picture_facts, xdotool  # noqa: E402
+from rig import Driver, Failure, RunContext, WebDriverError, alive, check, children, equal, picture_facts, xdotool, run_case  # noqa: E402
 
 CASES = {}
 
@@ -632,15 +632,7 @@ def main():
     a = parser.parse_args()
     os.makedirs(a.shots, exist_ok=True)
     ctx = Context(os.path.abspath(a.program), a.shots, a.real_program and os.path.abspath(a.real_program))
-    try:
-        CASES[a.case](ctx)
-    except Failure as e:
-        print(f"FAILED {a.case}: {e}", file=sys.stderr)
-        return 1
-    finally:
-        ctx.close()
-    print(f"passed {a.case}")
-    return 0
+    return run_case(CASES, a.case, ctx)
 
 
 if __name__ == "__main__":
