@@ -99,7 +99,13 @@ def entry(ctx):
     equal(sorted(found), sorted(f"{s}x{s}" for s in ICON_SIZES), "hicolor folders holding the icon")
     for size_dir, (width, height) in found.items():
         equal(f"{width}x{height}", size_dir, f"size of the {size_dir} icon")
-    others = [os.path.join(d, f) for d, _, files in os.walk(hicolor) for f in files if f != icon + ".png"]
+    # Beside them the scalable icon and the symbolic one, and nothing else.
+    vectors = [os.path.join(hicolor, "scalable", "apps", icon + ".svg"),
+               os.path.join(hicolor, "symbolic", "apps", icon + "-symbolic.svg")]
+    for path in vectors:
+        check(os.path.isfile(path) and open(path, encoding="utf-8").read().startswith("<svg "), f"no SVG icon {path}")
+    others = [os.path.join(d, f) for d, _, files in os.walk(hicolor) for f in files
+              if f != icon + ".png" and os.path.join(d, f) not in vectors]
     equal(others, [], "other files under hicolor")
 
 

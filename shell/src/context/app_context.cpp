@@ -11,7 +11,8 @@ namespace lumvex::shell {
 namespace {
 
 constexpr std::string_view kProductName = "Lumvex";
-constexpr std::string_view kVersion = "1.0.0";
+// The project's version (CMakeLists.txt), which the package also carries.
+constexpr std::string_view kVersion = LUMVEX_VERSION;
 constexpr std::string_view kIdentifier = "com.kirnalab.lumvex.direct";
 // Vite's development server.
 constexpr std::string_view kDevUrl = "http://localhost:5173/";

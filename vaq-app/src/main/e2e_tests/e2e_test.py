@@ -39,6 +39,7 @@ DAMAGED = "Damaged-Regular.ttf"
 # A system family (fonts-inter-variable) that the desktop is configured to
 # draw its interface with.
 DESKTOP_FAMILY = "Inter Display"
+MONO_FAMILY = "DejaVu Sans Mono"
 
 # The families the local Google Fonts service offers: real outlines under
 # names no font folder holds.
@@ -99,6 +100,10 @@ class E2EMachine(Machine):
                 # the copies above belong to, so one family is the desktop's
                 # own whatever else the machine has installed.
                 f"  <alias binding=\"strong\"><family>system-ui</family><prefer><family>{DESKTOP_FAMILY}</family>"
+                "</prefer></alias>\n"
+                # And its monospace family one the copies also hold, so one
+                # copied family has protected system files too.
+                f"  <alias binding=\"strong\"><family>monospace</family><prefer><family>{MONO_FAMILY}</family>"
                 "</prefer></alias>\n"
                 f"  <dir>{self.user_fonts}</dir>\n"
                 f"  <cachedir>{os.path.join(self.root, 'fc-cache')}</cachedir>\n"
@@ -224,6 +229,24 @@ class Window:
             "  if (n.getAnimations().some(a => a.playState === 'running' && a.effect?.getComputedTiming().iterations !== Infinity))"
             "    return false;"
             "return true", ref), "the element's animations to end")
+        # A late reflow (a font that finishes loading, a summary that wraps
+        # anew) can still move the element between the measure and the
+        # press; the press is made again when the element did not get it.
+        for _ in range(4):
+            self.js("const e = arguments[0]; window.__e2ePressed = false;"
+                    "e.addEventListener('pointerdown', () => { window.__e2ePressed = true; }, {capture: true, once: true})", ref)
+            self._press(ref)
+            try:
+                if self.js("return window.__e2ePressed || !arguments[0].isConnected", ref):
+                    return
+            except WebDriverError as e:
+                # The press removed the element (a sheet that closed, a list drawn anew).
+                if "stale element" in str(e):
+                    return
+                raise
+        raise Failure("the element never got the pointer's press")
+
+    def _press(self, ref):
         seen = []
 
         def settled_centre():
@@ -312,6 +335,11 @@ class Window:
               calls: (window.__e2eCalls ?? []).filter(c => !/load_library|read_font_face/.test(c.url)),
             };
             """)
+
+    def number(self, n):
+        """A count as the page writes it: grouped by the program's locale
+        (none in the C locale the tests may run under)."""
+        return self.js("return new Intl.NumberFormat().format(arguments[0])", n)
 
     def footer(self):
         return self.js("return document.querySelector('.mw-sidebar-footer')?.textContent ?? ''")
@@ -471,7 +499,7 @@ def first_start(ctx):
     s = snap["summary"]
     equal(s["total_fonts"], len(snap["fonts"]), "summary total")
     equal(s["total_families"], len(families_of(snap)), "summary families")
-    equal(w.footer(), f"{s['total_fonts']:,} fonts, all active" if s["inactive_fonts"] == 0 else w.footer(), "footer")
+    equal(w.footer(), f"{w.number(s['total_fonts'])} fonts, all active" if s["inactive_fonts"] == 0 else w.footer(), "footer")
     check(s["inactive_fonts"] == 0, f"everything active on a first start: {s}")
     # Nothing failed: no error message in the window.
     errors = w.js("return [...document.querySelectorAll('.toast-message')].filter(t => t.closest('[data-kind=error]'))"
@@ -506,7 +534,7 @@ def switch_off_and_on(ctx):
     check(all(os.path.isfile(p) for p in files), "inactive files stay on disk")
     inactive = after["summary"]["inactive_fonts"]
     check(inactive > 0, "the summary counts inactive faces")
-    eventually(lambda: w.footer().startswith(f"{inactive:,} inactive"), "the footer counts the inactive faces")
+    eventually(lambda: w.footer().startswith(f"{w.number(inactive)} inactive"), "the footer counts the inactive faces")
     w.shot("e2e-switched-off-list-light")
     # The state survives a restart: fontconfig is the record.
     w.reload()
@@ -631,11 +659,16 @@ def collections(ctx):
     with showing_page(w):
         w.type_into(w.find('[role=dialog] input[aria-label="Smart collection name"]'), "Monospaced")
         w.type_into(w.find('[role=dialog] [role=group] input[aria-label="Value"]'), "mono")
+        # Typed keys can still be arriving when the call returns, and the
+        # summary beside the buttons changes size with each one, moving Create.
+        monos = sorted(n.lower() for n in families_of(snap, lambda f: "mono" in f["family"].lower()))
+        word = "family" if len(monos) == 1 else "families"
+        eventually(lambda: w.js("return document.querySelector('[data-testid=smart-summary]').textContent")
+                   .startswith(f"Matches {len(monos)} {word} "), "the summary of the whole value")
         eventually(lambda: w.js("return [...document.querySelectorAll('[role=dialog] button')].some(b => "
                                 "b.textContent === 'Create' && !b.disabled)"), "Create enabled")
         w.click(w.find_xpath("//*[@role='dialog']//button[text()='Create']"))
         eventually(lambda: not w.js("return !!document.querySelector('[role=dialog]')"), "the sheet to close")
-    monos = sorted(n.lower() for n in families_of(snap, lambda f: "mono" in f["family"].lower()))
     eventually(lambda: sorted(w.family_keys()) == monos, f"the smart collection lists {monos}")
     w.shot("e2e-smart-collection-light")
 
@@ -792,7 +825,7 @@ def settings(ctx):
     eventually(lambda: w.js(serif_count) == str(serif_before + 1), "one more DejaVu Serif face in the main window", 30)
     after = w.snapshot()["summary"]
     equal(after["total_fonts"], before + 2, "two more faces")
-    eventually(lambda: w.footer() == f"{after['total_fonts']:,} fonts, all active", "the footer counts them")
+    eventually(lambda: w.footer() == f"{w.number(after['total_fonts'])} fonts, all active", "the footer counts them")
 
 
 @case
