@@ -1,15 +1,14 @@
 #pragma once
 
-// What the benchmarks share: an in-memory font manager and a large, varied
-// file cache built without font files.
+// What the benchmarks share: a large, varied file cache built without font
+// files. (Their in-memory font manager is the core's test activator,
+// activation::testkit::FakeActivator.)
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "lumvex-core/activation/activator.h"
 #include "lumvex-core/models/font.h"
 #include "lumvex-core/scanner/discovery/scan_types.h"
 
@@ -18,29 +17,10 @@ namespace bench {
 using namespace lumvex;
 namespace fs = std::filesystem;
 
-// Every file is available; deactivate takes it out, activate puts it back.
-class MemoryActivator final : public activation::FontActivator {
- public:
-  explicit MemoryActivator(activation::PathSet available) : available_(std::move(available)) {}
-  Result<void> activate(const fs::path& path, bool) override {
-    available_.insert(path);
-    return {};
-  }
-  Result<void> deactivate(const fs::path& path) override {
-    available_.erase(path);
-    return {};
-  }
-  Result<void> unregister(const fs::path& path) override { return deactivate(path); }
-  std::optional<activation::PathSet> available_font_paths() override { return available_; }
-
- private:
-  activation::PathSet available_;
-};
-
 // Family names in mixed case and scripts, so the sort key does real work.
 inline std::string family_name(std::size_t i) {
-  static const char* stems[] = {"Noto Sans", "noto serif", "SOURCE Code", "\u039F\u0394\u039F\u03A3", "Inter",
-                                "\u0130stanbul", "Roboto Mono", "arial"};
+  static const char* stems[] = {"Noto Sans", "noto serif",    "SOURCE Code", "\u039F\u0394\u039F\u03A3",
+                                "Inter",     "\u0130stanbul", "Roboto Mono", "arial"};
   return std::string(stems[i % 8]) + " " + std::to_string(i / 8 % 500);
 }
 

@@ -1,4 +1,4 @@
-// bench-deps: lumvex_vaq_app lumvex_platform_system
+// bench-deps: lumvex_vaq_app lumvex_platform_system lumvex_activation_testing
 //
 // The command layer end to end: requests go through the combined dispatcher
 // and the task runtime to a 10,000-face library in a temporary folder, and
@@ -25,6 +25,7 @@
 
 #include "app/commands/app_state.h"
 #include "bench/bench_faces.h"
+#include "lumvex-core/activation/testing/fake_activator.h"
 #include "lumvex-core/scanner/faces/face_reader.h"
 #include "platform/linux/system/system.h"
 #include "shell/runtime/runtime.h"
@@ -87,7 +88,9 @@ void send(BenchApp& app, Replies& replies, std::string name, std::string args) {
   if (!lumvex_vaq_app_lib::invoke_handler(app, req)) req.reply.send(shell::Answer::failure("not found"));
 }
 
-double ms_since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
 
 double median(std::vector<double> v) {
   std::ranges::sort(v);
@@ -148,7 +151,8 @@ int main(int argc, char** argv) {
       auto read = scanner::parse_font_file(*big, models::FontSource::System, platform::face_system());
       if (read && !read->empty()) {
         big_face = read->front();
-        list.push_back(scanner::ScannedFile{*big, std::move(*read), scanner::FileStamp::of(*big).value_or(scanner::FileStamp{})});
+        list.push_back(
+            scanner::ScannedFile{*big, std::move(*read), scanner::FileStamp::of(*big).value_or(scanner::FileStamp{})});
         available.insert(*big);
       }
     }
@@ -158,8 +162,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "store setup failed\n");
       return 1;
     }
-    auto lib = library::Library::with_parts(std::move(*db), std::make_unique<bench::MemoryActivator>(available), dir,
-                                            library::Environment{});
+    auto activator = std::make_unique<activation::testkit::FakeActivator>();
+    activator->set_available(std::move(available));
+    auto lib = library::Library::with_parts(std::move(*db), std::move(activator), dir, library::Environment{});
     if (!lib) {
       std::fprintf(stderr, "open failed: %s\n", lib.error().display().c_str());
       return 1;
@@ -238,9 +243,10 @@ int main(int argc, char** argv) {
     std::printf("load_library, request to reply     %9.2f ms   (goal < 100 ms)  JSON %.1f KiB\n", load,
                 static_cast<double>(load_bytes) / 1024.0);
     std::printf("%zu small commands at once         %9.2f ms   (goal < 1000 ms)\n", calls, small);
-    std::printf("  threads: %u workers, %u blocking at most, %u in the process at most   (goal: workers = processors, "
-                "no blocking thread for task commands)\n",
-                stats.workers, stats.blocking_peak, peak_process_threads);
+    std::printf(
+        "  threads: %u workers, %u blocking at most, %u in the process at most   (goal: workers = processors, "
+        "no blocking thread for task commands)\n",
+        stats.workers, stats.blocking_peak, peak_process_threads);
     if (big_face) {
       std::printf("read_font_face %s   %9.2f ms   %.1f MB/s   (goal > 200 MB/s)  %zu bytes\n",
                   big_face->path.filename().c_str(), face_ms,

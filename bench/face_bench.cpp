@@ -7,9 +7,11 @@
 // The folder (default /usr/share/fonts) is walked once for regular files;
 // each pass then reads `--reads` files (default: at least 2,000, cycling
 // through the list when the folder holds fewer) with parse_font_file on N
-// threads (default: every processor), as a scan does. The best pass is
-// reported, with the peak resident memory of the whole run (getrusage), and
-// one pass's read calls and bytes per file and the most any one file held.
+// threads (default: every processor), as a scan does. Every pass is a
+// sample: the p50, p95 and max of their times are reported (faces per second
+// at the p50), with the peak resident memory of the whole run (getrusage),
+// and one pass's read calls and bytes per file and the most any one file
+// held.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -124,20 +127,24 @@ int main(int argc, char** argv) {
   if (reads == 0) reads = std::max<std::size_t>(2000, files.size());
 
   run_pass(files, files.size(), threads);  // warm the page cache
-  Pass best;
-  best.seconds = 1e300;
-  for (int p = 0; p < passes; ++p) {
-    const Pass pass = run_pass(files, reads, threads);
-    if (pass.seconds < best.seconds) best = pass;
-  }
+  std::vector<Pass> all;
+  for (int p = 0; p < passes; ++p) all.push_back(run_pass(files, reads, threads));
+  std::ranges::sort(all, {}, &Pass::seconds);
+  // Nearest rank over every pass.
+  auto at = [&](double q) -> const Pass& {
+    const auto rank = static_cast<std::size_t>(std::ceil(q * static_cast<double>(all.size())));
+    return all[std::clamp<std::size_t>(rank, 1, all.size()) - 1];
+  };
+  const Pass& p50 = at(0.50);
 
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::printf("folder %s: %zu files, %zu reads per pass on %u threads\n", folder.c_str(), files.size(), reads, threads);
-  std::printf("best of %d passes: %.4f s, %zu faces (%zu files failed)\n", passes, best.seconds, best.faces,
-              best.failures);
-  std::printf("%.0f faces/s, %.0f files/s, peak memory %.1f MiB\n", static_cast<double>(best.faces) / best.seconds,
-              static_cast<double>(reads) / best.seconds, static_cast<double>(usage.ru_maxrss) / 1024.0);
+  std::printf("%d passes: p50 %.4f s, p95 %.4f s, max %.4f s; %zu faces (%zu files failed)\n", passes, p50.seconds,
+              at(0.95).seconds, at(1.0).seconds, p50.faces, p50.failures);
+  std::printf("at the p50: %.0f faces/s, %.0f files/s; peak memory %.1f MiB\n",
+              static_cast<double>(p50.faces) / p50.seconds, static_cast<double>(reads) / p50.seconds,
+              static_cast<double>(usage.ru_maxrss) / 1024.0);
   print_costs(files);
   return 0;
 }

@@ -7,7 +7,7 @@ libraries of the platform are included only by platform code.
     check_layering.py --self-test    check that wrong edges are found
 
 Prints one line per wrong include and exits 1 when there is any. The rows
-are the architecture's arrows: the core includes nothing of the platform, the platform includes core interfaces, the shell nothing of ours,
+are the architecture's arrows: the core includes nothing of the platform, the platform includes core interfaces, the shell only the core's util (its JSON reader),
 and so on. A component may always include itself.
 
 The page (web/src/) is checked the same way from its imports: the pure model
@@ -82,8 +82,9 @@ ALLOWED = {
     "core/google_fonts": BASE,
     "core/library": CORE,
     "platform/linux": CORE,
-    "platform/linux/shell": ["shell"],
-    "shell": [],
+    # The bridge reads every call's arguments with the core's JSON reader.
+    "platform/linux/shell": ["shell", "core/util"],
+    "shell": ["core/util"],
     "app": CORE + ["shell"],
     # The engine's records and Result come from the core's base.
     "vaq-engine": BASE,
@@ -91,8 +92,9 @@ ALLOWED = {
     "vaq-app/main": ["vaq-app", "app", "vaq-engine", "shell", "platform/linux", "platform/linux/shell"],
     # Benchmarks measure every layer through its own interface.
     "bench": CORE + ["platform/linux", "shell", "app", "vaq-engine", "vaq-app"],
-    # The readers of outside input, the command arguments among them.
-    "fuzz": CORE + ["vaq-engine", "app", "shell"],
+    # The readers of outside input, the command arguments, the shell's
+    # operation arguments and the program's own fontconfig file among them.
+    "fuzz": CORE + ["vaq-engine", "app", "shell", "platform/linux", "platform/linux/shell"],
 }
 
 # Tests and test support may also use the test support of what they may
@@ -274,6 +276,7 @@ def self_test():
         "lumvex-core/src/util/a.cpp": '#include "lumvex-core/util/paths.h"\n#include <vector>\n',
         "platform/linux/a.cpp": '#include "lumvex-core/activation/activator.h"\n#include <fontconfig/fontconfig.h>\n',
         "platform/linux/shell/a.cpp": '#include "shell/shell.h"\n#include <gtk/gtk.h>\n',
+        "shell/src/a.cpp": '#include "lumvex-core/util/json_value.h"\n',
         "app/src/commands/a.cpp": '#include "lumvex-core/library/library.h"\n#include "shell/shell.h"\n',
         "vaq-engine/src/rules/a.cpp": '#include "lumvex-core/models/font.h"\n',
         "vaq-app/src/main/main.cpp": '#include "platform/linux/shell/window.h"\n#include "app/lib/builder.h"\n',

@@ -9,7 +9,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-fuzz"
 seconds="${LUMVEX_FUZZ_SECONDS:-25}"
 jobs="$(nproc 2>/dev/null || echo 4)"
-targets=(face_reader_fuzz face_extract_fuzz json_reader_fuzz rule_reader_fuzz command_args_fuzz shell_context_fuzz)
+targets=(face_reader_fuzz face_extract_fuzz json_reader_fuzz rule_reader_fuzz command_args_fuzz shell_context_fuzz conf_reader_fuzz)
 
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -33,16 +33,21 @@ printf '%s' '{"kind":"keep_only_google_fonts"}' >"$work/seeds/rules/google"
 printf '%s' '{"kind":"keep_only_project","collection_id":"6f1c1e2a-9d7b-4c4e-8a51-3d2f0b9e7c11","days":1}' >"$work/seeds/rules/project"
 printf '%s' '{"days":4294967295,"kind":"unused_for_days","kind":"x"}' >"$work/seeds/rules/days"
 
-# Page input of the packaged context: the first byte picks the reader.
+# Page input of the shell's readers: the first byte picks the reader.
 mkdir -p "$work/seeds/context"
 printf '\000%s' '{"label":"settings","options":{"url":"index.html?window=settings","title":"General","width":640,"height":560,"resizable":false,"center":true,"focus":true,"x":1,"y":2}}' >"$work/seeds/context/window"
 printf '\001%s' '{"url":"https://fonts.google.com/specimen/Inter","with":null}' >"$work/seeds/context/open_url"
 printf '\002%s' 'https://fonts.google.com/[a-z]?*
 https://fonts.google.com/specimen/Inter' >"$work/seeds/context/wildcard"
+printf '\003%s' '{"event":"lumvex://pref","target":{"label":"main"},"payload":{"key":"theme","v":[1,2.5,null]},"items":["separator",{"text":"Sub","items":[{"id":"a","text":"A","checked":true,"accelerator":"CmdOrCtrl+1"}]}],"filters":[{"name":"CSV","extensions":["csv"]}],"paths":["/a"],"message":"m","kind":"warning"}' >"$work/seeds/context/operations"
+
+# The program's fontconfig file: the kept hostile shapes are the seeds.
+mkdir -p "$work/seeds/conf"
+cp "$root/fuzz/regressions/conf_reader_fuzz/"* "$work/seeds/conf/"
 
 export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-declare -A seed_dir=([face_reader_fuzz]=faces [face_extract_fuzz]=extract [json_reader_fuzz]=json [rule_reader_fuzz]=rules [command_args_fuzz]=args [shell_context_fuzz]=context)
+declare -A seed_dir=([face_reader_fuzz]=faces [face_extract_fuzz]=extract [json_reader_fuzz]=json [rule_reader_fuzz]=rules [command_args_fuzz]=args [shell_context_fuzz]=context [conf_reader_fuzz]=conf)
 pids=()
 for target in "${targets[@]}"; do
   mkdir -p "$work/corpus-$target"

@@ -147,6 +147,11 @@ def package(args):
         for soname, owner in needed_packages(program).items():
             check(owner in names, f"{soname} is linked but its package {owner} is not in Depends {depends!r}")
         check("not stripped" not in run("file", "-b", program), "the packaged executable keeps its debug symbols")
+        # The test programs' switches are not built into the packaged one.
+        with open(program, "rb") as f:
+            binary = f.read()
+        for name in ("LUMVEX_TEST_GOOGLE_FONTS_URL", "LUMVEX_TEST_GOOGLE_FONTS_CA"):
+            check(name.encode() not in binary, f"the packaged program holds the test switch {name}")
 
         # The files, with their owners and modes.
         listing = {}

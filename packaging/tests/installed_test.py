@@ -14,16 +14,18 @@ import os
 import shlex
 import shutil
 import signal
+import socket
 import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(SOURCE, "vaq-app", "src", "main", "gui_tests"))
-from rig import Failure, check, equal, Display, Driver, Machine, WebDriverError, png_pixels, xdotool  # noqa: E402
+from rig import Failure, check, equal, Display, Driver, Machine, WebDriverError, png_pixels, xdotool, run_case  # noqa: E402
 from shell_gui_test import fetch_call  # noqa: E402
 
 ENTRY_NAME = "com.kirnalab.lumvex.direct.desktop"
@@ -85,6 +87,11 @@ def entry(ctx):
     equal(program, installed_program, "the program Exec starts")
     equal(e.get("TryExec"), argv[0], "TryExec")
     equal(os.path.getsize(installed_program), os.path.getsize(ctx.program), "installed executable is the built one")
+    # The test programs' switches are not built into it.
+    with open(installed_program, "rb") as f:
+        binary = f.read()
+    for name in TEST_SWITCHES:
+        check(name.encode() not in binary, f"the installed program holds the test switch {name}")
 
     # Icon= is a theme name (no path, no extension) found in hicolor at
     # every installed size, each file a square PNG of its folder's size.
@@ -107,6 +114,30 @@ def entry(ctx):
     others = [os.path.join(d, f) for d, _, files in os.walk(hicolor) for f in files
               if f != icon + ".png" and os.path.join(d, f) not in vectors]
     equal(others, [], "other files under hicolor")
+
+
+class Listener:
+    """A loopback port that counts the connections made to it."""
+
+    def __init__(self):
+        self.socket = socket.socket()
+        self.socket.bind(("127.0.0.1", 0))
+        self.socket.listen(8)
+        self.port = self.socket.getsockname()[1]
+        self.connections = 0
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while True:
+            try:
+                conn, _ = self.socket.accept()
+            except OSError:
+                return
+            self.connections += 1
+            conn.close()
+
+    def close(self):
+        self.socket.close()
 
 
 def page_colours(png, menu_bar=40):
@@ -173,7 +204,17 @@ def starts(ctx):
             raise Failure("the program did not end on SIGTERM")
 
     # The page the installed program serves, and what the program says of
-    # itself, against the entry.
+    # itself, against the entry. The session is an automation one, started
+    # with the test programs' service switches pointing at a loopback port:
+    # the installed program reads none of them (the real service is asked,
+    # through a proxy that refuses at once, so nothing leaves the machine).
+    service = Listener()
+    ctx.cleanup.append(service.close)
+    ctx.machine.env.update({
+        "LUMVEX_TEST_GOOGLE_FONTS_URL": f"https://127.0.0.1:{service.port}",
+        "LUMVEX_TEST_GOOGLE_FONTS_CA": os.path.join(ctx.machine.root, "ca.pem"),
+        "https_proxy": "http://127.0.0.1:9", "HTTPS_PROXY": "http://127.0.0.1:9", "no_proxy": "127.0.0.1",
+    })
     d = Driver(program, ctx.machine)
     try:
         d.wait_for("return document.getElementById('root') && document.getElementById('root').childElementCount > 0",
@@ -186,11 +227,16 @@ def starts(ctx):
             equal(got.get("status"), 200, f"plugin:app|{key}")
             answers[key] = json.loads(got["body"])
         equal(answers, {"name": inst.entry["Name"], "identifier": inst.app_id}, "the program's name and identifier")
+        catalogue = fetch_call(d, "get_google_fonts")
+        equal(catalogue.get("status"), 400, f"the catalogue through a refusing proxy: {catalogue}")
+        equal(service.connections, 0, "connections to the address of LUMVEX_TEST_GOOGLE_FONTS_URL")
     finally:
         d.close()
 
 
 CASES = {"entry": entry, "starts": starts}
+# Environment variables only the test programs honour.
+TEST_SWITCHES = ("LUMVEX_TEST_GOOGLE_FONTS_URL", "LUMVEX_TEST_GOOGLE_FONTS_CA")
 
 
 class Context:
@@ -234,15 +280,7 @@ def main():
     a = parser.parse_args()
     os.makedirs(a.shots, exist_ok=True)
     ctx = Context(a)
-    try:
-        CASES[a.case](ctx)
-    except (Failure, WebDriverError) as e:
-        print(f"FAILED {a.case}: {e}", file=sys.stderr)
-        return 1
-    finally:
-        ctx.close()
-    print(f"passed {a.case}")
-    return 0
+    return run_case(CASES, a.case, ctx)
 
 
 if __name__ == "__main__":

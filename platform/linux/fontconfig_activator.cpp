@@ -81,7 +81,15 @@ std::vector<Result<void>> FontconfigActivator::enable(const std::vector<fs::path
   std::unordered_map<std::string, std::vector<std::size_t>> by_target;
   for (std::size_t i = 0; i < targets.size(); ++i) by_target[targets[i].native()].push_back(i);
 
-  const std::vector<std::string> before = layer_.rejected_files();
+  const auto read = layer_.rejected_files();
+  if (!read) {
+    // A file that cannot be read is never written over.
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      out[i] = fail(CoreError::activation(files[i], std::string(kConfUnreadable) + read.error()));
+    }
+    return out;
+  }
+  const std::vector<std::string>& before = *read;
   std::vector<std::string> kept;
   std::vector<bool> had_entries(files.size(), false);
   for (const std::string& entry : before) {
@@ -110,7 +118,7 @@ std::vector<Result<void>> FontconfigActivator::enable(const std::vector<fs::path
   return out;
 }
 
-std::vector<Result<void>> FontconfigActivator::activate_bulk(const std::vector<fs::path>& files, bool session_only) {
+activation::BulkOutcome FontconfigActivator::activate_bulk(const std::vector<fs::path>& files, bool session_only) {
   // fontconfig has no registrations that end with the login session: a
   // session registration is the same link as a persistent one.
   (void)session_only;
@@ -124,7 +132,7 @@ std::vector<Result<void>> FontconfigActivator::activate_bulk(const std::vector<f
   }
 
   std::vector<std::size_t> open = outcomes.open();
-  if (open.empty()) return outcomes.take();
+  if (open.empty()) return {outcomes.take(), std::nullopt};
   {
     std::vector<fs::path> open_paths, open_targets;
     for (const std::size_t i : open) {
@@ -140,8 +148,8 @@ std::vector<Result<void>> FontconfigActivator::activate_bulk(const std::vector<f
   // Files fontconfig now lists are on; the others need a link in the link
   // folder, made for all of them with one more write.
   open = outcomes.open();
-  if (open.empty()) return outcomes.take();
-  const PathSet listed = layer_.available();
+  if (open.empty()) return {outcomes.take(), std::nullopt};
+  PathSet listed = layer_.available();
   std::vector<std::size_t> unlisted;
   for (const std::size_t i : open) {
     if (listed.contains(paths::normalize(files[i]))) {
@@ -150,7 +158,7 @@ std::vector<Result<void>> FontconfigActivator::activate_bulk(const std::vector<f
       unlisted.push_back(i);
     }
   }
-  if (unlisted.empty()) return outcomes.take();
+  if (unlisted.empty()) return {outcomes.take(), std::move(listed)};
 
   std::vector<std::optional<std::string>> reasons(unlisted.size());
   if (layer_.locations().link_dir.empty() || layer_.locations().conf_file.empty()) {
@@ -163,7 +171,7 @@ std::vector<Result<void>> FontconfigActivator::activate_bulk(const std::vector<f
       if (!linked[k]) reasons[k] = linked[k].error();
     }
   }
-  const PathSet now = layer_.available();
+  PathSet now = layer_.available();
   for (std::size_t k = 0; k < unlisted.size(); ++k) {
     const std::size_t i = unlisted[k];
     if (now.contains(paths::normalize(files[i]))) {
@@ -172,7 +180,7 @@ std::vector<Result<void>> FontconfigActivator::activate_bulk(const std::vector<f
       outcomes.fail_with(i, files[i], reasons[k].value_or(kReasonNotAvailable));
     }
   }
-  return outcomes.take();
+  return {outcomes.take(), std::move(now)};
 }
 
 // Switching off adds a reject entry for the file and for every name under
@@ -180,7 +188,7 @@ std::vector<Result<void>> FontconfigActivator::activate_bulk(const std::vector<f
 // fontconfig's list back: a file still listed fails, and its entries are
 // not kept. Each path is judged against the list as the paths before it
 // leave it, so the outcomes are those of one call per path in order.
-std::vector<Result<void>> FontconfigActivator::deactivate_bulk(const std::vector<fs::path>& files) {
+activation::BulkOutcome FontconfigActivator::deactivate_bulk(const std::vector<fs::path>& files) {
   Outcomes outcomes(files.size());
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (desktop_ && desktop_->protects(files[i])) {
@@ -194,19 +202,29 @@ std::vector<Result<void>> FontconfigActivator::deactivate_bulk(const std::vector
     }
   }
   const std::vector<std::size_t> open = outcomes.open();
-  if (open.empty()) return outcomes.take();
+  if (open.empty()) return {outcomes.take(), std::nullopt};
 
   // The listing as the paths switched off so far leave it: each listed name
   // with the file it stands for, and each file's listed names.
+  // Until something changes, that listing is also the availability to
+  // hand back.
   std::unordered_map<std::string, std::string> target_of_name;
   std::unordered_map<std::string, std::vector<std::string>> names_of_target;
+  PathSet before;
   for (ListedFile& e : layer_.list().value_or(std::vector<ListedFile>{})) {
+    before.insert(e.target);
     const std::string target = key_of(e.target);
     if (target_of_name.emplace(e.listed, target).second) names_of_target[target].push_back(std::move(e.listed));
   }
   const std::map<std::string, fs::path> links = layer_.links();
 
-  std::vector<std::string> entries = layer_.rejected_files();
+  auto read = layer_.rejected_files();
+  if (!read) {
+    // A file that cannot be read is never written over.
+    for (const std::size_t i : open) outcomes.fail_with(i, files[i], std::string(kConfUnreadable) + read.error());
+    return {outcomes.take(), std::move(before)};
+  }
+  std::vector<std::string> entries = std::move(*read);
   std::unordered_set<std::string> entry_set(entries.begin(), entries.end());
   struct Pending {
     std::size_t index;
@@ -271,13 +289,13 @@ std::vector<Result<void>> FontconfigActivator::deactivate_bulk(const std::vector
       names_of_target.erase(names);
     }
   }
-  if (pending.empty()) return outcomes.take();
+  if (pending.empty()) return {outcomes.take(), std::move(before)};
 
   if (auto w = layer_.write_conf(entries); !w) {
     for (const Pending& p : pending) outcomes.fail_with(p.index, files[p.index], w.error());
-    return outcomes.take();
+    return {outcomes.take(), std::move(before)};
   }
-  const PathSet listed = layer_.available();
+  PathSet listed = layer_.available();
   std::vector<bool> drop(entries.size(), false);
   bool dropped_any = false;
   for (const Pending& p : pending) {
@@ -295,17 +313,18 @@ std::vector<Result<void>> FontconfigActivator::deactivate_bulk(const std::vector
     for (std::size_t e = 0; e < entries.size(); ++e) {
       if (!drop[e]) kept.push_back(std::move(entries[e]));
     }
+    // Entries that hid nothing: the listing stays as read.
     (void)layer_.write_conf(kept);
   }
-  return outcomes.take();
+  return {outcomes.take(), std::move(listed)};
 }
 
 Result<void> FontconfigActivator::activate(const fs::path& path, bool session_only) {
-  return std::move(activate_bulk({path}, session_only).front());
+  return std::move(activate_bulk({path}, session_only).results.front());
 }
 
 Result<void> FontconfigActivator::deactivate(const fs::path& path) {
-  return std::move(deactivate_bulk({path}).front());
+  return std::move(deactivate_bulk({path}).results.front());
 }
 
 Result<void> FontconfigActivator::unregister(const fs::path& path) {
@@ -317,5 +336,21 @@ Result<void> FontconfigActivator::unregister(const fs::path& path) {
 }
 
 std::optional<activation::PathSet> FontconfigActivator::available_font_paths() { return layer_.available(); }
+
+Result<std::optional<fs::path>> FontconfigActivator::set_aside_damaged_record() {
+  auto kept = layer_.set_aside_damaged_conf();
+  if (!kept) return fail(CoreError::activation(layer_.locations().conf_file, kept.error()));
+  return *kept;
+}
+
+std::optional<activation::PathSet> FontconfigActivator::switched_off_paths() {
+  auto entries = layer_.rejected_files();
+  if (!entries) return std::nullopt;
+  // An entry names the file itself, one of its links or a name fontconfig
+  // lists it under; each stands for the file it reaches.
+  PathSet out;
+  for (const std::string& entry : *entries) out.insert(paths::normalize(layer_.map_to_target(fs::path(entry))));
+  return out;
+}
 
 }  // namespace lumvex::platform

@@ -41,9 +41,18 @@ class FontconfigActivator final : public activation::FontActivator {
   [[nodiscard]] Result<void> unregister(const std::filesystem::path& path) override;
   // Always present.
   std::optional<activation::PathSet> available_font_paths() override;
-  [[nodiscard]] std::vector<Result<void>> activate_bulk(const std::vector<std::filesystem::path>& files,
-                                                        bool session_only) override;
-  [[nodiscard]] std::vector<Result<void>> deactivate_bulk(const std::vector<std::filesystem::path>& files) override;
+  // The conf file is the record: one that cannot be read is moved aside
+  // (FontconfigLayer::set_aside_damaged_conf).
+  bool keeps_editable_record() const override { return true; }
+  [[nodiscard]] Result<std::optional<std::filesystem::path>> set_aside_damaged_record() override;
+  // The files the conf file's reject entries reach; absent while it cannot
+  // be read.
+  std::optional<activation::PathSet> switched_off_paths() override;
+  // Both hand back the listing they read to check the change, whenever they
+  // read one.
+  [[nodiscard]] activation::BulkOutcome activate_bulk(const std::vector<std::filesystem::path>& files,
+                                                      bool session_only) override;
+  [[nodiscard]] activation::BulkOutcome deactivate_bulk(const std::vector<std::filesystem::path>& files) override;
 
  private:
   // Removes the reject entries of each target (by its own path or a link's)

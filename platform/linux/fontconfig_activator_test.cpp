@@ -272,6 +272,41 @@ TEST_F(FontconfigActivatorTest, NonUtf8PathCannotBeWrittenToTheConfiguration) {
   EXPECT_TRUE(available().contains(bad));
 }
 
+// A conf file that cannot be read is never written over: every change
+// fails with the reader's reason until the file is set aside, and its
+// record then reads as empty. What the file says is switched off is what
+// its entries reach, through links too, never a comment.
+TEST_F(FontconfigActivatorTest, ADamagedConfFileIsNeverWrittenOverAndIsSetAsideOnRequest) {
+  const fs::path sans = sandbox.copy_font(sandbox.fonts_dir(), "DejaVuSans.ttf", "DejaVuSans.ttf");
+  const fs::path serif = sandbox.copy_font(sandbox.fonts_dir(), "DejaVuSerif.ttf", "DejaVuSerif.ttf");
+  const fs::path mono = sandbox.copy_font(sandbox.outside_dir(), "DejaVuSansMono.ttf", "DejaVuSansMono.ttf");
+  ASSERT_EQ(reason(activator.activate(mono, false)), "(success)");  // a link in the link folder
+  ASSERT_EQ(reason(activator.deactivate(sans)), "(success)");
+  ASSERT_EQ(reason(activator.deactivate(mono)), "(success)");
+  std::string text = sandbox.conf_text();
+  text.insert(text.find("<selectfont>"), "<!-- <glob>" + serif.native() + "</glob> -->\n");
+  std::ofstream(sandbox.locations().conf_file, std::ios::trunc) << text;
+  EXPECT_EQ(activator.switched_off_paths(), std::optional<PathSet>(PathSet{sans, mono}));
+  EXPECT_EQ(activator.set_aside_damaged_record(), Result<std::optional<fs::path>>(std::nullopt));
+
+  const std::string damaged = text.substr(0, text.size() / 2);
+  std::ofstream(sandbox.locations().conf_file, std::ios::trunc) << damaged;
+  EXPECT_EQ(activator.switched_off_paths(), std::nullopt);
+  for (const Result<void>& r : {activator.deactivate(serif), activator.activate(sans, false)}) {
+    EXPECT_TRUE(reason(r).starts_with("The fontconfig file of this program cannot be read: ")) << reason(r);
+  }
+  EXPECT_EQ(sandbox.conf_text(), damaged);
+
+  auto kept = activator.set_aside_damaged_record();
+  ASSERT_TRUE(kept.has_value());
+  ASSERT_TRUE(kept->has_value());
+  std::ifstream in(**kept);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
+  EXPECT_EQ(activator.switched_off_paths(), std::optional<PathSet>(PathSet{}));
+  EXPECT_EQ(available(), (PathSet{sans, serif, mono})) << "the fresh file still declares the link folder";
+  EXPECT_EQ(reason(activator.deactivate(serif)), "(success)");
+}
+
 // The system font manager here is every fontconfig application; when the
 // configuration does not read the program's conf file, nothing can change and
 // the activator must say so instead of reporting success.

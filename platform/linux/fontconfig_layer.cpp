@@ -1,5 +1,6 @@
 #include "platform/linux/fontconfig_layer.h"
 
+#include <expat.h>
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <sys/stat.h>
@@ -9,11 +10,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <ctime>
 #include <memory>
-#include <sstream>
 #include <system_error>
 
 #include "lumvex-core/util/fd.h"
@@ -46,53 +47,6 @@ std::optional<fs::path> xdg_folder(const std::optional<std::string>& variable, c
 }
 
 std::string errno_text(int code) { return std::error_code(code, std::generic_category()).message(); }
-
-// Undoes xml_escape and the standard entities; unknown entities stay as they
-// are.
-std::string xml_unescape(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    if (s[i] != '&') {
-      out += s[i++];
-      continue;
-    }
-    const std::size_t semi = s.find(';', i);
-    if (semi == std::string_view::npos) {
-      out += s.substr(i);
-      break;
-    }
-    const std::string_view name = s.substr(i + 1, semi - i - 1);
-    bool done = true;
-    if (name == "amp")
-      out += '&';
-    else if (name == "lt")
-      out += '<';
-    else if (name == "gt")
-      out += '>';
-    else if (name == "quot")
-      out += '"';
-    else if (name == "apos")
-      out += '\'';
-    else if (name.size() > 1 && name[0] == '#') {
-      const bool hex = name[1] == 'x' || name[1] == 'X';
-      const std::string digits(name.substr(hex ? 2 : 1));
-      char* end = nullptr;
-      errno = 0;
-      const unsigned long v = digits.empty() ? 0 : std::strtoul(digits.c_str(), &end, hex ? 16 : 10);
-      if (!digits.empty() && errno == 0 && end != nullptr && *end == '\0' && v > 0 && v <= 0x10FFFF) {
-        utf8::append(out, static_cast<char32_t>(v));
-      } else {
-        done = false;
-      }
-    } else {
-      done = false;
-    }
-    if (!done) out += s.substr(i, semi - i + 1);
-    i = semi + 1;
-  }
-  return out;
-}
 
 std::uint64_t fnv1a(std::string_view bytes) {
   std::uint64_t h = 0xcbf29ce484222325ULL;
@@ -133,7 +87,104 @@ struct ConfigDeleter {
   void operator()(FcConfig* c) const { FcConfigDestroy(c); }
 };
 
+// What the reader of the conf file keeps while expat walks it: the path of
+// open elements, the text of the entry being read, the entries so far.
+struct ConfWalk {
+  XML_Parser parser = nullptr;
+  std::vector<std::string> open;  // element names, outermost first
+  bool in_entry = false;          // inside an entry's <glob> or <string>
+  std::string text;
+  std::vector<std::string> entries;
+  std::optional<std::string> refused;
+
+  void stop(std::string reason) {
+    if (!refused) refused = std::move(reason);
+    XML_StopParser(parser, XML_FALSE);
+  }
+
+  // The name attribute of each open <patelt>.
+  std::vector<std::string> patelt_name_stack;
+};
+
+void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** attributes) {
+  auto& w = *static_cast<ConfWalk*>(data);
+  if (w.open.size() >= kMaxConfDepth) return w.stop("It nests too deeply");
+  if (w.open.empty() && std::string_view(name) != "fontconfig") return w.stop("It is not a fontconfig file");
+  if (w.in_entry) return w.stop("An entry holds markup");
+  // The name attribute of the innermost <patelt>, kept for its <string>.
+  std::string patelt_name;
+  if (std::string_view(name) == "patelt") {
+    for (const XML_Char** a = attributes; *a != nullptr; a += 2) {
+      if (std::string_view(a[0]) == "name") patelt_name = a[1];
+    }
+  }
+  // The entries: fontconfig/selectfont/rejectfont/glob, and the <string> of
+  // a file pattern: fontconfig/selectfont/rejectfont/pattern/patelt[name=file]/string.
+  const bool entry = [&] {
+    auto path_is = [&](std::initializer_list<std::string_view> names) {
+      return w.open.size() == names.size() && std::equal(w.open.begin(), w.open.end(), names.begin());
+    };
+    if (std::string_view(name) == "glob") return path_is({"fontconfig", "selectfont", "rejectfont"});
+    return std::string_view(name) == "string" &&
+           path_is({"fontconfig", "selectfont", "rejectfont", "pattern", "patelt"}) && !w.patelt_name_stack.empty() &&
+           w.patelt_name_stack.back() == "file";
+  }();
+  w.open.emplace_back(name);
+  if (std::string_view(name) == "patelt") w.patelt_name_stack.push_back(std::move(patelt_name));
+  if (entry) {
+    w.in_entry = true;
+    w.text.clear();
+  }
+}
+
+void XMLCALL on_end(void* data, const XML_Char* name) {
+  auto& w = *static_cast<ConfWalk*>(data);
+  if (w.in_entry) {
+    w.entries.push_back(std::move(w.text));
+    w.text.clear();
+    w.in_entry = false;
+  }
+  if (std::string_view(name) == "patelt" && !w.patelt_name_stack.empty()) w.patelt_name_stack.pop_back();
+  if (!w.open.empty()) w.open.pop_back();
+}
+
+void XMLCALL on_text(void* data, const XML_Char* text, int length) {
+  auto& w = *static_cast<ConfWalk*>(data);
+  if (!w.in_entry || length <= 0) return;
+  if (w.text.size() + static_cast<std::size_t>(length) > kMaxConfEntryBytes) return w.stop("An entry is too long");
+  w.text.append(text, static_cast<std::size_t>(length));
+}
+
+// An entity declared in the document could make a little text very large
+// and this program never writes one: such a file is not ours as written.
+void XMLCALL on_entity(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*,
+                       const XML_Char*, const XML_Char*) {
+  static_cast<ConfWalk*>(data)->stop("It declares entities");
+}
+
 }  // namespace
+
+std::expected<std::vector<std::string>, std::string> read_reject_entries(std::string_view text) {
+  if (text.size() > kMaxConfBytes) return std::unexpected(std::string("The file is too large"));
+  std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)> parser(XML_ParserCreate("UTF-8"),
+                                                                                       &XML_ParserFree);
+  if (!parser) return std::unexpected(std::string("Out of memory"));
+  ConfWalk walk;
+  walk.parser = parser.get();
+  XML_SetUserData(parser.get(), &walk);
+  XML_SetElementHandler(parser.get(), on_start, on_end);
+  XML_SetCharacterDataHandler(parser.get(), on_text);
+  XML_SetEntityDeclHandler(parser.get(), on_entity);
+  // The DOCTYPE names fontconfig's DTD; nothing outside the file is read.
+  XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
+  const XML_Status status = XML_Parse(parser.get(), text.data(), static_cast<int>(text.size()), XML_TRUE);
+  if (walk.refused) return std::unexpected(*walk.refused);
+  if (status != XML_STATUS_OK) {
+    return std::unexpected(std::string(XML_ErrorString(XML_GetErrorCode(parser.get()))) + " at line " +
+                           std::to_string(XML_GetCurrentLineNumber(parser.get())));
+  }
+  return std::move(walk.entries);
+}
 
 XdgEnvironment XdgEnvironment::of_process() {
   XdgEnvironment env;
@@ -274,41 +325,66 @@ PathSet FontconfigLayer::available() const {
 
 bool FontconfigLayer::can_read(const fs::path& file) const { return freetype_can_read(file); }
 
-std::vector<std::string> FontconfigLayer::rejected_files() const {
-  std::vector<std::string> out;
-  std::ifstream in(locations_.conf_file, std::ios::binary);
-  if (!in) return out;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  const std::string text = ss.str();
-  // The file is this program's own: its reject entries are the <glob>
-  // elements and the <string> of each file pattern, in file order.
-  struct Tag {
-    std::string_view open, close;
-  };
-  constexpr Tag kTags[] = {{"<glob>", "</glob>"}, {"<string>", "</string>"}};
-  for (std::size_t pos = 0;;) {
-    std::size_t a = std::string::npos;
-    const Tag* tag = nullptr;
-    for (const Tag& t : kTags) {
-      const std::size_t at = text.find(t.open, pos);
-      if (at < a) {
-        a = at;
-        tag = &t;
-      }
-    }
-    if (tag == nullptr) break;
-    const std::size_t b = text.find(tag->close, a + tag->open.size());
-    if (b == std::string::npos) break;
-    out.push_back(xml_unescape(std::string_view(text).substr(a + tag->open.size(), b - a - tag->open.size())));
-    pos = b + tag->close.size();
+std::expected<std::vector<std::string>, std::string> FontconfigLayer::rejected_files() const {
+  if (locations_.conf_file.empty()) return std::vector<std::string>{};
+  // Opened without following a FIFO's wait; anything but a regular file
+  // cannot be this program's conf file.
+  sys::UniqueFd fd(::open(locations_.conf_file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!fd.valid()) {
+    if (errno == ENOENT) return std::vector<std::string>{};
+    return std::unexpected("Could not read " + locations_.conf_file.native() + ": " + errno_text(errno));
   }
-  return out;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return std::unexpected("Could not read the file: " + errno_text(errno));
+  if (!S_ISREG(st.st_mode)) return std::unexpected(std::string("Not a regular file"));
+  if (st.st_size > static_cast<off_t>(kMaxConfBytes)) return std::unexpected(std::string("The file is too large"));
+  std::string text;
+  text.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = ::read(fd.get(), text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::unexpected("Could not read the file: " + errno_text(errno));
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  text.resize(got);
+  return read_reject_entries(text);
 }
 
-std::expected<void, std::string> FontconfigLayer::write_conf(const std::vector<std::string>& files) const {
-  if (locations_.conf_file.empty()) return std::unexpected(std::string("No fontconfig configuration folder is known"));
-  const auto dir_text = xml_escape(locations_.link_dir.native());
+std::expected<std::optional<fs::path>, std::string> FontconfigLayer::set_aside_damaged_conf() const {
+  if (locations_.conf_file.empty()) return std::optional<fs::path>{};
+  struct stat st {};
+  if (::lstat(locations_.conf_file.c_str(), &st) != 0) {
+    if (errno == ENOENT) return std::optional<fs::path>{};
+    return std::unexpected("Could not look at " + locations_.conf_file.native() + ": " + errno_text(errno));
+  }
+  if (rejected_files()) return std::optional<fs::path>{};
+
+  char stamp[32] = {};
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  if (::gmtime_r(&now, &utc) == nullptr || std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc) == 0) {
+    std::snprintf(stamp, sizeof stamp, "%lld", static_cast<long long>(now));
+  }
+  const std::string base = locations_.conf_file.native() + ".damaged-" + stamp;
+  std::optional<fs::path> kept;
+  for (int n = 0; n < 1000 && !kept; ++n) {
+    const std::string candidate = n == 0 ? base : base + "-" + std::to_string(n);
+    if (::renameat2(AT_FDCWD, locations_.conf_file.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0) {
+      kept = fs::path(candidate);
+    } else if (errno != EEXIST) {
+      return std::unexpected("Could not move the damaged " + locations_.conf_file.native() +
+                             " aside: " + errno_text(errno));
+    }
+  }
+  if (!kept) return std::unexpected(std::string("No free name for the damaged fontconfig file"));
+  if (auto w = write_conf({}); !w) return std::unexpected(w.error());
+  return kept;
+}
+
+std::expected<std::string, std::string> conf_text(const fs::path& link_dir, const std::vector<std::string>& files) {
+  const auto dir_text = xml_escape(link_dir.native());
   if (!dir_text)
     return std::unexpected(std::string("The link folder's path cannot be written to fontconfig's configuration"));
 
@@ -318,7 +394,7 @@ std::expected<void, std::string> FontconfigLayer::write_conf(const std::vector<s
       "<!-- Written by Lumvex, which rewrites it whenever fonts are switched on or off there:\n"
       "     the folder of links to fonts it offers from elsewhere, and the fonts it switched off. -->\n"
       "<fontconfig>\n";
-  if (!locations_.link_dir.empty()) text += "  <dir>" + *dir_text + "</dir>\n";
+  if (!link_dir.empty()) text += "  <dir>" + *dir_text + "</dir>\n";
   if (!files.empty()) {
     text += "  <selectfont>\n    <rejectfont>\n";
     for (const auto& f : files) {
@@ -333,6 +409,14 @@ std::expected<void, std::string> FontconfigLayer::write_conf(const std::vector<s
     text += "    </rejectfont>\n  </selectfont>\n";
   }
   text += "</fontconfig>\n";
+  return text;
+}
+
+std::expected<void, std::string> FontconfigLayer::write_conf(const std::vector<std::string>& files) const {
+  if (locations_.conf_file.empty()) return std::unexpected(std::string("No fontconfig configuration folder is known"));
+  auto written = conf_text(locations_.link_dir, files);
+  if (!written) return std::unexpected(written.error());
+  const std::string& text = *written;
 
   const fs::path folder = locations_.conf_file.parent_path();
   std::error_code ec;
@@ -436,7 +520,12 @@ std::vector<std::expected<fs::path, std::string>> FontconfigLayer::add_links(
   // The conf file declares the link folder; rewriting keeps its entries.
   const bool any_linked = std::ranges::any_of(out, [](const Answer& a) { return a.has_value(); });
   if (!any_linked) return out;
-  if (auto w = write_conf(rejected_files()); !w) {
+  auto entries = rejected_files();
+  if (!entries) {
+    for (const fs::path& link : made) unlink(link.c_str());
+    return std::vector<Answer>(targets.size(), std::unexpected(std::string(kConfUnreadable) + entries.error()));
+  }
+  if (auto w = write_conf(*entries); !w) {
     for (const fs::path& link : made) unlink(link.c_str());
     return std::vector<Answer>(targets.size(), std::unexpected(w.error()));
   }

@@ -99,6 +99,32 @@ bool reject_hides(std::string_view file, std::string_view other);
 // XML document at all (ill-formed UTF-8, a control character, U+FFFE/U+FFFF).
 std::optional<std::string> xml_escape(std::string_view text);
 
+// Limits of the conf file's reader: a file or an entry larger than this, or
+// elements nested deeper, is not one this program wrote.
+inline constexpr std::size_t kMaxConfBytes = 32u << 20;
+inline constexpr std::size_t kMaxConfEntryBytes = 64u << 10;
+inline constexpr std::size_t kMaxConfDepth = 32;
+
+// The prefix of the reason a change fails with while the conf file cannot
+// be read (the reader's own reason follows); such a file is never written
+// over.
+inline constexpr std::string_view kConfUnreadable = "The fontconfig file of this program cannot be read: ";
+
+// The paths the reject entries of a conf file's text name, in file order,
+// read with an XML parser: the <glob> elements of
+// <fontconfig><selectfont><rejectfont> and the <string> of each file pattern
+// there (<pattern><patelt name="file">), whatever else the file holds
+// (comments, other elements). Fails with a reason when the text is not
+// well-formed XML, its root is not <fontconfig>, it declares entities, or it
+// passes the limits above.
+std::expected<std::vector<std::string>, std::string> read_reject_entries(std::string_view text);
+
+// The text of the program's conf file: the link folder's <dir> (none when
+// empty) and one reject entry for each path, in the given order, each in its
+// `reject_form`. Fails with a reason when a path cannot be written as XML.
+std::expected<std::string, std::string> conf_text(const std::filesystem::path& link_dir,
+                                                  const std::vector<std::string>& files);
+
 class FontconfigLayer {
  public:
   explicit FontconfigLayer(FontconfigLocations locations);
@@ -122,14 +148,23 @@ class FontconfigLayer {
   // opened.
   bool can_read(const std::filesystem::path& file) const;
 
-  // The paths the conf file's reject entries name, in file order, whichever
-  // their form (conf files written before the file patterns hold globs
-  // only). A missing conf file has none.
-  std::vector<std::string> rejected_files() const;
+  // The paths the conf file's reject entries name, in file order,
+  // whichever their form (conf files written before the file patterns hold
+  // globs only): `read_reject_entries` of its text. A missing conf file has
+  // none; one that cannot be read or is not a regular file fails.
+  [[nodiscard]] std::expected<std::vector<std::string>, std::string> rejected_files() const;
+
+  // When the conf file exists but `rejected_files` cannot read it: moves it
+  // aside in its folder, under its name followed by ".damaged-" and the
+  // time (a name fontconfig does not read; an existing file is never
+  // replaced), and writes an empty conf file (the link folder's <dir>
+  // alone) in its place. Answers the damaged file's new path; absent when
+  // the file reads or there is none. Fails, leaving the file where it is,
+  // when it cannot be moved.
+  [[nodiscard]] std::expected<std::optional<std::filesystem::path>, std::string> set_aside_damaged_conf() const;
 
   // Rewrites the conf file atomically (a temporary file in the same folder,
-  // then rename) with the link folder's <dir> and one reject entry for each
-  // path, in the given order, each in its `reject_form`. Fails with a reason
+  // then rename) with the `conf_text` of the link folder and the paths. Fails with a reason
   // when a path cannot be written as XML or the file cannot be written.
   [[nodiscard]] std::expected<void, std::string> write_conf(const std::vector<std::string>& files) const;
 

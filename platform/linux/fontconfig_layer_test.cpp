@@ -108,7 +108,7 @@ TEST(XmlEscapeTest, EscapesMarkupAndRefusesWhatXmlCannotHold) {
 TEST(FontconfigLayerTest, ConfFileRoundTripsAndIsReplacedWhole) {
   testkit::FontconfigSandbox sandbox;
   FontconfigLayer layer(sandbox.locations());
-  EXPECT_TRUE(layer.rejected_files().empty());
+  EXPECT_EQ(layer.rejected_files(), std::vector<std::string>{});
 
   const std::vector<std::string> files = {"/f/R&D <x>.ttf", "/f/'q' \"d\".ttf", "/f/t\tn\nr\r.ttf", "/f/é.ttf",
                                           "/f/&amp;.ttf",   "/f/a*[1].ttf",     "/f/q?.ttf"};
@@ -128,7 +128,7 @@ TEST(FontconfigLayerTest, ConfFileRoundTripsAndIsReplacedWhole) {
   EXPECT_EQ(sandbox.conf_text(), before);
 
   ASSERT_TRUE(layer.write_conf({}));
-  EXPECT_TRUE(layer.rejected_files().empty());
+  EXPECT_EQ(layer.rejected_files(), std::vector<std::string>{});
   std::vector<fs::path> left;
   for (const auto& e : fs::directory_iterator(sandbox.locations().conf_file.parent_path())) left.push_back(e.path());
   EXPECT_EQ(left, std::vector<fs::path>{sandbox.locations().conf_file}) << "no temporary file stays behind";
@@ -151,13 +151,123 @@ TEST(FontconfigLayerTest, OlderGlobEntriesAreReadAndRewrittenInTheirForm) {
   EXPECT_EQ(layer.rejected_files(), (std::vector<std::string>{star.native(), plain.native()}));
   EXPECT_TRUE(layer.available().empty());
 
-  ASSERT_TRUE(layer.write_conf(layer.rejected_files()));
+  ASSERT_TRUE(layer.write_conf(layer.rejected_files().value()));
   EXPECT_EQ(layer.rejected_files(), (std::vector<std::string>{star.native(), plain.native()}));
   const std::string text = sandbox.conf_text();
   EXPECT_EQ(text.find("<glob>" + star.native()), std::string::npos);
   EXPECT_NE(text.find("<string>" + star.native() + "</string>"), std::string::npos);
   EXPECT_NE(text.find("<glob>" + plain.native() + "</glob>"), std::string::npos);
   EXPECT_TRUE(layer.available().empty());
+}
+
+// What the program believes is switched off is what an XML parser reads
+// from the reject entries, whatever else a person writes into the file; a
+// file that is not well-formed, or not a fontconfig file, cannot be read.
+TEST(ConfReaderTest, ReadsTheRejectEntriesAndNothingElse) {
+  using Entries = std::vector<std::string>;
+  const std::string head = "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::optional<Entries> expected;  // absent: cannot be read
+  };
+  const std::vector<Case> cases = {
+      {"as written",
+       head + "<fontconfig><dir>/l</dir><selectfont><rejectfont><glob>/f/a.ttf</glob>"
+              "<pattern><patelt name=\"file\"><string>/f/b*.ttf</string></patelt></pattern>"
+              "</rejectfont></selectfont></fontconfig>",
+       Entries{"/f/a.ttf", "/f/b*.ttf"}},
+      {"a comment holding an entry",
+       head + "<fontconfig><!-- <glob>/f/x.ttf</glob> --><selectfont><rejectfont><glob>/f/a.ttf</glob>"
+              "<!--<glob>/f/y.ttf</glob>--></rejectfont></selectfont></fontconfig>",
+       Entries{"/f/a.ttf"}},
+      {"entries outside a reject list",
+       head + "<fontconfig><glob>/f/x.ttf</glob><selectfont><acceptfont><glob>/f/y.ttf</glob></acceptfont>"
+              "<rejectfont><pattern><patelt name=\"family\"><string>Sans</string></patelt></pattern>"
+              "<glob>/f/a.ttf</glob></rejectfont></selectfont><string>/f/z.ttf</string></fontconfig>",
+       Entries{"/f/a.ttf"}},
+      {"escapes, references and a CDATA section",
+       head + "<fontconfig><selectfont><rejectfont><glob>/f/R&amp;D &#x3C;1&#62;.ttf</glob>"
+              "<glob><![CDATA[/f/<c>.ttf]]></glob><glob>/f/t&#9;n&#10;.ttf</glob></rejectfont></selectfont>"
+              "</fontconfig>",
+       Entries{"/f/R&D <1>.ttf", "/f/<c>.ttf", "/f/t\tn\n.ttf"}},
+      {"no entries", head + "<fontconfig/>", Entries{}},
+      {"cut short", head + "<fontconfig><selectfont><rejectfont><glob>/f/a.ttf</glob>", std::nullopt},
+      {"an unclosed element", head + "<fontconfig><selectfont><rejectfont><glob>/f/a.ttf</rejectfont>", std::nullopt},
+      {"empty", "", std::nullopt},
+      {"not XML", "80-lumvex.conf", std::nullopt},
+      {"another root",
+       head + "<config><selectfont><rejectfont><glob>/f/a.ttf</glob></rejectfont></selectfont></config>", std::nullopt},
+      {"markup inside an entry",
+       head + "<fontconfig><selectfont><rejectfont><glob>/f/<b/>a.ttf</glob></rejectfont>"
+              "</selectfont></fontconfig>",
+       std::nullopt},
+      {"declared entities",
+       "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig [<!ENTITY a \"/f/a.ttf\">]>\n"
+       "<fontconfig><selectfont><rejectfont><glob>&a;</glob></rejectfont></selectfont></fontconfig>",
+       std::nullopt},
+      {"too deep",
+       head + "<fontconfig>" +
+           [] {
+             std::string open, close;
+             for (std::size_t i = 0; i < kMaxConfDepth; ++i) {
+               open += "<a>";
+               close += "</a>";
+             }
+             return open + close;
+           }() +
+           "</fontconfig>",
+       std::nullopt},
+      {"an entry too long",
+       head + "<fontconfig><selectfont><rejectfont><glob>/" + std::string(kMaxConfEntryBytes, 'x') +
+           "</glob></rejectfont></selectfont></fontconfig>",
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto got = read_reject_entries(c.text);
+    ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.name;
+    if (got) {
+      EXPECT_EQ(*got, *c.expected) << c.name;
+    } else {
+      EXPECT_FALSE(got.error().empty()) << c.name;
+    }
+  }
+}
+
+// A damaged conf file is moved aside whole, under a name fontconfig does
+// not read and without replacing an earlier one, and an empty one that
+// reads takes its place; a file that reads, or none, stays as it is.
+TEST(FontconfigLayerTest, ADamagedConfFileIsSetAsideAndReplacedByAnEmptyOne) {
+  testkit::FontconfigSandbox sandbox;
+  FontconfigLayer layer(sandbox.locations());
+  const fs::path conf = sandbox.locations().conf_file;
+  using Answer = std::expected<std::optional<fs::path>, std::string>;
+  EXPECT_EQ(layer.set_aside_damaged_conf(), Answer(std::nullopt)) << "no file";
+  ASSERT_TRUE(layer.write_conf({"/f/a.ttf"}));
+  EXPECT_EQ(layer.set_aside_damaged_conf(), Answer(std::nullopt)) << "a file that reads";
+  EXPECT_EQ(layer.rejected_files(), std::vector<std::string>{"/f/a.ttf"});
+
+  std::vector<fs::path> kept;
+  for (const std::string damaged : {"<fontconfig><selectfont><rejectfont><glob>/f/a.ttf</glob>", "\x01\x02 junk"}) {
+    std::ofstream(conf, std::ios::binary | std::ios::trunc) << damaged;
+    EXPECT_FALSE(layer.rejected_files().has_value());
+    auto moved = layer.set_aside_damaged_conf();
+    ASSERT_TRUE(moved.has_value()) << moved.error();
+    ASSERT_TRUE(moved->has_value());
+    const fs::path at = **moved;
+    EXPECT_EQ(at.parent_path(), conf.parent_path());
+    EXPECT_TRUE(at.filename().native().starts_with("80-lumvex.conf.damaged-")) << at;
+    EXPECT_FALSE(at.filename().native().ends_with(".conf")) << "fontconfig reads names ending in .conf";
+    std::ifstream in(at, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged) << "kept byte for byte";
+    EXPECT_EQ(layer.rejected_files(), std::vector<std::string>{});
+    EXPECT_NE(sandbox.conf_text().find("<dir>" + sandbox.locations().link_dir.native() + "</dir>"), std::string::npos);
+    kept.push_back(at);
+  }
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_NE(kept[0], kept[1]) << "a second damaged file does not replace the first";
+  EXPECT_TRUE(fs::exists(kept[0]) && fs::exists(kept[1]));
+  EXPECT_TRUE(layer.list().has_value());
 }
 
 TEST(FontconfigLayerTest, LinksPointToTheirTargetsAndOnlyLinksAreRemoved) {

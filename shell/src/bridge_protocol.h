@@ -31,8 +31,10 @@
 // Shell operations. Each "plugin:" key is first checked against the packaged
 // permission list for the calling window; a refused key answers "Command
 // <key> not allowed by ACL", a granted key this shell does not carry out
-// "Command <key> is not supported". Arguments are one JSON object; `label`
-// names a window ("main", "settings") and defaults to the caller's own.
+// "Command <key> is not supported". Arguments are one JSON object, read as
+// the own commands' are (shell/call_args.h: the same reader, limits and
+// "invalid args" text); `label` names a window ("main", "settings") and
+// defaults to the caller's own.
 //   event|listen       {event}                  -> a listener id (number)
 //   event|unlisten     {event, eventId}         -> null
 //                      (delivery does not wait for these: every event sent

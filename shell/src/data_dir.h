@@ -25,9 +25,10 @@ struct DataDirSources {
 [[nodiscard]] DataDirSources process_data_dir_sources();
 
 // $XDG_DATA_HOME joined with `identifier`, or, when that variable is unset,
-// empty or relative, the home folder's ".local/share" joined with it (HOME
-// first, then the password database, as fontconfig and GLib resolve it). A
-// relative home counts as none. Fails with kNoDataDir when no base is known.
+// empty or relative, the home folder's ".local/share" joined with it (the
+// one home-folder rule, lumvex::paths::user_home_dir: HOME first, then the
+// password database, as fontconfig and GLib resolve it). A relative home
+// counts as none. Fails with kNoDataDir when no base is known.
 [[nodiscard]] std::expected<std::filesystem::path, ShellError> app_data_dir(std::string_view identifier,
                                                                            const DataDirSources& sources);
 [[nodiscard]] std::expected<std::filesystem::path, ShellError> app_data_dir(std::string_view identifier);

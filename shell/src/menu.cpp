@@ -24,8 +24,8 @@ MenuItem submenu(std::string title, std::vector<MenuItem> items) {
 
 // Named keys in their one spelling; matched without regard to letter case.
 constexpr std::array kNamedKeys = {
-    "Space", "Tab",  "Enter", "Escape", "Backspace", "Delete", "Insert", "Home",
-    "End",   "PageUp", "PageDown", "Up", "Down", "Left", "Right", "Plus",
+    "Space", "Tab",    "Enter",    "Escape", "Backspace", "Delete", "Insert", "Home",
+    "End",   "PageUp", "PageDown", "Up",     "Down",      "Left",   "Right",  "Plus",
 };
 
 std::optional<std::string> read_key(std::string_view token) {
@@ -54,14 +54,15 @@ std::optional<std::string> read_key(std::string_view token) {
 Menu Builder::default_menu(std::string_view product_name) {
   using P = PredefinedItem;
   Menu menu;
-  menu.items.push_back(submenu(std::string(product_name),
-                               {item(P::About), separator(), item(P::Services), separator(), item(P::Hide),
-                                item(P::HideOthers), separator(), item(P::Quit)}));
+  menu.items.push_back(
+      submenu(std::string(product_name), {item(P::About), separator(), item(P::Services), separator(), item(P::Hide),
+                                          item(P::HideOthers), separator(), item(P::Quit)}));
   menu.items.push_back(submenu("File", {item(P::CloseWindow)}));
   menu.items.push_back(submenu("Edit", {item(P::Undo), item(P::Redo), separator(), item(P::Cut), item(P::Copy),
                                         item(P::Paste), item(P::SelectAll)}));
   menu.items.push_back(submenu("View", {item(P::Fullscreen)}));
-  menu.items.push_back(submenu("Window", {item(P::Minimize), item(P::Zoom), separator(), item(P::CloseWindow)}));
+  menu.items.push_back(
+      submenu("Window", {item(P::Minimize), item(P::ToggleMaximized), separator(), item(P::CloseWindow)}));
   menu.items.push_back(submenu("Help", {}));
   return menu;
 }
@@ -80,8 +81,7 @@ std::optional<Accelerator> parse_accelerator(std::string_view text) {
     if (token.empty()) return std::nullopt;
     if (have_key) return std::nullopt;  // a second key, or a modifier after the key
     const std::string l = lower(token);
-    if (l == "cmdorctrl" || l == "commandorcontrol" || l == "cmd" || l == "command" || l == "ctrl" ||
-        l == "control") {
+    if (l == "cmdorctrl" || l == "commandorcontrol" || l == "cmd" || l == "command" || l == "ctrl" || l == "control") {
       if (out.primary) return std::nullopt;
       out.primary = true;
     } else if (l == "shift") {

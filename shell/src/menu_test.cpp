@@ -19,9 +19,9 @@ std::vector<std::string> describe(const std::vector<MenuItem>& items) {
     } else if (const auto* c = std::get_if<CustomItem>(&i.item)) {
       out.push_back("custom " + c->id);
     } else {
-      static const char* names[] = {"About",  "Services", "Hide",  "HideOthers", "Quit",
-                                    "CloseWindow", "Undo", "Redo", "Cut", "Copy",
-                                    "Paste", "SelectAll", "Fullscreen", "Minimize", "Zoom"};
+      static const char* names[] = {"About",       "Services",  "Hide",       "HideOthers", "Quit",
+                                    "CloseWindow", "Undo",      "Redo",       "Cut",        "Copy",
+                                    "Paste",       "SelectAll", "Fullscreen", "Minimize",   "ToggleMaximized"};
       out.push_back(names[static_cast<int>(std::get<PredefinedItem>(i.item))]);
     }
   }
@@ -33,13 +33,13 @@ const Submenu& sub(const Menu& m, std::size_t i) { return std::get<Submenu>(m.it
 TEST(DefaultMenu, SubmenusAndItemsInOrder) {
   const Menu m = Builder::default_menu("Lumvex");
   using V = std::vector<std::string>;
-  EXPECT_EQ(describe(m.items), (V{"Submenu Lumvex", "Submenu File", "Submenu Edit", "Submenu View",
-                                  "Submenu Window", "Submenu Help"}));
+  EXPECT_EQ(describe(m.items),
+            (V{"Submenu Lumvex", "Submenu File", "Submenu Edit", "Submenu View", "Submenu Window", "Submenu Help"}));
   EXPECT_EQ(describe(sub(m, 0).items), (V{"About", "-", "Services", "-", "Hide", "HideOthers", "-", "Quit"}));
   EXPECT_EQ(describe(sub(m, 1).items), (V{"CloseWindow"}));
   EXPECT_EQ(describe(sub(m, 2).items), (V{"Undo", "Redo", "-", "Cut", "Copy", "Paste", "SelectAll"}));
   EXPECT_EQ(describe(sub(m, 3).items), (V{"Fullscreen"}));
-  EXPECT_EQ(describe(sub(m, 4).items), (V{"Minimize", "Zoom", "-", "CloseWindow"}));
+  EXPECT_EQ(describe(sub(m, 4).items), (V{"Minimize", "ToggleMaximized", "-", "CloseWindow"}));
   EXPECT_TRUE(sub(m, 5).items.empty());
 }
 
@@ -65,21 +65,21 @@ TEST(ParseAccelerator, Table) {
       {"F24", true, false, false, false, "F24"},
       {"a", true, false, false, false, "A"},
       {"", false, false, false, false, ""},
-      {"CmdOrCtrl", false, false, false, false, ""},         // no key
-      {"CmdOrCtrl+", false, false, false, false, ""},        // empty key
-      {"CmdOrCtrl++", false, false, false, false, ""},       // plus is spelled Plus
+      {"CmdOrCtrl", false, false, false, false, ""},    // no key
+      {"CmdOrCtrl+", false, false, false, false, ""},   // empty key
+      {"CmdOrCtrl++", false, false, false, false, ""},  // plus is spelled Plus
       {"+,", false, false, false, false, ""},
-      {"A+B", false, false, false, false, ""},               // two keys
-      {",+Ctrl", false, false, false, false, ""},            // modifier after the key
-      {"Ctrl+Control+A", false, false, false, false, ""},    // the primary twice
+      {"A+B", false, false, false, false, ""},             // two keys
+      {",+Ctrl", false, false, false, false, ""},          // modifier after the key
+      {"Ctrl+Control+A", false, false, false, false, ""},  // the primary twice
       {"Shift+Shift+A", false, false, false, false, ""},
-      {"Super+A", false, false, false, false, ""},           // unknown modifier
+      {"Super+A", false, false, false, false, ""},  // unknown modifier
       {"Ctrl+F25", false, false, false, false, ""},
       {"Ctrl+F0", false, false, false, false, ""},
       {"Ctrl+F01", false, false, false, false, ""},
       {"Ctrl+Banana", false, false, false, false, ""},
-      {"Ctrl+ ", false, false, false, false, ""},            // space is spelled Space
-      {"Ctrl+\xc3\xa9", false, false, false, false, ""},     // two bytes of one character
+      {"Ctrl+ ", false, false, false, false, ""},         // space is spelled Space
+      {"Ctrl+\xc3\xa9", false, false, false, false, ""},  // two bytes of one character
   };
   for (const AccelCase& c : cases) {
     SCOPED_TRACE(c.text);

@@ -47,6 +47,16 @@ bool Reply::send(Answer answer) const {
 
 bool Reply::answered() const { return channel_ && channel_->answered.load(); }
 
+void AppHandle::grant_chosen_path(std::string path) {
+  std::lock_guard lock(chosen_mutex_);
+  chosen_paths_.insert(std::move(path));
+}
+
+bool AppHandle::chosen_path_granted(std::string_view path) const {
+  std::lock_guard lock(chosen_mutex_);
+  return chosen_paths_.contains(path);
+}
+
 std::string command_not_found(std::string_view name) {
   std::string out = "Command ";
   out += name;

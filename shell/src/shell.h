@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -90,12 +91,14 @@ struct CommandRequest {
 
 // --- The application menu --------------------------------------------------
 
-// The shell's predefined menu items; each performs the standard action.
+// The shell's predefined menu items; each performs the standard action of
+// the desktop it runs on. A shell leaves out the items its desktop has no
+// place for.
 enum class PredefinedItem {
   About,
-  Services,
-  Hide,
-  HideOthers,
+  Services,    // the desktop's list of services offered to the program, where it keeps one
+  Hide,        // every window of the program out of sight at once
+  HideOthers,  // every other program's windows out of sight, where the desktop offers it
   Quit,
   CloseWindow,
   Undo,
@@ -106,12 +109,12 @@ enum class PredefinedItem {
   SelectAll,
   Fullscreen,
   Minimize,
-  Zoom,
+  ToggleMaximized,  // the active window between maximized and its own size
 };
 
 // A parsed accelerator such as "CmdOrCtrl+,".
 struct Accelerator {
-  bool primary = false;  // Cmd on macOS, Ctrl elsewhere
+  bool primary = false;  // the desktop's primary modifier: Ctrl here
   bool shift = false;
   bool alt = false;
   std::string key;  // the key's character or name: ",", "A", "F11"
@@ -179,9 +182,19 @@ class AppHandle {
     return it == states_.end() ? nullptr : std::static_pointer_cast<T>(it->second);
   }
 
+  // The paths the user chose in a save dialog during this run, exactly as
+  // the dialog answered them. The shell's save dialog grants its answer
+  // before the page receives it; a command that writes to a path the page
+  // names writes only to a granted one. Kept in memory only: every run
+  // starts with none.
+  void grant_chosen_path(std::string path);
+  bool chosen_path_granted(std::string_view path) const;
+
  private:
   mutable std::mutex state_mutex_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
+  mutable std::mutex chosen_mutex_;
+  std::set<std::string, std::less<>> chosen_paths_;
 };
 
 // --- The builder -------------------------------------------------------------
@@ -207,7 +220,9 @@ struct Builder {
 
   // The shell's default application menu for `product_name`: the
   // application submenu (About, separator, Services, separator, Hide,
-  // Hide Others, separator, Quit), File, Edit, View, Window and Help.
+  // Hide Others, separator, Quit), File, Edit, View, Window (Minimize,
+  // ToggleMaximized, separator, Close Window) and Help. A shell arranges it
+  // as its desktop's menubars are arranged.
   static Menu default_menu(std::string_view product_name);
 };
 

@@ -4,15 +4,19 @@
 // families. It measures, per engine and library:
 //   - first grid: from the arrival of the load_library answer to the first
 //     frame that shows the grid;
-//   - keystroke: the median time from a keystroke in the search field to the
-//     next frame after the listed families changed;
-//   - scroll: the longest task (chromium only: WebKit has no long-task
-//     timing) and the longest frame gap while the whole grid is scrolled
-//     through.
-// Goals: at 10,000 families a keystroke updates the list in under 50 ms, no
-// task over 200 ms while scrolling, and 10,000 families cost at most ten
-// times 1,000. Run with `npm run bench` in web/; the figures are printed side
-// by side at the end.
+//   - keystroke: for every key typed into the search field, the time to the
+//     next frame after the listed families changed; a key whose change does
+//     not show within 5 s counts as 5 s, and the number of such keys is
+//     printed;
+//   - scroll: every frame gap while the whole grid is scrolled through, one
+//     screen per frame, and the longest task (chromium only: WebKit has no
+//     long-task timing).
+// Each series prints its p50, p95 and max.
+// Goals at 10,000 families in WebKitGTK: a keystroke p50 under 50 ms and
+// max under 150 ms, scroll frames p50 at most 33 ms and max at most 100 ms
+// while previews load, the first grid within 300 ms, and 10,000 families
+// costing at most twice 1,000. Run with `npm run bench` in web/; the figures
+// are printed side by side at the end.
 import { afterAll, beforeAll, expect, it } from "vitest";
 import type { Browser } from "playwright-core";
 import { launchChromium, openPage, startScriptedRig, type ScriptedRig } from "../test/rig/rig";
@@ -25,11 +29,28 @@ interface Figures {
   families: number;
   faces: number;
   firstGridMs: number;
-  keystrokeMedianMs: number;
+  /** Every key typed, in order; a key whose change never showed counts as keyTimeoutMs. */
   keystrokes: number[];
+  keysTimedOut: number;
   /** Null where the engine has no long-task timing. */
   longestTaskMs: number | null;
-  longestFrameMs: number;
+  /** Every frame gap while scrolling. */
+  frames: number[];
+}
+
+const keyTimeoutMs = 5000;
+
+// The search texts typed one key at a time. Each changes the listed
+// families of the generated libraries (a rare letter, a narrower text, and
+// back), so every key has a change to wait for: a letter that every face's
+// names hold would change nothing.
+const searchKeys = ["k", "ke", "k", "", "w", "wi", "w", "", "y", "ya", "y", "", "p", "pr", "p", "", "g", "ga", "g", "", "x", "", "z", "", "mo", "m", ""];
+
+/** The nearest-rank percentile of the samples (p in 0..100); NaN for none. */
+function percentile(samples: readonly number[], p: number): number {
+  if (samples.length === 0) return Number.NaN;
+  const sorted = [...samples].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.max(0, Math.ceil((p / 100) * sorted.length) - 1))]!;
 }
 
 /** What the measurements need of a page, the same in both engines. */
@@ -136,13 +157,13 @@ async function measure(engine: Engine, families: number): Promise<Figures> {
 
       // Keystrokes: each changes the listed families; time to the next frame after the change.
       const type = (value: string) =>
-        page.evaluate(async (text) => {
+        page.evaluate(async ({ text, timeout }) => {
           const input = document.querySelector<HTMLInputElement>('input[aria-label="Search fonts"]')!;
           const content = document.querySelector<HTMLElement>('[role="listbox"]')!;
           input.focus();
           const start = performance.now();
           const changed = new Promise<number>((resolve) => {
-            const timer = setTimeout(() => resolve(Number.NaN), 5000);
+            const timer = setTimeout(() => resolve(Number.NaN), timeout);
             const observer = new MutationObserver(() => {
               observer.disconnect();
               clearTimeout(timer);
@@ -154,18 +175,21 @@ async function measure(engine: Engine, families: number): Promise<Figures> {
           setter.call(input, text);
           input.dispatchEvent(new InputEvent("input", { bubbles: true, data: text.slice(-1) }));
           return await changed;
-        }, value);
+        }, { text: value, timeout: keyTimeoutMs });
       const keystrokes: number[] = [];
-      for (const text of ["a", "as", "ast", "aste", "as", "a", "", "d", "du", "dun", "du", "d", "", "s", "sa", "sab", ""]) {
+      let keysTimedOut = 0;
+      for (const text of searchKeys) {
         const ms = await type(text);
         if (Number.isFinite(ms)) keystrokes.push(ms);
+        else {
+          keystrokes.push(keyTimeoutMs);
+          keysTimedOut++;
+        }
       }
-      const sorted = [...keystrokes].sort((a, b) => a - b);
-      const keystrokeMedianMs = sorted[Math.floor(sorted.length / 2)] ?? Number.NaN;
       await pause(500);
 
       // Scrolling through the whole grid, one screen per frame.
-      const { longestTaskMs, longestFrameMs } = await page.evaluate(async () => {
+      const { longestTaskMs, frames } = await page.evaluate(async () => {
         const content = document.querySelector<HTMLElement>('[role="listbox"]')!;
         const timesTasks = (PerformanceObserver.supportedEntryTypes ?? []).includes("longtask");
         let longestTask = 0;
@@ -173,13 +197,13 @@ async function measure(engine: Engine, families: number): Promise<Figures> {
           for (const entry of list.getEntries()) longestTask = Math.max(longestTask, entry.duration);
         });
         if (timesTasks) observer.observe({ type: "longtask", buffered: false });
-        let longestFrame = 0;
+        const gaps: number[] = [];
         let last = performance.now();
         content.scrollTop = 0;
         await new Promise<void>((resolve) => {
           const step = () => {
             const now = performance.now();
-            longestFrame = Math.max(longestFrame, now - last);
+            gaps.push(now - last);
             last = now;
             if (content.scrollTop + content.clientHeight >= content.scrollHeight - 1) resolve();
             else {
@@ -191,10 +215,10 @@ async function measure(engine: Engine, families: number): Promise<Figures> {
         });
         await new Promise((r) => setTimeout(r, 300));
         observer.disconnect();
-        return { longestTaskMs: timesTasks ? longestTask : null, longestFrameMs: longestFrame };
+        return { longestTaskMs: timesTasks ? longestTask : null, frames: gaps };
       }, null);
       expect(await page.errors()).toEqual([]);
-      return { engine: engine.name, families, faces, firstGridMs, keystrokeMedianMs, keystrokes, longestTaskMs, longestFrameMs };
+      return { engine: engine.name, families, faces, firstGridMs, keystrokes, keysTimedOut, longestTaskMs, frames };
     });
   } finally {
     await rig.close();
@@ -226,17 +250,23 @@ function sideBySide(figures: Figures[], extra: string[]): string {
     `| | ${columns.map((f) => `${f.engine}, ${f.families.toLocaleString("en")} families`).join(" | ")} |`,
     `|---|${columns.map(() => "---:").join("|")}|`,
     row("faces", (f) => f.faces.toLocaleString("en")),
-    row("first grid (ms)", (f) => ms(f.firstGridMs)),
-    row("keystroke median (ms; goal < 50 at 10,000)", (f) => ms(f.keystrokeMedianMs, 1)),
+    row("first grid (ms; goal ≤ 300)", (f) => ms(f.firstGridMs)),
+    row("keys typed (timed out after 5 s)", (f) => `${f.keystrokes.length} (${f.keysTimedOut})`),
+    row("keystroke p50 (ms; goal < 50 at 10,000)", (f) => ms(percentile(f.keystrokes, 50), 1)),
+    row("keystroke p95 (ms)", (f) => ms(percentile(f.keystrokes, 95), 1)),
+    row("keystroke max (ms; goal < 150 at 10,000)", (f) => ms(percentile(f.keystrokes, 100), 1)),
+    row("scroll frames", (f) => String(f.frames.length)),
+    row("scroll frame p50 (ms; goal ≤ 33)", (f) => ms(percentile(f.frames, 50), 1)),
+    row("scroll frame p95 (ms)", (f) => ms(percentile(f.frames, 95), 1)),
+    row("scroll frame max (ms; goal ≤ 100)", (f) => ms(percentile(f.frames, 100), 1)),
     row("longest task while scrolling (ms; goal ≤ 200)", (f) => ms(f.longestTaskMs)),
-    row("longest frame while scrolling (ms)", (f) => ms(f.longestFrameMs)),
     "",
   ];
   for (const engine of new Set(columns.map((f) => f.engine))) {
     const small = columns.find((f) => f.engine === engine && f.families === 1_000);
     const large = columns.find((f) => f.engine === engine && f.families === 10_000);
     if (small && large) {
-      lines.push(`${engine}: 10,000 vs 1,000 families, first grid ${(large.firstGridMs / Math.max(1, small.firstGridMs)).toFixed(1)} × (goal ≤ 10)`);
+      lines.push(`${engine}: 10,000 vs 1,000 families, first grid ${(large.firstGridMs / Math.max(1, small.firstGridMs)).toFixed(1)} × (goal ≤ 2)`);
     }
   }
   return [...lines, ...extra, ""].join("\n");

@@ -21,6 +21,7 @@
 
 #include "lumvex-core/util/json.h"
 #include "lumvex-core/util/uuid.h"
+#include "shell/call_args.h"
 #include "shell/shell.h"
 
 namespace lumvex::commands::args {
@@ -49,35 +50,27 @@ constexpr Key<T> optional(std::string_view name, Reader<T> read) {
 // refuses the whole list.
 std::expected<std::vector<Uuid>, json::Error> read_uuid_list(const json::Value& v);
 
-// The body of one request, parsed once for all its keys.
-class Body {
- public:
-  explicit Body(const shell::Payload& payload);
+// The body of one request, parsed once for all its keys: the bridge's one
+// argument reader, shared with the shell's operations.
+using Body = shell::CallArgs;
 
-  // The value of `key`, nothing when absent, or the reason it cannot be
-  // read at all.
-  std::expected<const json::Value*, std::string> find(std::string_view command, std::string_view key) const;
-
- private:
-  bool bytes_ = false;
-  std::optional<json::Value> doc_;
-  std::optional<std::string> parse_error_;
-};
-
-std::string failure_text(std::string_view command, std::string_view key, std::string_view reason);
-std::string missing_key(std::string_view command, std::string_view key);
+// The failure text for `key` of `command`: the bridge's one text
+// (shell::invalid_args), under the name the command layer's callers use.
+inline std::string failure_text(std::string_view command, std::string_view key, std::string_view reason) {
+  return shell::invalid_args(command, key, reason);
+}
 
 template <class T>
-std::expected<T, std::string> read_key(std::string_view command, const Body& body, const Key<T>& key) {
-  auto found = body.find(command, key.name);
-  if (!found) return std::unexpected(failure_text(command, key.name, found.error()));
+std::expected<T, std::string> read_key(const Body& body, const Key<T>& key) {
+  auto found = body.find(key.name);
+  if (!found) return std::unexpected(std::move(found.error()));
   const json::Value* v = *found;
   if (v == nullptr || (key.optional && v->is_null())) {
     if (key.optional) return T{};
-    return std::unexpected(failure_text(command, key.name, missing_key(command, key.name)));
+    return std::unexpected(body.fail(key.name, shell::missing_key(body.command(), key.name)));
   }
   auto got = key.read(*v);
-  if (!got) return std::unexpected(failure_text(command, key.name, got.error().message));
+  if (!got) return std::unexpected(body.fail(key.name, got.error().message));
   return std::move(*got);
 }
 
@@ -85,7 +78,7 @@ std::expected<T, std::string> read_key(std::string_view command, const Body& bod
 template <class... T>
 std::expected<std::tuple<T...>, std::string> read(std::string_view command, const shell::Payload& payload,
                                                   const std::tuple<Key<T>...>& table) {
-  const Body body(payload);
+  const Body body(command, payload);
   std::optional<std::string> failed;
   std::tuple<std::optional<T>...> values;
   std::apply(
@@ -96,7 +89,7 @@ std::expected<std::tuple<T...>, std::string> read(std::string_view command, cons
               (
                   [&] {
                     if (failed) return;
-                    auto got = read_key(command, body, keys);
+                    auto got = read_key(body, keys);
                     if (got) {
                       slots = std::move(*got);
                     } else {

@@ -60,6 +60,8 @@ TEST_F(ArgsTest, FailureFormsNameTheKeyTheCommandAndTheReason) {
       {"read_font_face", "{\"fontId\":\"\"}", "invalid args `fontId` for command `read_font_face`: " + uuid_reason("")},
       {"read_font_face", "[1,2]",
        "invalid args `fontId` for command `read_font_face`: command read_font_face missing required key fontId"},
+      {"read_font_face_subset", "{\"fontId\":" + q0 + ",\"text\":5}",
+       "invalid args `text` for command `read_font_face_subset`: invalid type: integer `5`, expected a string"},
       {"create_collection", "{\"fontIds\":[]}",
        "invalid args `name` for command `create_collection`: command create_collection missing required key name"},
       {"create_collection", "{\"name\":\"A\",\"fontIds\":[\"x\"]}",

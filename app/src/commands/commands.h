@@ -30,6 +30,10 @@ void rescan_library(shell::AppHandle& app, shell::CommandRequest request);
 // Activation and face bytes.
 void set_fonts_active(shell::AppHandle& app, shell::CommandRequest request);
 void read_font_face(shell::AppHandle& app, shell::CommandRequest request);
+// The glyphs of a short sample text cut out of one face (a preview that shows
+// only those): `fontId` and `text` (1 to 256 characters), answered as raw
+// bytes like read_font_face, through the blocking pool.
+void read_font_face_subset(shell::AppHandle& app, shell::CommandRequest request);
 
 // Collections and smart collections.
 void create_collection(shell::AppHandle& app, shell::CommandRequest request);

@@ -1,14 +1,18 @@
-// set_fonts_active and read_font_face through the base dispatcher.
+// set_fonts_active, read_font_face and read_font_face_subset through the base
+// dispatcher.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <set>
 
+#include <hb.h>
+
 #include "app/commands/testing/command_rig.h"
 #include "lumvex-core/models/font.h"
 #include "lumvex-core/scanner/faces/face_reader.h"
 #include "lumvex-core/scanner/faces/testing/font_builder.h"
+#include "lumvex-core/util/testing/temp_dir.h"
 
 namespace lumvex::commands {
 namespace {
@@ -58,21 +62,23 @@ TEST(SetFontsActive, ConcurrentChangesEachAnswerTheirOwnReport) {
   // other both.
   const std::uint64_t inactive_a = field(field(report_a, "summary"), "inactive_fonts").as_uint();
   const std::uint64_t inactive_b = field(field(report_b, "summary"), "inactive_fonts").as_uint();
-  EXPECT_TRUE((inactive_a == 2 && inactive_b == 3) || (inactive_a == 3 && inactive_b == 1)) << inactive_a << " "
-                                                                                          << inactive_b;
+  EXPECT_TRUE((inactive_a == 2 && inactive_b == 3) || (inactive_a == 3 && inactive_b == 1))
+      << inactive_a << " " << inactive_b;
   EXPECT_FALSE(rig.activator().is_available(a));
   EXPECT_FALSE(rig.activator().is_available(b));
 }
 
 TEST(SetFontsActive, EmptyListAndFileFailuresAreReportsNotFailures) {
   CommandRig rig(testkit::with_files([](const lt::LibraryRig& r) {
-    return std::vector{lt::make_file(r.user_fonts / "a.ttf", {"Alpha"}), lt::make_file(r.user_fonts / "b.ttf", {"Beta"})};
+    return std::vector{lt::make_file(r.user_fonts / "a.ttf", {"Alpha"}),
+                       lt::make_file(r.user_fonts / "b.ttf", {"Beta"})};
   }));
   const json::Value nothing = parse_answer(rig.call("set_fonts_active", R"({"fontIds":[],"active":false})"));
   EXPECT_TRUE(field(nothing, "fonts").items().empty());
   EXPECT_TRUE(field(nothing, "failures").items().empty());
   EXPECT_EQ(field(field(nothing, "summary"), "active_fonts").as_uint(), 2u);
-  EXPECT_EQ(std::string(rig.call("set_fonts_active", R"({"fontIds":[],"active":false})").text.substr(0, 9)), "{\"fonts\":");
+  EXPECT_EQ(std::string(rig.call("set_fonts_active", R"({"fontIds":[],"active":false})").text.substr(0, 9)),
+            "{\"fonts\":");
 
   const auto a = rig.lib().user_fonts / "a.ttf";
   const auto b = rig.lib().user_fonts / "b.ttf";
@@ -94,8 +100,9 @@ class ReadFontFace : public ::testing::Test {
           pair = r.user_fonts / "pair.ttc";
           single_bytes = fb::basic_font({.family = "Solo Sans"});
           lumvex::testkit::write_file(single, std::string(single_bytes.begin(), single_bytes.end()));
-          const fb::Bytes ttc = fb::collection({fb::basic_font({.family = "Pair Sans", .style = "Regular"}),
-                                                fb::basic_font({.family = "Pair Sans", .style = "Bold", .weight = 700})});
+          const fb::Bytes ttc =
+              fb::collection({fb::basic_font({.family = "Pair Sans", .style = "Regular"}),
+                              fb::basic_font({.family = "Pair Sans", .style = "Bold", .weight = 700})});
           lumvex::testkit::write_file(pair, std::string(ttc.begin(), ttc.end()));
           std::vector<scanner::ScannedFile> files;
           for (const auto& p : {single, pair}) {
@@ -160,6 +167,132 @@ TEST_F(ReadFontFace, FacesNotInTheListAndFilesGoneAnswerTheirTexts) {
   std::filesystem::remove(single);
   const shell::Answer gone = rig.call("read_font_face", "{\"fontId\":\"" + face(single, 0) + "\"}");
   EXPECT_EQ(gone.text, "I/O error at \"" + single.string() + "\": No such file or directory (os error 2)");
+}
+
+// A listed copy of a real Debian font and a collection of two built faces,
+// asked for subsets.
+class ReadFontFaceSubset : public ::testing::Test {
+ protected:
+  ReadFontFaceSubset()
+      : rig(testkit::with_files([this](const lt::LibraryRig& r) {
+          dejavu = r.user_fonts / "DejaVuSans.ttf";
+          std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", dejavu);
+          pair = r.user_fonts / "pair.ttc";
+          const fb::Bytes ttc =
+              fb::collection({fb::basic_font({.family = "Pair Sans", .style = "Regular"}),
+                              fb::basic_font({.family = "Pair Sans", .style = "Bold", .weight = 700})});
+          lumvex::testkit::write_file(pair, std::string(ttc.begin(), ttc.end()));
+          std::vector<scanner::ScannedFile> files;
+          for (const auto& p : {dejavu, pair}) {
+            scanner::ScannedFile f;
+            f.path = p;
+            f.fonts = scanner::parse_font_file(p, models::FontSource::Local, scanner::FaceSystem{}).value();
+            f.stamp = *scanner::FileStamp::of(p);
+            files.push_back(std::move(f));
+          }
+          return files;
+        })) {
+    rig.activator().set_available({dejavu, pair});
+    auto lib = rig.state().lock();
+    EXPECT_TRUE((*lib)->rebuild_fonts().has_value());
+  }
+
+  shell::Answer subset(const std::string& id, const std::string& text_json) {
+    return rig.call("read_font_face_subset", "{\"fontId\":\"" + id + "\",\"text\":" + text_json + "}");
+  }
+
+  std::filesystem::path dejavu, pair;
+  CommandRig rig;
+};
+
+// Whether the font maps each code point to a glyph, through HarfBuzz.
+std::vector<bool> maps(const std::vector<std::uint8_t>& font, std::u32string_view chars) {
+  hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(font.data()), static_cast<unsigned>(font.size()),
+                                   HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+  hb_face_t* hface = hb_face_create(blob, 0);
+  hb_font_t* hfont = hb_font_create(hface);
+  std::vector<bool> out;
+  for (const char32_t c : chars) {
+    hb_codepoint_t glyph = 0;
+    out.push_back(hb_font_get_nominal_glyph(hfont, c, &glyph) != 0);
+  }
+  hb_font_destroy(hfont);
+  hb_face_destroy(hface);
+  hb_blob_destroy(blob);
+  return out;
+}
+
+TEST_F(ReadFontFaceSubset, ALibraryFaceComesBackAsAFewKilobytesHoldingTheSample) {
+  const shell::Answer a = subset(face(dejavu, 0), "\"Бб\"");
+  ASSERT_EQ(a.kind, shell::Answer::Kind::Bytes) << a.text;
+  const std::uintmax_t whole = std::filesystem::file_size(dejavu);
+  EXPECT_LT(a.bytes.size() * 20, whole) << a.bytes.size() << " of " << whole;
+  EXPECT_EQ(maps(a.bytes, U"БбA"), (std::vector<bool>{true, true, false}));
+  // A face of a collection is cut from its own tables.
+  const shell::Answer bold = subset(face(pair, 1), "\"Ab\"");
+  ASSERT_EQ(bold.kind, shell::Answer::Kind::Bytes) << bold.text;
+  const std::vector<models::Font> back =
+      scanner::read_faces(bold.bytes, pair, models::FontSource::Local, bold.bytes.size());
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0].style, "Bold");
+}
+
+TEST_F(ReadFontFaceSubset, BadArgumentsUnknownFacesAndBrokenFilesAnswerTheirTexts) {
+  const std::string name = "read_font_face_subset";
+  const std::string prefix = "invalid args `text` for command `" + name + "`: ";
+  const std::string unknown = Uuid::v4().to_string();
+  const struct {
+    std::string args;
+    std::string text;
+  } cases[] = {
+      {"{\"fontId\":\"" + face(dejavu, 0) + "\"}", prefix + "command " + name + " missing required key text"},
+      {"{\"fontId\":\"" + face(dejavu, 0) + "\",\"text\":\"\"}", prefix + "text is empty"},
+      {"{\"fontId\":\"" + face(dejavu, 0) + "\",\"text\":\"" + std::string(100'000, 'a') + "\"}",
+       prefix + "text is longer than 256 characters"},
+      {"{\"fontId\":\"" + face(dejavu, 0) + "\",\"text\":[\"A\"]}",
+       prefix + "invalid type: sequence, expected a string"},
+      {"{\"text\":\"A\"}",
+       "invalid args `fontId` for command `" + name + "`: command " + name + " missing required key fontId"},
+      {"{\"fontId\":\"" + unknown + "\",\"text\":\"A\"}", "Font " + unknown + " not found"},
+  };
+  for (const auto& c : cases) {
+    const shell::Answer a = rig.call(name, c.args);
+    EXPECT_EQ(a.kind, shell::Answer::Kind::Failure) << c.args.substr(0, 80);
+    EXPECT_EQ(a.text, c.text);
+  }
+
+  // The collection now holds one face: the listed second face is past its end.
+  const fb::Bytes one = fb::collection({fb::basic_font({.family = "Pair Sans", .style = "Regular"})});
+  lumvex::testkit::write_file(pair, std::string(one.begin(), one.end()));
+  const shell::Answer past = subset(face(pair, 1), "\"A\"");
+  EXPECT_EQ(past.kind, shell::Answer::Kind::Failure);
+  EXPECT_NE(past.text.find("face index out of range"), std::string::npos) << past.text;
+  // The font file is now no font at all.
+  lumvex::testkit::write_file(dejavu, std::string(4096, '\x7f'));
+  const shell::Answer broken = subset(face(dejavu, 0), "\"A\"");
+  EXPECT_EQ(broken.kind, shell::Answer::Kind::Failure);
+  EXPECT_EQ(broken.text, "the face cannot be subset: not a font HarfBuzz can read");
+}
+
+TEST(ReadFontFaceStored, AStoredPathHoldingANulIsNotCutShort) {
+  // A store written by hand: the face's path reads as the real file before
+  // its NUL, and that file is never opened in its place.
+  CommandRig rig(testkit::with_files([](const lt::LibraryRig& r) {
+    const std::filesystem::path cut = r.user_fonts.string() + std::string("/a.ttf\0.png", 11);
+    return std::vector{lt::make_file(cut, {"Cut"})};
+  }));
+  lumvex::testkit::write_file(rig.lib().user_fonts / "a.ttf", "a real file the stored path is not");
+  const json::Value fonts = field(parse_answer(rig.call("load_library")), "fonts");
+  ASSERT_EQ(fonts.items().size(), 1u);
+  const std::string id = field(fonts.items()[0], "id").as_string();
+  for (const auto& [name, args] : {std::pair{"read_font_face", "{\"fontId\":\"" + id + "\"}"},
+                                   std::pair{"read_font_face_subset", "{\"fontId\":\"" + id + "\",\"text\":\"Aa\"}"}}) {
+    const shell::Answer a = rig.call(name, args);
+    EXPECT_EQ(a.kind, shell::Answer::Kind::Failure) << name;
+    EXPECT_EQ(a.text,
+              "The font file's path contains a NUL character: \"" + rig.lib().user_fonts.string() + "/a.ttf\\0.png\"")
+        << name;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "app/commands/args.h"
 #include "app/commands/catalog_memory.h"
+#include "app/commands/path_checks.h"
 #include "lumvex-core/google_fonts/client.h"
 
 namespace lumvex::commands {
@@ -148,7 +149,7 @@ void get_google_fonts(shell::AppHandle& app, shell::CommandRequest request) {
 void install_google_font(shell::AppHandle& app, shell::CommandRequest request) {
   static constexpr std::string_view kName = "install_google_font";
   auto read = args::read(kName, request.args,
-                         std::tuple{args::required<std::string>("family", json::read_string),
+                         std::tuple{args::required<std::string>("family", read_path_text),
                                     args::optional<InstallFormat>("format", read_install_format)});
   if (!read) return answer_failure(request.reply, std::move(read.error()));
   auto [family, format] = std::move(*read);
@@ -159,7 +160,7 @@ void install_google_font(shell::AppHandle& app, shell::CommandRequest request) {
 
 void uninstall_google_font(shell::AppHandle& app, shell::CommandRequest request) {
   static constexpr std::string_view kName = "uninstall_google_font";
-  auto read = args::read(kName, request.args, std::tuple{args::required<std::string>("family", json::read_string)});
+  auto read = args::read(kName, request.args, std::tuple{args::required<std::string>("family", read_path_text)});
   if (!read) return answer_failure(request.reply, std::move(read.error()));
   auto [family] = std::move(*read);
   blocking<models::LibrarySnapshot>(

@@ -8,13 +8,14 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "app/commands/args.h"
 #include "app/commands/testing/command_rig.h"
 #include "lumvex-core/activation/testing/fake_activator.h"
 #include "lumvex-core/google_fonts/client.h"
 #include "lumvex-core/google_fonts/download.h"
-#include "lumvex-core/util/testing/temp_dir.h"
 #include "lumvex-core/google_fonts/testing/test_server.h"
 #include "lumvex-core/scanner/faces/testing/font_builder.h"
+#include "lumvex-core/util/testing/temp_dir.h"
 
 namespace lumvex::commands {
 namespace {
@@ -387,6 +388,66 @@ TEST(InstallGoogleFont, InstallReinstallAndRemoveThroughTheCommands) {
   EXPECT_EQ(again.text, "Not found: Test Family was not installed by Lumvex");
 }
 
+// Four bytes of signature are not a font: every file the download keeps
+// reads as one with the face reader, or the whole download fails and the
+// installed family stays as it was.
+TEST(InstallGoogleFont, AFileThatDoesNotReadAsAFontFailsTheDownloadAndKeepsTheInstalledFamily) {
+  FamilyService service;
+  CommandRig rig(served_by(service.server));
+  const fs::path root = rig.lib().data_dir / "Google Fonts";
+  const fs::path dir = root / "Test Family";
+  ASSERT_EQ(rig.call("install_google_font", R"({"family":"Test Family"})").kind, shell::Answer::Kind::Json);
+  const std::string regular = lumvex::testkit::read_file(dir / "TestFamily[wght].ttf");
+  const std::string italic = lumvex::testkit::read_file(dir / "TestFamily-Italic[wght].ttf");
+  const std::vector<std::string> installed_faces = faces_of(parse_answer(rig.call("load_library")));
+  const std::string page = "OTTO<!DOCTYPE html><html><body>Sign in to continue</body></html>";
+  const std::string list_head = ")]}'\n{\"manifest\":{\"files\":[";
+  const std::string refs =
+      "],\"fileRefs\":[{\"filename\":\"TestFamily[wght].ttf\",\"url\":\"" + service.server.url("/files/0") +
+      "\"},{\"filename\":\"TestFamily-Italic[wght].ttf\",\"url\":\"" + service.server.url("/files/1") + "\"}]}}";
+
+  struct Case {
+    std::string name;
+    std::string inline_files;                // the list's inline entries
+    std::optional<std::string> second_body;  // what /files/1 answers instead of its font
+    std::string failure;
+  };
+  const std::vector<Case> cases = {
+      {"a page after a font's signature", R"({"filename":"OFL.txt","contents":"licence"})", page,
+       "Network error: the answer for TestFamily-Italic[wght].ttf is not a font file"},
+      {"a font's signature alone", "", std::string("OTTO") + std::string(8, '\0'),
+       "Network error: the answer for TestFamily-Italic[wght].ttf is not a font file"},
+      {"an inline page named like a font",
+       R"({"filename":"OFL.txt","contents":"licence"},{"filename":"Page.ttf","contents":"OTTO<html></html>"})",
+       std::nullopt, "Network error: the download list's Page.ttf is not a font file"},
+      {"an inline text named like a font", R"({"filename":"static/Notes.woff2","contents":"notes"})", std::nullopt,
+       "Network error: the download list's Notes.woff2 is not a font file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    service.server.on(std::string(google_fonts::kDownloadListPath), Reply::of(list_head + c.inline_files + refs));
+    service.server.on("/files/1", Reply::of(c.second_body.value_or(italic)));
+    rig.activator().clear_calls();
+    const shell::Answer a = rig.call("install_google_font", R"({"family":"Test Family"})");
+    EXPECT_EQ(a.kind, shell::Answer::Kind::Failure);
+    EXPECT_EQ(a.text, c.failure);
+    // The earlier installation, byte for byte, still registered and listed;
+    // nothing of the download is left beside it.
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(root)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"Test Family"});
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(dir)) files.push_back(e.path().filename().string());
+    std::ranges::sort(files);
+    EXPECT_EQ(files, (std::vector<std::string>{"OFL.txt", "TestFamily-Italic[wght].ttf", "TestFamily[wght].ttf"}));
+    EXPECT_EQ(lumvex::testkit::read_file(dir / "TestFamily[wght].ttf"), regular);
+    EXPECT_EQ(lumvex::testkit::read_file(dir / "TestFamily-Italic[wght].ttf"), italic);
+    EXPECT_TRUE(rig.activator().calls_of(ActivatorOp::Unregister).empty());
+    EXPECT_TRUE(rig.activator().is_available(dir / "TestFamily-Italic[wght].ttf"));
+    EXPECT_EQ(faces_of(parse_answer(rig.call("load_library"))), installed_faces);
+  }
+}
+
 TEST(InstallGoogleFont, FilesThatFailToActivateAreReportedBesideTheSnapshot) {
   FamilyService service;
   CommandRig rig(served_by(service.server));
@@ -414,7 +475,12 @@ TEST(InstallGoogleFont, RefusalsTouchNeitherTheServiceNorTheLibrary) {
       {R"({"format":"static"})",
        "invalid args `family` for command `install_google_font`: command install_google_font missing required key "
        "family"},
-      {R"({"family":7})", "invalid args `family` for command `install_google_font`: invalid type: integer `7`, expected a string"},
+      {R"({"family":7})",
+       "invalid args `family` for command `install_google_font`: invalid type: integer `7`, expected a string"},
+      // The folder's name drops what it cannot hold; a NUL is refused outright.
+      {R"({"family":"Test\u0000Family"})",
+       args::failure_text("install_google_font", "family",
+                          "a path or name cannot contain a NUL character: \"Test\\0Family\"")},
   };
   for (const Case& c : cases) {
     const shell::Answer a = rig.call("install_google_font", c.args);
@@ -422,6 +488,9 @@ TEST(InstallGoogleFont, RefusalsTouchNeitherTheServiceNorTheLibrary) {
     EXPECT_EQ(a.text.substr(0, c.text.size()), c.text) << c.args;
   }
   EXPECT_TRUE(service.server.requests().empty());
+  const shell::Answer uninstall = rig.call("uninstall_google_font", R"({"family":"Test\u0000Family"})");
+  EXPECT_EQ(uninstall.text, args::failure_text("uninstall_google_font", "family",
+                                               "a path or name cannot contain a NUL character: \"Test\\0Family\""));
 
   // A family the service does not know: the download list's failure.
   TestServer empty;

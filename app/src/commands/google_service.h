@@ -1,8 +1,9 @@
 #pragma once
 
-// Where the program finds the Google Fonts web service. The real service is
-// the default; the end-to-end tests start the program pointed at a local
-// HTTPS server with its own certificate authority through two environment
+// Where the test programs (the end-to-end program and the page rig's bridge
+// server, never the shipped one) find the Google Fonts web service. The real
+// service is the default; the tests start them pointed at a local HTTPS
+// server with its own certificate authority through two environment
 // variables. Certificate and host verification stay on either way: the test
 // server is trusted by naming its CA file, never by switching checks off.
 
@@ -28,8 +29,9 @@ using EnvLookup = std::function<std::optional<std::string>(std::string_view name
 
 // The setting the program runs with: the defaults of ServiceSettings, with
 // the base address taken from kTestGoogleFontsUrlVar (trailing "/" dropped)
-// and the CA file from kTestGoogleFontsCaVar when they are set and not
-// empty. Start-up calls it once and hands the result to AppState.
+// and the CA file from kTestGoogleFontsCaVar when both are set and not
+// empty (an extra trusted CA is only ever for the test server). Start-up
+// calls it once and hands the result to AppState.
 [[nodiscard]] google_fonts::ServiceSettings google_fonts_service_from_env(const EnvLookup& env = process_env);
 
 }  // namespace lumvex::commands

@@ -25,9 +25,15 @@ TEST(GoogleFontsServiceFromEnv, OnlyTheTwoTestVariablesChangeTheDefaults) {
        {{"LUMVEX_TEST_GOOGLE_FONTS_URL", "https://127.0.0.1:4431"}, {"LUMVEX_TEST_GOOGLE_FONTS_CA", "/tmp/ca.pem"}},
        "https://127.0.0.1:4431",
        "/tmp/ca.pem"},
-      {"trailing slashes dropped", {{"LUMVEX_TEST_GOOGLE_FONTS_URL", "https://127.0.0.1:4431//"}},
-       "https://127.0.0.1:4431", ""},
+      {"trailing slashes dropped",
+       {{"LUMVEX_TEST_GOOGLE_FONTS_URL", "https://127.0.0.1:4431//"}},
+       "https://127.0.0.1:4431",
+       ""},
       {"other names are not read", {{"GOOGLE_FONTS_URL", "https://example.test"}}, defaults.base_url, ""},
+      {"a CA without a test server is not trusted for the real service",
+       {{"LUMVEX_TEST_GOOGLE_FONTS_CA", "/tmp/ca.pem"}},
+       defaults.base_url,
+       ""},
   };
   for (const Case& c : cases) {
     const auto lookup = [&](std::string_view name) -> std::optional<std::string> {

@@ -48,35 +48,33 @@ void get_library_summary(shell::AppHandle& app, shell::CommandRequest request) {
 void rescan_library(shell::AppHandle& app, shell::CommandRequest request) {
   blocking<models::LibrarySnapshot>(
       app, [](AppState& state) { return rescan(state); },
-      [reply = std::move(request.reply)](Outcome<models::LibrarySnapshot> snapshot) {
-        answer_json(reply, snapshot);
-      });
+      [reply = std::move(request.reply)](Outcome<models::LibrarySnapshot> snapshot) { answer_json(reply, snapshot); });
 }
 
 namespace {
 
-// One scan: plan and cache copy under the lock, the walk without it, the
-// result stored under the lock again.
+// One scan: plan and the cache's stamps under the lock, the walk without it,
+// the result stored under the lock again (only the files read anew travel).
 Outcome<models::LibrarySnapshot> scan_once(AppState& state) {
   scanner::ScanPlan plan;
-  scanner::FileCache cache;
+  scanner::StampCache stamps;
   {
     auto lib = state.lock();
     if (!lib) return failure(std::move(lib.error()));
     auto got = (*lib)->scan_plan();
     if (!got) return failure(err(got.error()));
     plan = std::move(*got);
-    cache = (*lib)->scan_cache();
+    stamps = (*lib)->scan_stamps();
   }
 
   // Walking folders and reading files takes seconds; every other command
   // runs meanwhile.
-  auto scanned = plan.scan(std::move(cache), state.scan_options);
+  auto scanned = plan.scan_changes(stamps, state.scan_options);
   if (!scanned) throw std::runtime_error(err(scanned.error()));
 
   auto lib = state.lock();
   if (!lib) return failure(std::move(lib.error()));
-  if (auto applied = (*lib)->apply_scan(std::move(scanned->scanned_files)); !applied) {
+  if (auto applied = (*lib)->apply_scan(std::move(*scanned)); !applied) {
     return failure(err(applied.error()));
   }
   auto snapshot = (*lib)->snapshot();

@@ -156,6 +156,7 @@ TEST(LibraryCommands, PoisonedLibraryFailsEveryLibraryCommandWhileEarlierFailure
       {"rescan_library", "{}"},
       {"set_fonts_active", R"({"fontIds":[")" + face + R"("],"active":false})"},
       {"read_font_face", R"({"fontId":")" + face + R"("})"},
+      {"read_font_face_subset", R"({"fontId":")" + face + R"(","text":"Aa"})"},
       {"create_collection", R"({"name":"A"})"},
       {"rename_collection", R"({"id":")" + id + R"(","name":"B"})"},
       {"delete_collection", R"({"id":")" + id + R"("})"},

@@ -19,6 +19,7 @@ constexpr std::array kLibraryCommands = {
     Command{"rescan_library", commands::rescan_library},
     Command{"set_fonts_active", commands::set_fonts_active},
     Command{"read_font_face", commands::read_font_face},
+    Command{"read_font_face_subset", commands::read_font_face_subset},
     Command{"create_collection", commands::create_collection},
     Command{"rename_collection", commands::rename_collection},
     Command{"delete_collection", commands::delete_collection},

@@ -1,7 +1,9 @@
 #pragma once
 
 // The application menu: the shell's default menu with the program's one item
-// of its own, "Settings…", and what choosing it does.
+// of its own, "Settings…", and what choosing it does. The menu is the
+// platform-neutral model; each shell places the application submenu's items
+// where its desktop keeps them (the Linux shell: Settings… under Edit).
 
 #include <expected>
 #include <string_view>

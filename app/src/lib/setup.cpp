@@ -1,6 +1,5 @@
 #include "app/lib/setup.h"
 
-#include <cstdlib>
 #include <memory>
 
 #include "app/commands/app_state.h"
@@ -15,10 +14,6 @@ namespace shell = lumvex::shell;
 SetupEnvironment SetupEnvironment::of_process() {
   SetupEnvironment env;
   env.data_dir = shell::process_data_dir_sources();
-  if (const char* url = std::getenv(std::string(kTestGoogleFontsUrl).c_str()); url != nullptr && *url != '\0') {
-    env.google_fonts.base_url = url;
-    if (const char* ca = std::getenv(std::string(kTestGoogleFontsCa).c_str())) env.google_fonts.ca_file = ca;
-  }
   return env;
 }
 

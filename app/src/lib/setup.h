@@ -16,17 +16,15 @@ namespace lumvex_app_lib {
 // What setup takes from the machine.
 struct SetupEnvironment {
   lumvex::shell::DataDirSources data_dir;
-  // The Google Fonts service. Tests point it at a local HTTPS server:
-  // LUMVEX_TEST_GOOGLE_FONTS_URL (the base address) and
-  // LUMVEX_TEST_GOOGLE_FONTS_CA (its CA file) are read only when the first
-  // is set; otherwise the real service with the system's trust store.
+  // The Google Fonts service: the real one with the system's trust store.
+  // Only the test programs point it elsewhere (a local HTTPS server), by
+  // setting it before the builder takes this environment; nothing of the
+  // process changes it.
   lumvex::google_fonts::ServiceSettings google_fonts;
 
+  // The process's data-folder sources and the real service.
   [[nodiscard]] static SetupEnvironment of_process();
 };
-
-inline constexpr std::string_view kTestGoogleFontsUrl = "LUMVEX_TEST_GOOGLE_FONTS_URL";
-inline constexpr std::string_view kTestGoogleFontsCa = "LUMVEX_TEST_GOOGLE_FONTS_CA";
 
 // The data folder is the per-user application data folder joined with the
 // bundle identifier of the registered lumvex::shell::Identity (the page's

@@ -2,18 +2,17 @@
 
 namespace lumvex::activation {
 
-std::vector<Result<void>> FontActivator::activate_bulk(const std::vector<std::filesystem::path>& paths,
-                                                       bool session_only) {
-  std::vector<Result<void>> out;
-  out.reserve(paths.size());
-  for (const auto& p : paths) out.push_back(activate(p, session_only));
+BulkOutcome FontActivator::activate_bulk(const std::vector<std::filesystem::path>& paths, bool session_only) {
+  BulkOutcome out;
+  out.results.reserve(paths.size());
+  for (const auto& p : paths) out.results.push_back(activate(p, session_only));
   return out;
 }
 
-std::vector<Result<void>> FontActivator::deactivate_bulk(const std::vector<std::filesystem::path>& paths) {
-  std::vector<Result<void>> out;
-  out.reserve(paths.size());
-  for (const auto& p : paths) out.push_back(deactivate(p));
+BulkOutcome FontActivator::deactivate_bulk(const std::vector<std::filesystem::path>& paths) {
+  BulkOutcome out;
+  out.results.reserve(paths.size());
+  for (const auto& p : paths) out.results.push_back(deactivate(p));
   return out;
 }
 

@@ -99,14 +99,16 @@ TEST(FontActivatorBulkTest, EveryPathIsHandledAndAnsweredInOrder) {
       activator = std::make_unique<FakeActivator>(fake);
     }
     const std::vector<fs::path> all = {kA, kB, kC};
-    const std::vector<Result<void>> r =
-        c.activating ? activator->activate_bulk(all, true) : activator->deactivate_bulk(all);
+    const BulkOutcome outcome = c.activating ? activator->activate_bulk(all, true) : activator->deactivate_bulk(all);
+    const std::vector<Result<void>>& r = outcome.results;
     ASSERT_EQ(r.size(), 3u);
     EXPECT_TRUE(r[0]);
     EXPECT_EQ(r[1], fail(CoreError::activation(kB, "broken")));
     EXPECT_TRUE(r[2]) << "a path after a failure is still handled";
     const PathSet left = c.activating ? PathSet{kA, kC} : PathSet{kB};
     EXPECT_EQ(fake.available(), left);
+    // The interface's loop reads no availability; the fake hands back what it left.
+    EXPECT_EQ(outcome.available, c.interface_default ? std::nullopt : std::optional<PathSet>(left));
 
     std::vector<fs::path> touched;
     for (const auto& call : fake.calls_of(c.op)) {
@@ -118,7 +120,7 @@ TEST(FontActivatorBulkTest, EveryPathIsHandledAndAnsweredInOrder) {
         c.interface_default ? std::vector<BulkCall>{} : std::vector<BulkCall>{{c.op, all, c.activating}};
     EXPECT_EQ(fake.bulk_calls(), expected_bulk);
 
-    EXPECT_TRUE((c.activating ? activator->activate_bulk({}, false) : activator->deactivate_bulk({})).empty());
+    EXPECT_TRUE((c.activating ? activator->activate_bulk({}, false) : activator->deactivate_bulk({})).results.empty());
   }
 }
 

@@ -111,6 +111,37 @@ ScopedAccess::ScopedAccess(ScopedAccess&& other) noexcept = default;
 ScopedAccess& ScopedAccess::operator=(ScopedAccess&& other) noexcept = default;
 ScopedAccess::~ScopedAccess() = default;
 
+ScopedAccess open_access(const std::filesystem::path& folder) {
+  if (!usable_path(folder.native())) return {};
+  sys::UniqueFd fd(open_folder(folder.c_str()));
+  if (!fd.valid()) return {};
+  return ScopedAccess::adopt(fd.release());
+}
+
+std::optional<std::filesystem::path> current_path(const ScopedAccess& access) {
+  if (!access.held()) return std::nullopt;
+  const std::string link = "/proc/self/fd/" + std::to_string(access.handle());
+  std::string target(4096, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink(link.c_str(), target.data(), target.size());
+    if (n < 0) return std::nullopt;
+    if (static_cast<std::size_t>(n) < target.size()) {
+      target.resize(static_cast<std::size_t>(n));
+      break;
+    }
+    if (target.size() >= kMaxPathBytes) return std::nullopt;
+    target.resize(target.size() * 2);
+  }
+  // A deleted folder reads as its last path followed by " (deleted)"; a
+  // path that does not lead back to the handle's folder is not where it is.
+  if (!usable_path(target)) return std::nullopt;
+  const sys::UniqueFd there(open_folder(target.c_str()));
+  if (!there.valid()) return std::nullopt;
+  const auto held = identity_of(access.handle());
+  if (!held || identity_of(there.get()) != held) return std::nullopt;
+  return std::filesystem::path(std::move(target));
+}
+
 std::optional<Bookmark> create(const std::filesystem::path& folder) {
   if (!usable_path(folder.native())) return std::nullopt;
   const std::string path = paths::normalize(std::string_view(folder.native()));

@@ -13,7 +13,9 @@
 // recorded identity in the same parent folder (a renamed folder) is followed.
 // A folder moved anywhere else cannot be found: Linux offers no way to open
 // a file by its inode without privileges (open_by_handle_at needs
-// CAP_DAC_READ_SEARCH), so such a bookmark resolves to nothing.
+// CAP_DAC_READ_SEARCH), so such a bookmark resolves to nothing. While the
+// program runs it holds an open handle of each watched folder, which does
+// follow a move (current_path).
 
 #include <cstdint>
 #include <filesystem>
@@ -58,6 +60,17 @@ struct ResolvedBookmark {
   ScopedAccess access;
   bool stale = false;  // make a new bookmark from `path` and store it
 };
+
+// Starts an access to an existing folder (symbolic links followed); holds
+// nothing when it cannot be opened.
+ScopedAccess open_access(const std::filesystem::path& folder);
+
+// Where the folder of a held access is now, as the kernel tracks its open
+// handle (/proc/self/fd): it follows the folder when it is renamed or moved
+// anywhere on the same file system while the handle is open. Absent when
+// nothing is held, the folder was deleted, or the path read no longer leads
+// to that same folder.
+std::optional<std::filesystem::path> current_path(const ScopedAccess& access);
 
 // The bookmark of an existing folder (symbolic links followed); absent when
 // `folder` is not an absolute path of a folder that can be opened.

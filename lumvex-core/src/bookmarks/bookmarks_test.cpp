@@ -112,6 +112,29 @@ TEST(BookmarksTest, RenamedFolderIsFollowedWithinItsParentOnly) {
   EXPECT_EQ(resolve(*bookmark).has_value(), false);
 }
 
+TEST(BookmarksTest, AHeldAccessTellsWhereItsFolderWasMoved) {
+  TempDir tmp;
+  const fs::path folder = tmp.path() / "a" / "Fonts";
+  fs::create_directories(folder);
+  fs::create_directories(tmp.path() / "b" / "c");
+  const ScopedAccess access = open_access(folder.native() + "/");
+  ASSERT_TRUE(access.held());
+  EXPECT_EQ(current_path(access), folder);
+
+  const fs::path moved = tmp.path() / "b" / "c" / "Moved Fonts";
+  fs::rename(folder, moved);
+  EXPECT_EQ(current_path(access), moved) << "followed into another parent folder";
+  // Another folder put where it was does not confuse it.
+  fs::create_directories(folder);
+  EXPECT_EQ(current_path(access), moved);
+
+  fs::remove(moved);
+  EXPECT_EQ(current_path(access), std::nullopt) << "deleted";
+  EXPECT_EQ(current_path(ScopedAccess()), std::nullopt);
+  EXPECT_FALSE(open_access(tmp.path() / "missing").held());
+  EXPECT_FALSE(open_access("relative").held());
+}
+
 TEST(BookmarksTest, BytesThatAreNotABookmarkResolveToNothing) {
   TempDir tmp;
   const auto good = create(tmp.path());

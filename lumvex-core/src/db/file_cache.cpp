@@ -1,5 +1,6 @@
 // The file cache, the watched folders and the recorded activation states.
 
+#include <type_traits>
 #include <utility>
 
 #include "lumvex-core/db/library_db.h"
@@ -16,6 +17,8 @@ constexpr const char* DELETE_ALL_FILES = "DELETE FROM font_files";
 constexpr std::string_view INSERT_FILE =
     "INSERT INTO font_files (path, modified_ns, size, fonts_json, scanner_version) VALUES (?1, ?2, ?3, ?4, ?5)";
 constexpr std::string_view DELETE_FILES_UNDER = "DELETE FROM font_files WHERE substr(path, 1, length(?1)) = ?1";
+constexpr std::string_view DELETE_FILE = "DELETE FROM font_files WHERE path = ?1";
+constexpr std::string_view DELETE_OTHER_VERSIONS = "DELETE FROM font_files WHERE scanner_version != ?1";
 
 constexpr std::string_view LIST_WATCHED_FOLDERS = "SELECT path FROM watched_folders ORDER BY added_at, path";
 constexpr std::string_view LIST_WATCHED_BOOKMARKS =
@@ -23,6 +26,8 @@ constexpr std::string_view LIST_WATCHED_BOOKMARKS =
 constexpr std::string_view SET_BOOKMARK = "UPDATE watched_folders SET bookmark = ?2 WHERE path = ?1";
 constexpr std::string_view INSERT_WATCHED_FOLDER = "INSERT OR IGNORE INTO watched_folders (path) VALUES (?1)";
 constexpr std::string_view DELETE_WATCHED_FOLDER = "DELETE FROM watched_folders WHERE path = ?1";
+constexpr std::string_view MOVE_WATCHED_FOLDER =
+    "UPDATE OR IGNORE watched_folders SET path = ?2, bookmark = ?3 WHERE path = ?1";
 
 constexpr std::string_view LIST_ACTIVATION_STATES = "SELECT path, is_active FROM activation_state";
 constexpr std::string_view SET_ACTIVATION_STATE =
@@ -38,8 +43,8 @@ Result<Statement> prepare_with_path(const Connection& conn, std::string_view sql
 
 // Writes each file with `sql` (an insert with the five columns) inside one
 // transaction; nothing of the list stays when any step fails.
-Result<void> write_files(const Connection& conn, std::string_view sql, bool delete_first,
-                         const std::vector<scanner::ScannedFile>& files) {
+template <class Files>
+Result<void> write_files(const Connection& conn, std::string_view sql, bool delete_first, const Files& files) {
   auto tx = Transaction::begin(conn);
   if (!tx) return fail(std::move(tx.error()));
   if (delete_first) {
@@ -47,7 +52,14 @@ Result<void> write_files(const Connection& conn, std::string_view sql, bool dele
   }
   auto stmt = Statement::prepare(conn, sql);
   if (!stmt) return fail(std::move(stmt.error()));
-  for (const auto& file : files) {
+  for (const auto& item : files) {
+    const scanner::ScannedFile& file = [&]() -> const scanner::ScannedFile& {
+      if constexpr (std::is_pointer_v<std::decay_t<decltype(item)>>) {
+        return *item;
+      } else {
+        return item;
+      }
+    }();
     auto json = models::fonts_to_json(file.fonts);
     if (!json) return fail(CoreError::serialization(std::move(json.error())));
     stmt->reset();
@@ -107,6 +119,34 @@ Result<void> LibraryDb::replace_file_cache(const std::vector<scanner::ScannedFil
   return write_files(conn_, INSERT_FILE, true, files);
 }
 
+Result<void> LibraryDb::update_files(std::span<const scanner::ScannedFile* const> put,
+                                     std::span<const scanner::ScannedFile* const> gone) {
+  // Rows of other versions only remain after a version change, whose first
+  // scan reads every file again and so writes.
+  if (put.empty() && gone.empty()) return {};
+  auto tx = Transaction::begin(conn_);
+  if (!tx) return fail(std::move(tx.error()));
+  // Rows no load answers (other scanner versions) leave as a replacement
+  // would take them.
+  auto others = Statement::prepare(conn_, DELETE_OTHER_VERSIONS);
+  if (!others) return fail(std::move(others.error()));
+  if (auto r = others->bind(1, SCANNER_VERSION); !r) return r;
+  if (auto r = others->run(); !r) return r;
+  if (!gone.empty()) {
+    auto stmt = Statement::prepare(conn_, DELETE_FILE);
+    if (!stmt) return fail(std::move(stmt.error()));
+    for (const scanner::ScannedFile* file : gone) {
+      stmt->reset();
+      if (auto r = stmt->bind(1, stored_path_text(file->path)); !r) return r;
+      if (auto r = stmt->run(); !r) return r;
+    }
+  }
+  if (!put.empty()) {
+    if (auto r = write_files(conn_, UPSERT_FILE, false, put); !r) return r;
+  }
+  return tx->commit();
+}
+
 Result<void> LibraryDb::remove_files_under(const std::filesystem::path& folder) {
   std::string prefix = stored_path_text(folder);
   while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
@@ -164,6 +204,19 @@ Result<void> LibraryDb::insert_watched_folder(const std::filesystem::path& folde
 
 Result<void> LibraryDb::delete_watched_folder(const std::filesystem::path& folder) {
   return run_with_path(conn_, DELETE_WATCHED_FOLDER, folder);
+}
+
+Result<void> LibraryDb::move_watched_folder(const std::filesystem::path& from, const std::filesystem::path& to,
+                                            std::optional<std::span<const std::uint8_t>> bookmark) {
+  auto stmt = prepare_with_path(conn_, MOVE_WATCHED_FOLDER, from);
+  if (!stmt) return fail(std::move(stmt.error()));
+  if (auto r = stmt->bind(2, stored_path_text(to)); !r) return r;
+  if (bookmark) {
+    if (auto r = stmt->bind_blob(3, *bookmark); !r) return r;
+  }
+  if (auto r = stmt->run(); !r) return r;
+  // Ignored when `to` has its own row already: then the old one goes.
+  return run_with_path(conn_, DELETE_WATCHED_FOLDER, from);
 }
 
 Result<ActivationStates> LibraryDb::activation_states() const {

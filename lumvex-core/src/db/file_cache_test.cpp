@@ -40,7 +40,7 @@ TEST(FileCache, StoresAndLoadsFilesWithTheirFacesAndStamps) {
   };
   ASSERT_TRUE(db.upsert_files(files));
   EXPECT_EQ(query_store(db, "SELECT fonts_json, scanner_version FROM font_files WHERE path = '/fonts/Empty.ttf'"),
-            "[]|5");
+            "[]|6");
 
   auto cache = db.load_file_cache();
   ASSERT_TRUE(cache) << cache.error().display();
@@ -63,6 +63,35 @@ TEST(FileCache, StoresAndLoadsFilesWithTheirFacesAndStamps) {
   EXPECT_EQ(cache->at("/fonts/Pair.ttc").stamp, (scanner::FileStamp{2, 2}));
 }
 
+// An update writes only the difference and leaves the rows a replacement
+// with the same files leaves.
+TEST(FileCache, UpdateEndsWhereReplaceEndsWritingOnlyTheDifference) {
+  const std::vector<scanner::ScannedFile> old_files = {
+      file_with("/f/a.ttf", {"A"}, 1, 1), file_with("/f/b.ttf", {"B"}, 1, 1), file_with("/f/c.ttf", {"C"}, 1, 1)};
+  const std::vector<scanner::ScannedFile> new_files = {file_with("/f/a.ttf", {"A"}, 1, 1),
+                                                       file_with("/f/b.ttf", {"B2"}, 2, 2),  // changed
+                                                       file_with("/f/d.ttf", {"D"}, 1, 1)};  // new; c.ttf gone
+  const std::string rows = "SELECT path, modified_ns, size, fonts_json, scanner_version FROM font_files ORDER BY path";
+
+  TempDir replaced_dir, updated_dir;
+  auto replaced = open_store(replaced_dir);
+  auto updated = open_store(updated_dir);
+  for (auto* db : {&replaced, &updated}) {
+    ASSERT_TRUE(db->upsert_files(old_files));
+    exec_store(*db, "INSERT INTO font_files VALUES ('/old/v5.ttf', 1, 1, 5, '[]')");
+  }
+  ASSERT_TRUE(replaced.replace_file_cache(new_files));
+  // A row the update has no reason to touch, marked behind its back.
+  exec_store(updated, "UPDATE font_files SET fonts_json = '[]' WHERE path = '/f/a.ttf'");
+  const std::vector<const scanner::ScannedFile*> put = {&new_files[1], &new_files[2]};
+  const std::vector<const scanner::ScannedFile*> gone = {&old_files[2]};
+  ASSERT_TRUE(updated.update_files(put, gone));
+  EXPECT_EQ(query_store(updated, "SELECT fonts_json FROM font_files WHERE path = '/f/a.ttf'"), "[]");
+  // Apart from the marked row, the rows of a replacement.
+  exec_store(replaced, "UPDATE font_files SET fonts_json = '[]' WHERE path = '/f/a.ttf'");
+  EXPECT_EQ(query_store(updated, rows), query_store(replaced, rows));
+}
+
 TEST(FileCache, PathsAreStoredNormalisedAndAsValidUtf8) {
   TempDir dir;
   auto db = open_store(dir);
@@ -77,14 +106,14 @@ TEST(FileCache, ReplaceDropsEveryOldRowIncludingOtherScannerVersions) {
   TempDir dir;
   auto db = open_store(dir);
   ASSERT_TRUE(db.upsert_files({file_with("/old/a.ttf", {"A"}, 1, 1)}));
-  exec_store(db, "INSERT INTO font_files VALUES ('/old/v4.ttf', 1, 1, 4, '[]')");
+  exec_store(db, "INSERT INTO font_files VALUES ('/old/v5.ttf', 1, 1, 5, '[]')");
   auto cache = db.load_file_cache();
   ASSERT_TRUE(cache);
-  EXPECT_FALSE(cache->contains("/old/v4.ttf"));
+  EXPECT_FALSE(cache->contains("/old/v5.ttf"));
   EXPECT_TRUE(cache->contains("/old/a.ttf"));
 
   ASSERT_TRUE(db.replace_file_cache({file_with("/new/b.ttf", {"B"}, 3, 3)}));
-  EXPECT_EQ(query_store(db, "SELECT path, scanner_version FROM font_files"), "/new/b.ttf|5");
+  EXPECT_EQ(query_store(db, "SELECT path, scanner_version FROM font_files"), "/new/b.ttf|6");
   ASSERT_TRUE(db.replace_file_cache({}));
   EXPECT_EQ(query_store(db, "SELECT count(*) FROM font_files"), "0");
 }
@@ -199,6 +228,26 @@ TEST(WatchedFolders, ListedOldestFirstThenByPathBytes) {
   auto folders = db.watched_folders();
   ASSERT_TRUE(folders);
   EXPECT_EQ(*folders, (std::vector<std::filesystem::path>{"/z/early", "/B/same", "/b/same", "/a/late"}));
+}
+
+TEST(WatchedFolders, AMovedFolderKeepsItsRowUnlessItsNewPathHasOne) {
+  TempDir dir;
+  auto db = open_store(dir);
+  ASSERT_TRUE(db.insert_watched_folder("/a/fonts"));
+  ASSERT_TRUE(db.insert_watched_folder("/b/fonts"));
+  ASSERT_TRUE(db.set_watched_folder_bookmark("/a/fonts", std::vector<std::uint8_t>{1}));
+  exec_store(db, "UPDATE watched_folders SET added_at = '2020-05-05 05:05:05' WHERE path = '/a/fonts'");
+  const std::vector<std::uint8_t> fresh = {7, 8};
+  ASSERT_TRUE(db.move_watched_folder("/a/fonts/", "/c//moved", fresh));
+  EXPECT_EQ(query_store(db, "SELECT path, added_at, bookmark FROM watched_folders WHERE path = '/c/moved'"),
+            "/c/moved|2020-05-05 05:05:05|x'0708'");
+  // Without a bookmark for the new place: none, rather than the old place's.
+  ASSERT_TRUE(db.move_watched_folder("/c/moved", "/d/moved", std::nullopt));
+  EXPECT_EQ(query_store(db, "SELECT path, bookmark IS NULL FROM watched_folders WHERE added_at LIKE '2020%'"),
+            "/d/moved|1");
+  // Onto a folder watched already: one row is left, that folder's.
+  ASSERT_TRUE(db.move_watched_folder("/d/moved", "/b/fonts", fresh));
+  EXPECT_EQ(query_store(db, "SELECT path, bookmark IS NULL FROM watched_folders"), "/b/fonts|1");
 }
 
 TEST(WatchedFolders, InsertingAgainKeepsTheRowAndBookmarksOnlyTouchWatchedFolders) {

@@ -21,7 +21,7 @@ namespace lumvex::db {
 inline constexpr std::int64_t SCHEMA_VERSION = 3;
 
 // Written into every file-cache row; rows of any other value are not loaded.
-inline constexpr std::int64_t SCANNER_VERSION = 5;
+inline constexpr std::int64_t SCANNER_VERSION = 6;
 
 // The recorded active flag per font file, keyed like scanner::FileCache.
 using ActivationStates = std::map<std::string, bool>;
@@ -66,6 +66,14 @@ class LibraryDb {
   [[nodiscard]] Result<void> upsert_files(const std::vector<scanner::ScannedFile>& files);
   // One transaction: every row goes, then the given files are inserted.
   [[nodiscard]] Result<void> replace_file_cache(const std::vector<scanner::ScannedFile>& files);
+  // One transaction that brings the rows from the cache the store holds now
+  // to that cache without `gone` and with `put` (a row of the same path
+  // replaced whole), dropping the rows of other scanner versions as well:
+  // the rows replace_file_cache would leave, writing only the difference.
+  // With nothing to put or drop nothing is done, so a scan that changed
+  // nothing serialises nothing.
+  [[nodiscard]] Result<void> update_files(std::span<const scanner::ScannedFile* const> put,
+                                          std::span<const scanner::ScannedFile* const> gone);
   // Drops the rows of every file at any depth below the folder.
   [[nodiscard]] Result<void> remove_files_under(const std::filesystem::path& folder);
 
@@ -77,6 +85,11 @@ class LibraryDb {
                                                          std::span<const std::uint8_t> bookmark);
   [[nodiscard]] Result<void> insert_watched_folder(const std::filesystem::path& folder);
   [[nodiscard]] Result<void> delete_watched_folder(const std::filesystem::path& folder);
+  // The folder's row takes the new path and bookmark (none: no bookmark),
+  // keeping when it was added; when the new path is watched already, the
+  // old row goes. Callers wrap it in a transaction with what goes with it.
+  [[nodiscard]] Result<void> move_watched_folder(const std::filesystem::path& from, const std::filesystem::path& to,
+                                                 std::optional<std::span<const std::uint8_t>> bookmark);
 
   // ---- Activation states (only for an activator that cannot report) ----
   [[nodiscard]] Result<ActivationStates> activation_states() const;

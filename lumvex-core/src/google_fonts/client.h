@@ -62,6 +62,11 @@ class GoogleFontsClient {
   std::filesystem::path data_dir;
   ServiceSettings service;
   DownloadLimits download_limits;
+  // Whether a downloaded file reads as a font (the library hands in the face
+  // reader). Every font file of a download, fetched or inline, must pass
+  // before the family replaces the installed one. Unset: the signature of
+  // its first bytes is all that is checked.
+  std::function<bool(const std::filesystem::path& file)> reads_as_font;
 
   explicit GoogleFontsClient(std::filesystem::path dir, ServiceSettings settings = {})
       : data_dir(std::move(dir)), service(std::move(settings)) {}
@@ -85,7 +90,12 @@ class GoogleFontsClient {
   // folder) and answers the paths written, inside the family's folder, each
   // once. Bodies are streamed to their files; the download as a whole stays
   // within `download_limits`, and a body that does not begin with a font's
-  // signature fails it.
+  // signature fails it. An inline file of the list named like a font must
+  // have a font's signature too, and every font file must then read as a
+  // font (`reads_as_font`); one that does not fails the whole download:
+  // "the answer for <name> is not a font file" (an inline file: "the
+  // download list's <name> is not a font file"), the earlier installation
+  // stays as it was and no file of the download remains.
   [[nodiscard]] Result<std::vector<std::filesystem::path>> download_family(
       std::string_view family, const std::filesystem::path& destination_root, bool prefer_static,
       const BeforeReplace& before_replace = {}) const;

@@ -365,10 +365,34 @@ Result<std::vector<fs::path>> GoogleFontsClient::download_family(std::string_vie
 
   // A downloaded font is never overwritten by an inline text of the same name.
   const std::unordered_set<std::string> fonts_written(written.begin(), written.end());
+  std::vector<std::string> inline_fonts;
   for (const RawInlineFile& f : manifest->files) {
     auto name = download_file_name(f.filename);
     if (!name || fonts_written.contains(*name)) continue;
+    // A text named like a font would be taken for one by every font
+    // service that finds the folder.
+    if (models::is_supported_font_file(fs::path(*name))) {
+      if (!has_font_signature(f.contents)) {
+        return abandon(CoreError::network("the download list's " + *name + " is not a font file"));
+      }
+      inline_fonts.push_back(*name);
+    }
     (void)write_file(temp_dir / *name, f.contents);
+  }
+
+  // A signature is four bytes: each font file must read as a font before
+  // it replaces anything.
+  if (reads_as_font) {
+    for (const std::string& name : written) {
+      if (!reads_as_font(temp_dir / name)) {
+        return abandon(CoreError::network("the answer for " + name + " is not a font file"));
+      }
+    }
+    for (const std::string& name : inline_fonts) {
+      if (!reads_as_font(temp_dir / name)) {
+        return abandon(CoreError::network("the download list's " + name + " is not a font file"));
+      }
+    }
   }
 
   const bool replacing = exists_no_follow(final_dir);

@@ -9,6 +9,8 @@
 namespace lumvex::library {
 
 Result<ActivationReport> Library::set_active(std::span<const Uuid> ids, bool active) {
+  // A record damaged since the library opened is rebuilt before it changes.
+  if (auto checked = check_activation_record(false); !checked) return fail(std::move(checked.error()));
   const std::unordered_set<Uuid, UuidHash> wanted(ids.begin(), ids.end());
 
   struct Target {
@@ -31,15 +33,15 @@ Result<ActivationReport> Library::set_active(std::span<const Uuid> ids, bool act
     }
   }
 
-  const bool can_report = activator_->available_font_paths().has_value();
   // The whole request is one bulk operation: a font manager whose every
   // change is costly makes one change for all files, with the outcome per
   // file that one call per file would give.
   std::vector<std::filesystem::path> files;
   files.reserve(targets.size());
   for (const Target& target : targets) files.push_back(target.path);
-  std::vector<Result<void>> outcomes;
-  if (!files.empty()) outcomes = active ? activator_->activate_bulk(files, false) : activator_->deactivate_bulk(files);
+  activation::BulkOutcome outcome;
+  if (!files.empty()) outcome = active ? activator_->activate_bulk(files, false) : activator_->deactivate_bulk(files);
+  const std::vector<Result<void>> outcomes = std::move(outcome.results);
   std::vector<std::filesystem::path> switched;
   for (std::size_t i = 0; i < targets.size(); ++i) {
     if (i >= outcomes.size()) {
@@ -54,13 +56,19 @@ Result<ActivationReport> Library::set_active(std::span<const Uuid> ids, bool act
     }
     switched.push_back(targets[i].path);
   }
-  // Recorded together, and only for an activator that cannot tell.
-  if (!can_report) {
+  // The availability the activator read back with the change, else asked.
+  std::optional<paths::PathSet> available = std::move(outcome.available);
+  if (!available) available = activator_->available_font_paths();
+  // Recorded together, before the flags are set (an activator that cannot
+  // tell goes by the record); for an activator whose own record others can
+  // edit, the store's is what rebuilds that one when it is damaged.
+  if (!available || activator_->keeps_editable_record()) {
     if (auto recorded = db_.set_activation_states(switched, active); !recorded)
       return fail(std::move(recorded.error()));
   }
-
-  if (auto refreshed = refresh_activation_state(); !refreshed) return fail(std::move(refreshed.error()));
+  // The list no longer follows from the last rebuild's available files alone.
+  rebuilt_with_.reset();
+  if (auto refreshed = apply_availability(available); !refreshed) return fail(std::move(refreshed.error()));
 
   ActivationReport report;
   for (const models::Font& face : fonts_) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@ namespace {
 
 using activation::testkit::ActivatorCall;
 using activation::testkit::ActivatorOp;
+using paths::PathSet;
 using testkit::FaceOptions;
 using testkit::LibraryRig;
 using testkit::make_file;
@@ -220,6 +222,69 @@ TEST(SetActive, Cases) {
     for (const auto& p : one.rig.activator.available()) one_left.insert(p.filename().string());
     EXPECT_EQ(one_left, left) << c.name;
   }
+}
+
+// With an activator that keeps a record of its own that others can edit,
+// the store mirrors that record at each opening and records every change;
+// when the record is damaged, the next opening switches off again what the
+// store holds (files gone since are passed over, refusals are told) and the
+// snapshot says where the damaged record went. An activator without such a
+// record leaves the store alone.
+TEST(SetActive, AnEditableRecordIsMirroredInTheStoreAndRebuiltFromIt) {
+  World s;
+  for (const char* name : {"one.ttf", "two.ttf", "mid.ttf", "dup1.ttf"}) {
+    std::ofstream(s.file(name)) << "font";
+    s.rig.activator.add_available(s.file(name));
+  }
+  s.rig.activator.set_available({s.file("one.ttf"), s.file("mid.ttf"), s.file("dup1.ttf")});
+  s.rig.activator.set_editable_record(PathSet{s.file("two.ttf")});  // switched off before the store kept states
+  {
+    auto store = s.rig.store();
+    ASSERT_TRUE(store.set_activation_state(s.file("mid.ttf"), false).has_value());  // on again by hand since
+  }
+  auto states = [&] {
+    auto got = s.rig.store().activation_states();
+    EXPECT_TRUE(got.has_value());
+    std::set<std::string> off;
+    for (const auto& [path, active] : got.value_or(db::ActivationStates{})) {
+      if (!active) off.insert(std::filesystem::path(path).filename().string());
+    }
+    return off;
+  };
+  {
+    auto lib = s.rig.open(s.files());
+    ASSERT_TRUE(lib.has_value()) << lib.error().display();
+    EXPECT_EQ(states(), (std::set<std::string>{"two.ttf"}));
+    EXPECT_EQ(lib->snapshot()->activation_recovery, std::nullopt);
+    const std::vector<Uuid> ids = {id(s.file("one.ttf")), id(s.file("dup1.ttf"))};
+    ASSERT_TRUE(lib->set_active(ids, false).has_value());
+    EXPECT_EQ(states(), (std::set<std::string>{"dup1.ttf", "one.ttf", "two.ttf"}));
+  }
+
+  // Damaged: fontconfig then offers every file again.
+  s.rig.activator.damage_record("/conf.d/80-lumvex.conf.damaged-1");
+  for (const char* name : {"one.ttf", "two.ttf", "dup1.ttf"}) s.rig.activator.add_available(s.file(name));
+  std::filesystem::remove(s.file("dup1.ttf"));
+  s.rig.activator.fail_on(ActivatorOp::Deactivate, s.file("two.ttf"), "refused");
+  auto lib = s.rig.open(s.files());
+  ASSERT_TRUE(lib.has_value()) << lib.error().display();
+  const auto recovery = lib->snapshot()->activation_recovery;
+  ASSERT_TRUE(recovery.has_value());
+  EXPECT_EQ(*recovery, (models::ActivationRecovery{"/conf.d/80-lumvex.conf.damaged-1", 1, {"two.ttf: refused"}}));
+  EXPECT_FALSE(lib->font(id(s.file("one.ttf")))->is_active);
+  EXPECT_TRUE(lib->font(id(s.file("two.ttf")))->is_active);
+  EXPECT_EQ(s.rig.activator.switched_off_paths(), std::optional<PathSet>(PathSet{s.file("one.ttf")}));
+
+  // Without such a record nothing is written to the store.
+  World plain;
+  plain.rig.activator.set_available({plain.file("one.ttf")});
+  auto plain_lib = plain.rig.open(plain.files());
+  ASSERT_TRUE(plain_lib.has_value());
+  const Uuid one = id(plain.file("one.ttf"));
+  ASSERT_TRUE(plain_lib->set_active(std::span<const Uuid>(&one, 1), false).has_value());
+  auto plain_states = plain_lib->db().activation_states();
+  ASSERT_TRUE(plain_states.has_value());
+  EXPECT_TRUE(plain_states->empty());
 }
 
 // With an activator that cannot tell what is available, the change is

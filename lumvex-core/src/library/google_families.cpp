@@ -38,7 +38,11 @@ void unregister_top_level_fonts(activation::FontActivator& activator, const fs::
 }  // namespace
 
 google_fonts::GoogleFontsClient Library::google_fonts_client() const {
-  return google_fonts::GoogleFontsClient(data_dir_);
+  google_fonts::GoogleFontsClient client(data_dir_);
+  // The face reader, and the system's description after it, judge every
+  // downloaded file before it is installed.
+  client.reads_as_font = [faces = env_.faces](const fs::path& file) { return scanner::reads_as_font(file, faces); };
+  return client;
 }
 
 void Library::annotate_catalog(std::vector<google_fonts::GoogleFontEntry>& entries) const {

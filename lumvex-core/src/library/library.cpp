@@ -5,8 +5,10 @@
 #include <unordered_set>
 
 #include "lumvex-core/library/sort_key.h"
+#include "lumvex-core/library/text_rules.h"
 #include "lumvex-core/util/json.h"
 #include "lumvex-core/util/paths.h"
+#include "lumvex-core/util/utf8.h"
 
 namespace lumvex::library {
 
@@ -102,9 +104,62 @@ Result<Library> Library::with_parts(db::LibraryDb db, std::unique_ptr<activation
     lib.watched_access_.emplace(std::move(key), std::move(resolved->access));
   }
 
+  if (auto checked = lib.check_activation_record(true); !checked) return fail(std::move(checked.error()));
   lib.refresh_protected_files();
   if (auto rebuilt = lib.rebuild_fonts(); !rebuilt) return fail(std::move(rebuilt.error()));
   return lib;
+}
+
+Result<void> Library::check_activation_record(bool mirror) {
+  if (!activator_->keeps_editable_record()) return {};
+  auto kept = activator_->set_aside_damaged_record();
+  // A record that cannot be moved stays as it is; every change then fails
+  // with the activator's reason, and nothing here can do better.
+  if (!kept) return {};
+  if (*kept) {
+    auto states = db_.activation_states();
+    if (!states) return fail(std::move(states.error()));
+    std::vector<std::filesystem::path> off;
+    for (const auto& [path, active] : *states) {
+      std::error_code ec;
+      // A file gone since has nothing to switch off.
+      if (!active && std::filesystem::exists(path, ec)) off.emplace_back(path);
+    }
+    std::ranges::sort(off);
+    models::ActivationRecovery recovery;
+    recovery.kept_as = std::move(**kept);
+    if (!off.empty()) {
+      const activation::BulkOutcome outcome = activator_->deactivate_bulk(off);
+      for (std::size_t i = 0; i < off.size(); ++i) {
+        if (i < outcome.results.size() && outcome.results[i]) {
+          ++recovery.switched_off;
+        } else {
+          const std::string reason = i < outcome.results.size() ? short_reason(outcome.results[i].error())
+                                                                : "The font manager gave no answer for this file";
+          recovery.failures.push_back(utf8::lossy(paths::last_component(off[i].native())) + ": " + reason);
+        }
+      }
+    }
+    activation_recovery_ = std::move(recovery);
+    return {};
+  }
+  if (!mirror) return {};
+  const auto switched_off = activator_->switched_off_paths();
+  if (!switched_off) return {};
+  auto states = db_.activation_states();
+  if (!states) return fail(std::move(states.error()));
+  std::unordered_map<std::string, bool> recorded;
+  for (const auto& [path, active] : *states) recorded.insert_or_assign(key_of(std::filesystem::path(path)), active);
+  std::vector<std::filesystem::path> now_off, now_on;
+  for (const auto& path : *switched_off) {
+    const auto it = recorded.find(key_of(path));
+    if (it == recorded.end() || it->second) now_off.push_back(path);
+  }
+  for (const auto& [path, active] : *states) {
+    if (!active && !switched_off->contains(std::filesystem::path(path))) now_on.emplace_back(path);
+  }
+  if (auto r = db_.set_activation_states(now_off, false); !r) return r;
+  return db_.set_activation_states(now_on, true);
 }
 
 bool Library::has_watched_access(const std::filesystem::path& folder) const {
@@ -114,7 +169,10 @@ bool Library::has_watched_access(const std::filesystem::path& folder) const {
 // ---------------------------------------------------------------------------
 // Face list.
 
-Result<void> Library::rebuild_fonts() {
+Result<void> Library::rebuild_fonts() { return rebuild_with(activator_->available_font_paths()); }
+
+Result<void> Library::rebuild_with(std::optional<activation::PathSet> available) {
+  rebuilt_with_.reset();
   std::vector<models::Font> all;
   std::size_t count = 0;
   for (const auto& entry : file_cache_) count += entry.second.fonts.size();
@@ -128,18 +186,33 @@ Result<void> Library::rebuild_fonts() {
     // folder); the desktop's font files replace it.
     for (models::Font& f : fonts_) f.is_system_protected = protected_files_->contains(f.path);
   }
-  if (auto refreshed = refresh_activation_state(); !refreshed) return refreshed;
-  if (activator_->available_font_paths().has_value()) {
+  if (auto refreshed = apply_availability(available); !refreshed) return refreshed;
+  if (available) {
     std::erase_if(fonts_, [](const models::Font& f) { return !f.is_active && f.is_system_protected; });
+    rebuilt_with_ = std::move(available);
   }
   return {};
 }
 
+Result<void> Library::rebuild_unless_unchanged() {
+  auto available = activator_->available_font_paths();
+  // The same files, the same protection (the callers' part) and the same
+  // available files give the same list.
+  if (available && rebuilt_with_ && *available == *rebuilt_with_) return {};
+  return rebuild_with(std::move(available));
+}
+
 Result<void> Library::refresh_activation_state() {
-  const auto available = activator_->available_font_paths();
+  // The list no longer follows from the last rebuild's available files alone.
+  rebuilt_with_.reset();
+  return apply_availability(activator_->available_font_paths());
+}
+
+Result<void> Library::apply_availability(const std::optional<activation::PathSet>& available) {
   if (available) {
     std::unordered_set<std::string> keys;
-    for (const auto& path : *available) keys.insert(key_of(std::filesystem::path(path)));
+    keys.reserve(available->size());
+    for (const auto& path : *available) keys.insert(key_of(path));
     for (models::Font& f : fonts_) f.is_active = keys.contains(key_of(f.path));
     return {};
   }
@@ -167,6 +240,7 @@ Result<models::LibrarySnapshot> Library::snapshot() const {
   snap.smart_collections = std::move(*smart);
   snap.watched_folders = std::move(*watched);
   snap.summary = models::LibrarySummary::from_fonts(snap.fonts);
+  snap.activation_recovery = activation_recovery_;
   return snap;
 }
 

@@ -103,7 +103,10 @@ class Library {
 
   // Assembles the library from its parts: loads the file cache, computes the
   // sibling Google Fonts folders, resolves the watched folders' bookmarks
-  // (storing fresh ones for stale bookmarks) and rebuilds the face list.
+  // (storing fresh ones for stale bookmarks), checks the activator's own
+  // record of switched-off files (`check_activation_record`: a damaged one
+  // is rebuilt from the store and the snapshot tells of it) and rebuilds the
+  // face list.
   [[nodiscard]] static Result<Library> with_parts(db::LibraryDb db,
                                                   std::unique_ptr<activation::FontActivator> activator,
                                                   std::filesystem::path data_dir, Environment env);
@@ -144,7 +147,10 @@ class Library {
 
   // Switches the files of the given faces on or off with one bulk call of
   // the activator for all of them (one outcome per file); refuses protected
-  // faces when switching off.
+  // faces when switching off. The new state of every switched file is
+  // recorded in the store when the activator cannot report, and also when
+  // it keeps a record of its own that others can edit: the store's then
+  // rebuilds that one when it is damaged, which is checked first.
   [[nodiscard]] Result<ActivationReport> set_active(std::span<const Uuid> ids, bool active);
 
   // --- Collections and smart collections -------------------------------
@@ -165,21 +171,37 @@ class Library {
   // --- Scans and watched folders ----------------------------------------
 
   // What a rescan covers: the standard folders, the own Google Fonts folder
-  // and the watched folders as roots; the activator's available files and
+  // and the watched folders as roots (a watched folder moved on its file
+  // system while the program runs is first followed: its open handle tells
+  // where it is now, and its record and bookmark take the new path); the activator's available files and
   // the cached files of the other builds' Google Fonts folders as extra
   // files. Opens the change record that `apply_scan` lays over the result.
   [[nodiscard]] Result<scanner::ScanPlan> scan_plan();
   // A copy of the file cache for the scan to reuse unchanged files from.
   scanner::FileCache scan_cache() const;  // shared
+  // The stamps of the file cache, for ScanPlan::scan_changes: what a rescan
+  // compares, without a copy of every record.
+  scanner::StampCache scan_stamps() const;  // shared
   // Takes a finished scan's files as the new file cache (store first, then
   // memory), with every change made since `scan_plan` laid over them:
   // files put into the cache meanwhile keep their current entry, files of
   // folders dropped meanwhile stay dropped. Then asks the environment for
   // the desktop's font files again and rebuilds.
   [[nodiscard]] Result<void> apply_scan(std::vector<scanner::ScannedFile> files);
+  // The same for a scan against stamps: a file named unchanged keeps the
+  // entry the cache holds, which stays where it is; only the files read
+  // anew and those gone are stored.
+  [[nodiscard]] Result<void> apply_scan(scanner::ScanChanges changes);
 
-  // Records an existing folder (absolute path, stored normalised) and its
-  // bookmark. Neither scans nor rebuilds.
+  // Records an existing folder and its bookmark, and holds an open handle of
+  // it. The folder is stored, compared and bookmarked by its resolved path
+  // (links, "." and ".." resolved). Refused with InvalidInput: a path that
+  // is not absolute or no folder ("<path> is not a folder"), a folder of
+  // /proc, /sys or /dev or another kernel file system (""<path>" is a folder
+  // of the system (/proc, /sys or /dev), not a font folder"), the data
+  // folder, a folder inside it or one that holds it (""<path>" is or holds
+  // the program's own data folder and cannot be watched"). Neither scans
+  // nor rebuilds.
   [[nodiscard]] Result<void> add_watched_folder(const std::filesystem::path& folder);
   // Forgets a watched folder, ends its access and drops its cached files,
   // except those another watched folder or a standard font folder still
@@ -230,6 +252,30 @@ class Library {
 
   // Asks the environment for the desktop's font files.
   void refresh_protected_files();
+  // rebuild_fonts with the activator's answer already asked for.
+  [[nodiscard]] Result<void> rebuild_with(std::optional<activation::PathSet> available);
+  // Stores the merge's difference: `gone` and `read` are keyed in normal
+  // form, `read` already free of what the change record overrides.
+  [[nodiscard]] Result<void> store_and_rebuild(std::vector<std::string> gone, scanner::FileCache read);
+  // After a merge that changed neither the file cache nor the protection:
+  // rebuilds only when the available files differ from the last rebuild's.
+  [[nodiscard]] Result<void> rebuild_unless_unchanged();
+  // Sets `is_active` of every listed face from `available`, or from the
+  // recorded states when it is absent.
+  [[nodiscard]] Result<void> apply_availability(const std::optional<activation::PathSet>& available);
+  // When the activator's own record of switched-off files cannot be read,
+  // has it set aside and switches off again the files the store records as
+  // off, noting what it did for the snapshot. `mirror`: when the record
+  // reads, the store's states are brought in line with it (at opening, so
+  // that the store holds what a damaged record would lose, also for files
+  // switched off before the store kept states for such an activator).
+  [[nodiscard]] Result<void> check_activation_record(bool mirror);
+  // Follows every watched folder whose open handle now reads another path
+  // (see scan_plan); a new place that could not be watched is not taken.
+  [[nodiscard]] Result<void> follow_moved_folders();
+  // Why the resolved folder cannot be watched, as add_watched_folder says
+  // it of `given`; nothing when it can.
+  std::optional<CoreError> unwatchable(const std::filesystem::path& resolved, const std::filesystem::path& given) const;
   void note_put(const std::string& key);
   void note_removed(std::filesystem::path folder, std::vector<std::filesystem::path> covered_by);
   std::vector<std::filesystem::path> default_dir_paths() const;
@@ -247,6 +293,10 @@ class Library {
   std::optional<paths::PathSet> protected_files_;
   std::uint64_t scan_generation_ = 0;
   ChangeRecord changes_;
+  // The available files the face list was last rebuilt with, while nothing
+  // else has changed the list since; absent otherwise.
+  std::optional<activation::PathSet> rebuilt_with_;
+  std::optional<models::ActivationRecovery> activation_recovery_;
 };
 
 // The data folders of the two builds, in order (direct, sandboxed); empty

@@ -1,9 +1,13 @@
 #include <algorithm>
+#include <set>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <unordered_set>
 #include <vector>
 
 #include "lumvex-core/library/library.h"
+#include "lumvex-core/util/folder_identity.h"
 #include "lumvex-core/util/paths.h"
 #include "lumvex-core/util/utf8.h"
 
@@ -17,7 +21,51 @@ std::string key_of(const std::filesystem::path& path) { return paths::normalize(
 
 }  // namespace
 
+Result<void> Library::follow_moved_folders() {
+  std::vector<std::pair<std::string, std::filesystem::path>> moved;
+  for (const auto& [key, access] : watched_access_) {
+    const auto now = bookmarks::current_path(access);
+    if (now && !paths::equal(*now, key)) moved.emplace_back(key, *now);
+  }
+  for (const auto& [old_key, now] : moved) {
+    if (unwatchable(now, now)) continue;
+    const std::filesystem::path normal = paths::normalize(now);
+    const auto bookmark = env_.bookmarks.create(normal);
+    {
+      auto tx = db_.begin_transaction();
+      if (!tx) return fail(std::move(tx.error()));
+      std::optional<std::span<const std::uint8_t>> bytes;
+      if (bookmark) bytes = std::span<const std::uint8_t>(*bookmark);
+      if (auto r = db_.move_watched_folder(old_key, normal, bytes); !r) return r;
+      if (auto r = tx->commit(); !r) return r;
+    }
+    // The access goes with the folder (or ends, when its new path is
+    // watched already and holds its own).
+    auto node = watched_access_.extract(old_key);
+    node.key() = normal.native();
+    watched_access_.insert(std::move(node));
+
+    // The files the user had switched on stay on at their new paths; the
+    // registrations of the old paths, which lead nowhere now, go. Best
+    // effort: a file that fails stays off, as a new file of the folder would.
+    std::set<std::string> was_on;
+    for (const models::Font& face : fonts_) {
+      if (face.is_active && paths::lies_under(face.path, std::filesystem::path(old_key))) {
+        was_on.insert(face.path.native());
+      }
+    }
+    std::vector<std::filesystem::path> now_on;
+    for (const std::string& file : was_on) {
+      (void)activator_->unregister(file);
+      now_on.push_back(normal / std::filesystem::path(file).lexically_relative(old_key));
+    }
+    if (!now_on.empty()) (void)activator_->activate_bulk(now_on, false);
+  }
+  return {};
+}
+
 Result<scanner::ScanPlan> Library::scan_plan() {
+  if (auto followed = follow_moved_folders(); !followed) return fail(std::move(followed.error()));
   scanner::ScanPlan plan;
   for (const scanner::FontFolder& dir : env_.default_dirs) plan.roots.push_back(dir);
   plan.roots.push_back({google_fonts_dir(), models::FontSource::GoogleFonts});
@@ -27,9 +75,12 @@ Result<scanner::ScanPlan> Library::scan_plan() {
 
   if (const auto available = activator_->available_font_paths()) {
     for (const auto& path : *available) {
-      const std::filesystem::path file(path);
-      if (utf8::lossy(file.native()).find("/PrivateFrameworks/") != std::string::npos) continue;
-      plan.extra_files.push_back(file);
+      // Valid text (nearly every path) is searched as it stands.
+      const std::string& text = path.native();
+      const bool framework = utf8::is_valid(text) ? text.find("/PrivateFrameworks/") != std::string::npos
+                                                  : utf8::lossy(text).find("/PrivateFrameworks/") != std::string::npos;
+      if (framework) continue;
+      plan.extra_files.push_back(path);
     }
   }
   for (const auto& [key, file] : file_cache_) {
@@ -54,6 +105,59 @@ scanner::FileCache Library::scan_cache() const {
   FileCache copy;
   for (const auto& [key, file] : file_cache_) copy.insert_or_assign(file.path.native(), file);
   return copy;
+}
+
+scanner::StampCache Library::scan_stamps() const { return scanner::stamps_of(file_cache_); }
+
+Result<void> Library::apply_scan(scanner::ScanChanges changes) {
+  // Worked out first, written to the store, then made in place: what the
+  // cache no longer holds and the files read anew. The entries of unchanged
+  // files are neither copied nor moved.
+  FileCache read;
+  for (scanner::ScannedFile& file : changes.read) {
+    std::string key = key_of(file.path);
+    read.insert_or_assign(std::move(key), std::move(file));
+  }
+  // Files put meanwhile keep their entry as it stands; files of folders
+  // dropped meanwhile were dropped from the cache then, and those read anew
+  // stay out (as in the merge of a whole scan result).
+  if (changes_.open) {
+    for (const std::string& key : changes_.put) read.erase(key);
+    for (const Removal& removal : changes_.removed) {
+      std::erase_if(read, [&](const auto& entry) {
+        return paths::lies_under(std::string_view(entry.first), std::string_view(removal.folder.native())) &&
+               !paths::lies_under_any(entry.first, removal.covered_by);
+      });
+    }
+  }
+  // Views of keys that stay put from here on.
+  std::unordered_set<std::string_view> found(changes.unchanged.begin(), changes.unchanged.end());
+  for (const auto& [key, file] : read) found.insert(key);
+  if (changes_.open) found.insert(changes_.put.begin(), changes_.put.end());
+  std::vector<std::string> gone;
+  for (const auto& [key, file] : file_cache_) {
+    if (!found.contains(key)) gone.push_back(key);
+  }
+  return store_and_rebuild(std::move(gone), std::move(read));
+}
+
+Result<void> Library::store_and_rebuild(std::vector<std::string> gone, FileCache read) {
+  std::vector<const scanner::ScannedFile*> put, dropped;
+  for (const auto& [key, file] : read) {
+    const auto it = file_cache_.find(key);
+    if (it == file_cache_.end() || !(it->second == file)) put.push_back(&file);
+  }
+  for (const std::string& key : gone) dropped.push_back(&file_cache_.at(key));
+  if (auto stored = db_.update_files(put, dropped); !stored) return stored;
+
+  const bool changed = !put.empty() || !dropped.empty();
+  for (const std::string& key : gone) file_cache_.erase(key);
+  for (auto& [key, file] : read) file_cache_.insert_or_assign(key, std::move(file));
+  changes_ = ChangeRecord{};
+  std::optional<paths::PathSet> protected_before = std::move(protected_files_);
+  refresh_protected_files();
+  if (!changed && protected_files_ == protected_before) return rebuild_unless_unchanged();
+  return rebuild_fonts();
 }
 
 Result<void> Library::apply_scan(std::vector<scanner::ScannedFile> files) {
@@ -81,24 +185,26 @@ Result<void> Library::apply_scan(std::vector<scanner::ScannedFile> files) {
     }
   }
 
-  std::vector<scanner::ScannedFile> rows;
-  rows.reserve(merged.size());
-  for (const auto& [key, file] : merged) rows.push_back(file);
-  if (auto stored = db_.replace_file_cache(rows); !stored) return stored;
-
-  file_cache_ = std::move(merged);
-  changes_ = ChangeRecord{};
-  refresh_protected_files();
-  return rebuild_fonts();
+  // The store holds what the cache holds: only the difference is written.
+  std::vector<std::string> gone;
+  for (const auto& [key, file] : file_cache_) {
+    if (!merged.contains(key)) gone.push_back(key);
+  }
+  return store_and_rebuild(std::move(gone), std::move(merged));
 }
 
 Result<void> Library::add_watched_folder(const std::filesystem::path& folder) {
   std::error_code ec;
   // A NUL byte would make the system see a shorter path than the one stored.
-  if (paths::has_nul(folder.native()) || !folder.is_absolute() || !std::filesystem::is_directory(folder, ec)) {
+  const auto resolved =
+      paths::has_nul(folder.native()) || !folder.is_absolute() ? std::nullopt : paths::resolve(folder);
+  if (!resolved || !std::filesystem::is_directory(*resolved, ec)) {
     return fail(CoreError::invalid_input(utf8::lossy(folder.native()) + " is not a folder"));
   }
-  const std::filesystem::path normal = paths::normalize(folder);
+  if (auto refused = unwatchable(*resolved, folder)) return fail(std::move(*refused));
+  // Stored, compared and bookmarked as the folder it really is: links and
+  // "." or ".." resolved, so one folder is never watched twice under two names.
+  const std::filesystem::path normal = paths::normalize(*resolved);
   // The folder and its bookmark are stored together: a folder recorded
   // without its bookmark would never get one (nothing adds it later).
   const auto bookmark = env_.bookmarks.create(normal);
@@ -108,19 +214,52 @@ Result<void> Library::add_watched_folder(const std::filesystem::path& folder) {
   if (bookmark) {
     if (auto stored = db_.set_watched_folder_bookmark(normal, *bookmark); !stored) return stored;
   }
-  return tx->commit();
+  if (auto committed = tx->commit(); !committed) return committed;
+  // Held from now on, so a move of the folder is followed at the next scan.
+  if (!watched_access_.contains(normal.native())) {
+    if (bookmarks::ScopedAccess access = bookmarks::open_access(normal); access.held()) {
+      watched_access_.emplace(normal.native(), std::move(access));
+    }
+  }
+  return {};
+}
+
+std::optional<CoreError> Library::unwatchable(const std::filesystem::path& resolved,
+                                              const std::filesystem::path& given) const {
+  // The kernel's own folders hold no fonts and are endless to walk; the
+  // data folder holds the program's own files, and a folder around it would
+  // take them in with everything else.
+  if (paths::is_pseudo_file_system(resolved)) {
+    return CoreError::invalid_input(quote_path(given.native()) +
+                                    " is a folder of the system (/proc, /sys or /dev), not a font folder");
+  }
+  const std::filesystem::path data_dir = paths::resolve(data_dir_).value_or(data_dir_);
+  if (paths::lies_within(resolved, data_dir) || paths::lies_within(data_dir, resolved)) {
+    return CoreError::invalid_input(quote_path(given.native()) +
+                                    " is or holds the program's own data folder and cannot be watched");
+  }
+  return std::nullopt;
 }
 
 Result<void> Library::remove_watched_folder(const std::filesystem::path& folder) {
-  const std::filesystem::path normal = paths::normalize(folder);
+  std::filesystem::path normal = paths::normalize(folder);
   // Read the other folders first, so that a failure changes nothing.
   auto watched = db_.watched_folders();
   if (!watched) return fail(std::move(watched.error()));
 
   // A path that was not watched had no files of its own in the cache: nothing
   // else changes (an empty or unwatched path must not empty the library).
-  const bool was_watched =
-      std::ranges::any_of(*watched, [&](const std::filesystem::path& w) { return paths::equal(w, normal); });
+  const auto is_watched = [&](const std::filesystem::path& p) {
+    return std::ranges::any_of(*watched, [&](const std::filesystem::path& w) { return paths::equal(w, p); });
+  };
+  // Folders are recorded resolved (older records as they were given): a
+  // link or a dotted path names the recorded folder it leads to.
+  if (!is_watched(normal) && !paths::has_nul(folder.native())) {
+    if (const auto resolved = paths::resolve(folder); resolved && is_watched(*resolved)) {
+      normal = paths::normalize(*resolved);
+    }
+  }
+  const bool was_watched = is_watched(normal);
   std::vector<std::filesystem::path> covering = default_dir_paths();
   for (const std::filesystem::path& other : *watched) {
     if (!paths::equal(other, normal)) covering.push_back(other);

@@ -13,6 +13,7 @@
 namespace lumvex::library {
 namespace {
 
+using testkit::FaceOptions;
 using testkit::LibraryRig;
 using testkit::make_file;
 
@@ -36,6 +37,22 @@ std::vector<std::string> listed_files(const Library& lib) {
   }
   std::ranges::sort(out);
   return out;
+}
+
+// A scan against stamps that found `files`: those whose stamp the stamps
+// hold are named unchanged, the rest were read.
+scanner::ScanChanges changes_against(const scanner::StampCache& stamps, std::vector<scanner::ScannedFile> files) {
+  scanner::ScanChanges changes;
+  for (scanner::ScannedFile& f : files) {
+    std::string key = paths::normalize(std::string_view(f.path.native()));
+    const auto it = stamps.find(key);
+    if (it != stamps.end() && it->second.stamp == f.stamp) {
+      changes.unchanged.push_back(std::move(key));
+    } else {
+      changes.read.push_back(std::move(f));
+    }
+  }
+  return changes;
 }
 
 std::vector<std::string> sorted(std::vector<std::string> v) {
@@ -161,41 +178,56 @@ TEST(ApplyScan, LaysChangesMadeDuringTheScanOverItsResult) {
        {"installed.ttf", "u.ttf"}},
   };
 
-  for (const Case& c : cases) {
-    LibraryRig rig;
-    Paths p;
-    p.user = rig.user_fonts;
-    p.watched = rig.tmp.path() / "watched";
-    p.family_dir = rig.data_dir / "Google Fonts/Fam";
-    p.in_user = p.user / "u.ttf";
-    p.in_watched = p.watched / "w.ttf";
-    p.new_in_watched = p.watched / "w2.ttf";
-    p.installed = p.family_dir / "installed.ttf";
-    testkit::make_dir(p.watched);
-    auto lib = rig.open({make_file(p.in_user, {"U"}), make_file(p.in_watched, {"W"}), make_file(p.installed, {"Fam"}),
-                         make_file(rig.user_fonts / "gone.ttf", {"Gone"})},
-                        {p.watched});
-    ASSERT_TRUE(lib.has_value()) << c.name << ": " << lib.error().display();
+  // Both forms of a scan result: the whole list, and the changes against
+  // the stamps taken with the plan (a file whose stamp matched is only
+  // named).
+  for (const bool against_stamps : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(against_stamps ? "against stamps" : "whole result");
+      LibraryRig rig;
+      Paths p;
+      p.user = rig.user_fonts;
+      p.watched = rig.tmp.path() / "watched";
+      p.family_dir = rig.data_dir / "Google Fonts/Fam";
+      p.in_user = p.user / "u.ttf";
+      p.in_watched = p.watched / "w.ttf";
+      p.new_in_watched = p.watched / "w2.ttf";
+      p.installed = p.family_dir / "installed.ttf";
+      testkit::make_dir(p.watched);
+      auto lib = rig.open({make_file(p.in_user, {"U"}), make_file(p.in_watched, {"W"}), make_file(p.installed, {"Fam"}),
+                           make_file(rig.user_fonts / "gone.ttf", {"Gone"})},
+                          {p.watched});
+      ASSERT_TRUE(lib.has_value()) << c.name << ": " << lib.error().display();
 
-    if (c.plan) {
-      ASSERT_TRUE(lib->scan_plan().has_value());
+      if (c.plan) {
+        ASSERT_TRUE(lib->scan_plan().has_value());
+      }
+      const scanner::StampCache stamps = lib->scan_stamps();
+      c.meanwhile(*lib, p);
+      // What the scan found, from the folders as they were when it started
+      // ("gone.ttf" has left the disk).
+      std::vector<scanner::ScannedFile> found = {make_file(p.in_user, {"U"}), make_file(p.in_watched, {"W"}),
+                                                 make_file(p.new_in_watched, {"W2"}), make_file(p.installed, {"Fam"})};
+      if (against_stamps) {
+        ASSERT_TRUE(lib->apply_scan(changes_against(stamps, std::move(found))).has_value()) << c.name;
+      } else {
+        ASSERT_TRUE(lib->apply_scan(std::move(found)).has_value()) << c.name;
+      }
+
+      std::vector<std::string> names;
+      for (const auto& [key, file] : lib->file_cache()) names.push_back(file.path.filename().string());
+      EXPECT_EQ(sorted(names), c.expected) << c.name;
+      EXPECT_EQ(stored_keys(rig), cache_keys(lib->file_cache())) << c.name;
+      EXPECT_EQ(listed_files(*lib), cache_keys(lib->file_cache())) << c.name;
+
+      // The record ends with the merge: the next scan's result stands alone.
+      if (against_stamps) {
+        ASSERT_TRUE(lib->apply_scan(changes_against(lib->scan_stamps(), {make_file(p.in_user, {"U"})})).has_value());
+      } else {
+        ASSERT_TRUE(lib->apply_scan({make_file(p.in_user, {"U"})}).has_value());
+      }
+      EXPECT_EQ(cache_keys(lib->file_cache()), (std::vector<std::string>{p.in_user.string()})) << c.name;
     }
-    c.meanwhile(*lib, p);
-    // What the scan found, from the folders as they were when it started
-    // ("gone.ttf" has left the disk).
-    std::vector<scanner::ScannedFile> found = {make_file(p.in_user, {"U"}), make_file(p.in_watched, {"W"}),
-                                               make_file(p.new_in_watched, {"W2"}), make_file(p.installed, {"Fam"})};
-    ASSERT_TRUE(lib->apply_scan(std::move(found)).has_value()) << c.name;
-
-    std::vector<std::string> names;
-    for (const auto& [key, file] : lib->file_cache()) names.push_back(file.path.filename().string());
-    EXPECT_EQ(sorted(names), c.expected) << c.name;
-    EXPECT_EQ(stored_keys(rig), cache_keys(lib->file_cache())) << c.name;
-    EXPECT_EQ(listed_files(*lib), cache_keys(lib->file_cache())) << c.name;
-
-    // The record ends with the merge: the next scan's result stands alone.
-    ASSERT_TRUE(lib->apply_scan({make_file(p.in_user, {"U"})}).has_value());
-    EXPECT_EQ(cache_keys(lib->file_cache()), (std::vector<std::string>{p.in_user.string()})) << c.name;
   }
 }
 
@@ -224,17 +256,81 @@ TEST(ApplyScan, AStoreFailureLeavesEverythingAsItWas) {
                   .exec("CREATE TRIGGER refuse BEFORE INSERT ON font_files BEGIN SELECT RAISE(ABORT, 'full'); END;")
                   .has_value());
 
-  auto applied = lib->apply_scan({make_file(rig.user_fonts / "b.ttf", {"B"})});
-  ASSERT_FALSE(applied.has_value());
-  EXPECT_EQ(applied.error().display(), "Database error: full");
   const std::vector<std::string> before = {a.string()};
-  EXPECT_EQ(cache_keys(lib->file_cache()), before);
-  EXPECT_EQ(stored_keys(rig), before);
-  EXPECT_EQ(listed_files(*lib), before);
+  for (const bool against_stamps : {false, true}) {
+    const std::vector<scanner::ScannedFile> found = {make_file(a, {"A"}), make_file(rig.user_fonts / "b.ttf", {"B"})};
+    auto applied =
+        against_stamps ? lib->apply_scan(changes_against(lib->scan_stamps(), found)) : lib->apply_scan(found);
+    ASSERT_FALSE(applied.has_value());
+    EXPECT_EQ(applied.error().display(), "Database error: full");
+    EXPECT_EQ(cache_keys(lib->file_cache()), before);
+    EXPECT_EQ(stored_keys(rig), before);
+    EXPECT_EQ(listed_files(*lib), before);
+  }
 }
 
 // The own Google Fonts folder is no root that keeps a removed watched
 // folder's files: they leave until a scan finds them through that root.
+// A rescan that finds every file as it was (every start) writes nothing and
+// keeps the list, but the list still follows the available files and the
+// desktop's font files, both of which can change without any file changing.
+TEST(ApplyScan, AnUnchangedScanStillFollowsAvailabilityAndProtection) {
+  LibraryRig rig;
+  const auto sys = rig.system_fonts / "s.ttf";
+  const auto user = rig.user_fonts / "u.ttf";
+  rig.activator.add_available(sys);
+  rig.activator.add_available(user);
+  FaceOptions read_protected;
+  read_protected.is_protected = true;
+  const std::vector<scanner::ScannedFile> files = {make_file(sys, {"S"}, read_protected), make_file(user, {"U"})};
+  std::optional<paths::PathSet> desktop;  // no answer: the reader's protection holds
+  rig.protected_files = [&] { return desktop; };
+  auto lib = rig.open(files);
+  ASSERT_TRUE(lib.has_value()) << lib.error().display();
+  auto listed = [&] {
+    std::vector<std::string> out;
+    for (const models::Font& f : lib->fonts()) {
+      out.push_back(f.family + (f.is_active ? "+" : "-") + (f.is_system_protected ? "p" : ""));
+    }
+    return out;
+  };
+  const std::vector<std::string> both{"S+p", "U+"};
+  EXPECT_EQ(listed(), both);
+
+  // Nothing changed: the same list, and the store's rows are not rewritten
+  // (a row changed behind the library's back stays as it is).
+  auto store = rig.store();
+  ASSERT_TRUE(store.upsert_files({make_file(user, {"Changed behind"})}));
+  ASSERT_TRUE(lib->apply_scan(files).has_value());
+  EXPECT_EQ(listed(), both);
+  auto rows = store.load_file_cache();
+  ASSERT_TRUE(rows.has_value());
+  EXPECT_EQ(rows->at(user.string()).fonts.at(0).family, "Changed behind");
+
+  // Switched off elsewhere: the user face is listed off, the protected one
+  // leaves the list, and comes back once it is available again.
+  rig.activator.set_available({});
+  ASSERT_TRUE(lib->apply_scan(files).has_value());
+  EXPECT_EQ(listed(), std::vector<std::string>{"U-"});
+  rig.activator.set_available({sys, user});
+  ASSERT_TRUE(lib->apply_scan(files).has_value());
+  EXPECT_EQ(listed(), both);
+
+  // The desktop's font files decide protection at every merge.
+  desktop = paths::PathSet{user};
+  ASSERT_TRUE(lib->apply_scan(files).has_value());
+  EXPECT_EQ(listed(), (std::vector<std::string>{"S+", "U+p"}));
+
+  // Only a file that changed is written.
+  std::vector<scanner::ScannedFile> changed = files;
+  changed[0].stamp.size += 1;
+  ASSERT_TRUE(lib->apply_scan(changed).has_value());
+  rows = store.load_file_cache();
+  ASSERT_TRUE(rows.has_value());
+  EXPECT_EQ(rows->at(sys.string()).stamp, changed[0].stamp);
+  EXPECT_EQ(rows->at(user.string()).fonts.at(0).family, "Changed behind");
+}
+
 TEST(RemoveWatchedFolder, InsideTheGoogleFontsFolderDropsItsFiles) {
   LibraryRig rig;
   const auto family = rig.data_dir / "Google Fonts/Fam";
@@ -367,8 +463,9 @@ TEST(AddWatchedFolder, RecordsExistingFoldersOnly) {
   ASSERT_EQ(rows->size(), 1u);
   EXPECT_EQ((*rows)[0].path, folder);
   EXPECT_EQ((*rows)[0].bookmark, testkit::FakeBookmarks::bytes_for(folder));
-  // Neither a scan nor an access: the folder is read from the next open.
-  EXPECT_FALSE(lib->has_watched_access(folder));
+  // No scan, but an open handle of the folder, so that a move of it is
+  // followed from now on.
+  EXPECT_TRUE(lib->has_watched_access(folder));
   EXPECT_TRUE(lib->file_cache().empty());
 }
 

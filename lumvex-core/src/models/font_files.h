@@ -8,8 +8,11 @@
 
 namespace lumvex::models {
 
-// Whether the last extension of a file name (ASCII letters folded) is one of
-// ttf, otf, ttc, otc, woff, woff2, dfont. A name that starts with its only
+// Whether the last extension of a file name (ASCII letters folded) names a
+// format FreeType reads, so that fontconfig may list the file: ttf, otf,
+// ttc, otc, woff, woff2, dfont; the PostScript forms pfa, pfb, t1, cff; the
+// bitmap forms pcf, bdf, otb, fon, fnt and pfr; and pcf followed by gz, Z
+// or bz2 (compressed bitmap fonts). A name that starts with its only
 // dot has no extension.
 bool is_font_file_name(std::string_view name);
 

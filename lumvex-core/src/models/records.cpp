@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "lumvex-core/util/json.h"
+#include "lumvex-core/util/utf8.h"
 
 namespace lumvex::models {
 
@@ -113,6 +114,18 @@ void write_json(json::Writer& w, const LibrarySummary& s) {
   w.end_object();
 }
 
+void write_json(json::Writer& w, const ActivationRecovery& r) {
+  w.begin_object();
+  // Shown to the user, never used as a path: a name that is not UTF-8 must
+  // not cost the whole snapshot.
+  w.key("kept_as").string(utf8::lossy(r.kept_as.native()));
+  w.key("switched_off").unsigned_integer(r.switched_off);
+  w.key("failures").begin_array();
+  for (const std::string& text : r.failures) w.string(text);
+  w.end_array();
+  w.end_object();
+}
+
 void write_json(json::Writer& w, const LibrarySnapshot& s) {
   w.begin_object();
   w.key("fonts").begin_array();
@@ -129,6 +142,10 @@ void write_json(json::Writer& w, const LibrarySnapshot& s) {
   w.end_array();
   w.key("summary");
   write_json(w, s.summary);
+  if (s.activation_recovery) {
+    w.key("activation_recovery");
+    write_json(w, *s.activation_recovery);
+  }
   w.end_object();
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,18 +81,36 @@ struct LibrarySummary {
   bool operator==(const LibrarySummary&) const = default;
 };
 
+// What the library did when the font manager's own record of switched-off
+// files could not be read: where the damaged file was kept, how many files
+// it switched off again from the store's record, and a text for each it
+// could not.
+struct ActivationRecovery {
+  std::filesystem::path kept_as;
+  std::uint64_t switched_off = 0;
+  std::vector<std::string> failures;
+
+  bool operator==(const ActivationRecovery&) const = default;
+};
+
 struct LibrarySnapshot {
   std::vector<Font> fonts;
   std::vector<Collection> collections;
   std::vector<SmartCollection> smart_collections;
   std::vector<std::filesystem::path> watched_folders;
   LibrarySummary summary;
+  // Present when the record was rebuilt while the library was open.
+  std::optional<ActivationRecovery> activation_recovery;
 };
 
 void write_json(json::Writer& w, const Collection& c);
 void write_json(json::Writer& w, const SmartRule& r);
 void write_json(json::Writer& w, const SmartCollection& c);
 void write_json(json::Writer& w, const LibrarySummary& s);
+// {"kept_as":…,"switched_off":n,"failures":[…]}; kept_as as text, invalid
+// UTF-8 replaced.
+void write_json(json::Writer& w, const ActivationRecovery& r);
+// The snapshot's fields; "activation_recovery" only when present.
 void write_json(json::Writer& w, const LibrarySnapshot& s);
 
 // Readers of the page's arguments (already parsed) and of the stored rules_json text.

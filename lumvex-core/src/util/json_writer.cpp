@@ -176,4 +176,28 @@ std::expected<std::string, Error> Writer::finish() && {
   return std::move(out_);
 }
 
+void write_json(Writer& w, const Value& v) {
+  switch (v.type()) {
+    case Type::Null: w.null(); break;
+    case Type::Bool: w.boolean(v.as_bool()); break;
+    case Type::Integer: w.integer(v.as_int()); break;
+    case Type::Unsigned: w.unsigned_integer(v.as_uint()); break;
+    case Type::Float: w.f64(v.as_double()); break;
+    case Type::String: w.string(v.as_string()); break;
+    case Type::Array:
+      w.begin_array();
+      for (const Value& item : v.items()) write_json(w, item);
+      w.end_array();
+      break;
+    case Type::Object:
+      w.begin_object();
+      for (const Member& m : v.members()) {
+        w.key(m.first);
+        write_json(w, m.second);
+      }
+      w.end_object();
+      break;
+  }
+}
+
 }  // namespace lumvex::json

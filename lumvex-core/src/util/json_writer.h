@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lumvex-core/util/json_error.h"
+#include "lumvex-core/util/json_value.h"
 #include "lumvex-core/util/uuid.h"
 
 namespace lumvex::json {
@@ -73,6 +74,10 @@ template <class T>
   w.end_array();
   return std::move(w).finish();
 }
+
+// Writes a parsed value back as compact JSON, its members in their order.
+// Recursive: meant for values from `parse`, whose depth the parser limits.
+void write_json(Writer& w, const Value& v);
 
 // Writes a string the way the writer does (quotes and escapes), assuming valid UTF-8.
 void append_quoted(std::string& out, std::string_view s);

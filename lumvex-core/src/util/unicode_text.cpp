@@ -1,6 +1,9 @@
 #include "lumvex-core/util/unicode_text.h"
 
+#include <cstdint>
+
 #include <unicode/uchar.h>
+#include <unicode/uscript.h>
 
 #include "lumvex-core/util/utf8.h"
 
@@ -9,6 +12,27 @@ namespace lumvex::text {
 bool is_white_space(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0; }
 
 bool is_alphabetic(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) != 0; }
+
+CharClass char_class(char32_t c) {
+  const std::uint32_t mask = U_GET_GC_MASK(static_cast<UChar32>(c));
+  if ((mask & U_GC_LM_MASK) != 0) return CharClass::ModifierLetter;
+  if ((mask & U_GC_L_MASK) != 0) return CharClass::Letter;
+  if ((mask & U_GC_M_MASK) != 0) return CharClass::Mark;
+  if ((mask & U_GC_N_MASK) != 0) return CharClass::Number;
+  if ((mask & U_GC_P_MASK) != 0) return CharClass::Punctuation;
+  if ((mask & U_GC_S_MASK) != 0) return CharClass::Symbol;
+  if ((mask & U_GC_Z_MASK) != 0) return CharClass::Separator;
+  return CharClass::Other;
+}
+
+int specific_script(char32_t c) {
+  UErrorCode status = U_ZERO_ERROR;
+  const UScriptCode script = uscript_getScript(static_cast<UChar32>(c), &status);
+  if (U_FAILURE(status) || script == USCRIPT_COMMON || script == USCRIPT_INHERITED || script == USCRIPT_UNKNOWN) {
+    return -1;
+  }
+  return static_cast<int>(script);
+}
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/linux/shell/instance.h"
 #include "platform/linux/shell/wire.h"
 #include "shell/data_dir.h"
 
@@ -11,15 +12,21 @@ namespace lumvex::linux_shell {
 
 namespace {
 
-// Defines window.__LUMVEX_SHELL__ before any page script runs. The label is
-// the only value put into the text, as a JSON string of checked characters.
-std::string shell_object_script(std::string_view label) {
+// Defines window.__LUMVEX_SHELL__ before any page script runs. The label and
+// the packaged origin are the only values put into the text, as JSON strings.
+std::string shell_object_script(std::string_view label, bool development_server) {
   std::string script = R"JS((function () {
   "use strict";
   var listeners = [];
   var shell = {
     label: )JS";
-  script += Json(std::string(label)).dump();
+  json::append_quoted(script, label);
+  // A page from the development server calls the program at the packaged
+  // origin, not at its own.
+  if (development_server) {
+    script += ",\n    ipcBase: ";
+    json::append_quoted(script, kOrigin);
+  }
   script += R"JS(,
     listen: function (fn) {
       if (typeof fn !== "function") throw new TypeError("listen needs a function");
@@ -61,15 +68,16 @@ std::string valid_utf8(const std::string& text) {
 
 // --- View and window signals -------------------------------------------------
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer self) {
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
       WebKitNavigationAction* action =
           webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-      // Only pages of the packaged origin; a dropped file or a link to any
-      // other address would leave the application's own page.
-      if (uri != nullptr && is_packaged(uri)) {
+      // Only pages of the program's own origin; a dropped file or a link to
+      // any other address would leave the application's own page.
+      if (uri != nullptr && static_cast<AppShell*>(self)->trusted_page(uri)) {
         webkit_policy_decision_use(decision);
       } else {
         webkit_policy_decision_ignore(decision);
@@ -171,7 +179,9 @@ gboolean on_delete(GtkWidget* widget, GdkEvent*, gpointer self) {
 void on_style_updated(GtkWidget* widget, gpointer self) {
   auto* shell = static_cast<AppShell*>(self);
   for (const auto& w : shell->windows()) {
-    if (GTK_WIDGET(w->window) == widget) shell->paint_background(*w);
+    if (GTK_WIDGET(w->window) != widget) continue;
+    shell->paint_background(*w);
+    shell->apply_page_style(*w);  // the theme's accent may have changed
   }
 }
 
@@ -250,14 +260,29 @@ AppShell::~AppShell() {
   if (app_ != nullptr) g_object_unref(app_);
 }
 
+namespace {
+
+// The id the application registers under, and its flags: the identifier,
+// one instance per user; an automation session is one instance per data
+// folder (automation_instance_id), and runs apart when no data folder
+// resolves (the setup hook then fails with the reason).
+std::pair<std::string, GApplicationFlags> instance_of(const shell::Identity& id, bool automation) {
+  if (!automation) return {id.identifier, G_APPLICATION_DEFAULT_FLAGS};
+  auto data_folder = shell::app_data_dir(id.identifier);
+  if (!data_folder) return {id.identifier, G_APPLICATION_NON_UNIQUE};
+  return {automation_instance_id(id.identifier, *data_folder), G_APPLICATION_DEFAULT_FLAGS};
+}
+
+}  // namespace
+
 std::expected<void, RunFailure> AppShell::run(std::vector<std::string> args) {
-  const GApplicationFlags flags = options_.automation ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS;
   const shell::Identity& id = identity();
   if (!g_application_id_is_valid(id.identifier.c_str())) {
     return std::unexpected(RunFailure{RunFailure::Kind::Build, "invalid application identifier " + id.identifier});
   }
+  const auto [instance, flags] = instance_of(id, options_.automation);
   g_set_application_name(id.product_name.c_str());
-  app_ = gtk_application_new(id.identifier.c_str(), flags);
+  app_ = gtk_application_new(instance.c_str(), flags);
   g_signal_connect(app_, "startup", G_CALLBACK(startup_cb), this);
   g_signal_connect(app_, "activate", G_CALLBACK(activate_cb), this);
 
@@ -281,6 +306,7 @@ void AppShell::on_startup() {
   gboolean dark = FALSE;
   g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
   initial_dark_ = dark != FALSE;
+  follow_desktop_appearance();
 
   if (GdkPixbuf* icon = window_icon(context_.default_window_icon)) {
     gtk_window_set_default_icon(icon);
@@ -319,7 +345,7 @@ void AppShell::create_context() {
     // Local storage (the page's preferences) persists in the data folder and
     // is shared by every window.
     const std::string base = (*dir / "webview").string();
-    const std::string cache = (*dir / "webview" / "cache").string();
+    const std::string cache = webview_cache_dir(identity().identifier);
     data = webkit_website_data_manager_new("base-data-directory", base.c_str(), "base-cache-directory", cache.c_str(),
                                            nullptr);
   } else {
@@ -421,7 +447,7 @@ std::expected<Window*, std::string> AppShell::create_window(const shell::WindowC
   w->closable = c.closable;
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  const std::string script = shell_object_script(c.label);
+  const std::string script = shell_object_script(c.label, development_origin().has_value());
   WebKitUserScript* user_script =
       webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -453,7 +479,7 @@ std::expected<Window*, std::string> AppShell::create_window(const shell::WindowC
   if (c.maximized) gtk_window_maximize(w->window);
   if (c.fullscreen) gtk_window_fullscreen(w->window);
   gtk_window_set_focus_on_map(w->window, c.focused ? TRUE : FALSE);
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(w->view));
+  set_up_title_bar(*w, c, GTK_WIDGET(w->view));
 
   g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(w->view, "create", G_CALLBACK(on_create), this);
@@ -480,7 +506,8 @@ std::expected<Window*, std::string> AppShell::create_window(const shell::WindowC
     labels_.push_back(w->label);
   }
   paint_background(*w);
-  webkit_web_view_load_uri(w->view, url->c_str());
+  apply_page_style(*w);
+  webkit_web_view_load_uri(w->view, page_address(*url).c_str());
   if (c.visible) {
     gtk_widget_show_all(window);
     if (c.focused) gtk_window_present(w->window);
@@ -566,9 +593,8 @@ bool AppShell::dark_theme() const {
 }
 
 void AppShell::set_theme(std::optional<bool> dark) {
-  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
-               dark.value_or(initial_dark_) ? TRUE : FALSE, nullptr);
-  for (const auto& w : windows_) paint_background(*w);
+  theme_override_ = dark;
+  apply_theme();
 }
 
 void AppShell::paint_background(Window& w) {

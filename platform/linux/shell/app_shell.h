@@ -7,6 +7,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <concepts>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -18,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lumvex-core/util/json_writer.h"
+#include "platform/linux/shell/appearance.h"
 #include "platform/linux/shell/gtk_shell.h"
 #include "platform/linux/shell/plugin_args.h"
 #include "shell/context/app_context.h"
@@ -39,6 +42,19 @@ struct Window {
   bool minimizable = true;
   bool maximizable = true;
   bool closable = true;
+  // The title bar drawn by the program over the top of the page (main
+  // window only, where the desktop lets a program draw its own); null
+  // where the window manager decorates the window.
+  GtkWidget* start_buttons = nullptr;  // window buttons at the start of the top band
+  GtkWidget* end_buttons = nullptr;    // and at its end
+  int start_room = 0;                  // the width each takes, as last told to the page
+  int end_room = 0;
+  bool overlaid_title_bar = false;
+  bool wants_overlay = false;  // its configuration asks for an overlaid title bar
+  // The page asked to move the window from its last press: the move starts
+  // once the pointer leaves the press's spot with the button held, so that a
+  // second press of a double press still reaches the page.
+  bool drag_pending = false;
 };
 
 // One call of the page, on its way to a handler.
@@ -81,11 +97,11 @@ class AppShell final : public shell::AppHandle {
   void dispatch(Call call);
 
   // --- Shell operations (plugins.cpp, dialogs.cpp, opener.cpp, menus.cpp) ---
-  void run_plugin(Call& call, const std::string& group, const std::string& operation, const Json& args);
-  void run_dialog(Call& call, const std::string& operation, const Json& args);
-  void run_opener(Call& call, const std::string& operation, const Json& args);
-  void run_menu(Call& call, const std::string& operation, const Json& args);
-  void close_resource(Call& call, const Json& args);
+  void run_plugin(Call& call, const std::string& group, const std::string& operation, const Args& args);
+  void run_dialog(Call& call, const std::string& operation, const Args& args);
+  void run_opener(Call& call, const std::string& operation, const Args& args);
+  void run_menu(Call& call, const std::string& operation, const Args& args);
+  void close_resource(Call& call, const Args& args);
 
   // --- Application menu (menus.cpp) ---
   std::expected<void, std::string> install_menubar(const shell::Menu& menu);
@@ -95,6 +111,30 @@ class AppShell final : public shell::AppHandle {
   void set_theme(std::optional<bool> dark);
   bool dark_theme() const;
   void paint_background(Window& w);
+
+  // --- The desktop's look (window_look.cpp) ---
+  // Follows the desktop's dark/light preference and accent colour.
+  void follow_desktop_appearance();
+  // The theme in force: the page's choice, else the desktop's preference.
+  void apply_theme();
+  // The view's style sheet from the shell: the accent colour, and for a
+  // window with an overlaid title bar the room its window buttons take.
+  void apply_page_style(Window& w);
+  // Puts the window buttons over the page where the configuration asks for
+  // an overlaid title bar and the desktop lets a program draw its own;
+  // otherwise leaves the window manager's decorations. Either way the page's
+  // drag areas move the window.
+  void set_up_title_bar(Window& w, const shell::WindowConfig& config, GtkWidget* content);
+
+  // --- The development server (dev_server.cpp) ---
+  // The development server's origin in a development build; none otherwise.
+  std::optional<std::string> development_origin() const;
+  // A page (or Origin header) of the program's own: the packaged origin, and
+  // in a development build the development server's.
+  bool trusted_page(std::string_view url) const;
+  // Where a window loads a packaged page address: from the development
+  // server in a development build, else from the packaged files.
+  std::string page_address(const std::string& packaged_url) const;
 
   const shell::AppContext& context() const { return context_; }
   const shell::Identity& identity() const { return context_.config.identity; }
@@ -133,6 +173,8 @@ class AppShell final : public shell::AppHandle {
   std::deque<Call> before_setup_;
   std::optional<RunFailure> failure_;
   bool initial_dark_ = false;
+  std::optional<bool> theme_override_;  // the page's theme; none: the desktop's
+  std::unique_ptr<DesktopAppearance> desktop_;
 
   // Context menus made by the page, by id.
   std::map<std::uint64_t, std::vector<MenuEntry>> menus_;
@@ -144,14 +186,42 @@ class AppShell final : public shell::AppHandle {
   friend struct MenuPopup;
 };
 
-// Answers a JSON value, or a failure text.
-inline void answer_json(const shell::Reply& reply, const Json& value) {
-  (void)reply.send(shell::Answer::json(value.dump(-1, ' ', false, Json::error_handler_t::replace)));
-}
+// Answers a JSON value written by the core's writer, or a failure text.
 inline void answer_failure(const shell::Reply& reply, std::string text) {
   (void)reply.send(shell::Answer::failure(std::move(text)));
 }
+// `write` is called with a json::Writer and writes one value; a value that
+// does not write (text that is not UTF-8) answers the writer's failure.
+template <class F>
+void answer_with(const shell::Reply& reply, F&& write) {
+  json::Writer w;
+  write(w);
+  auto text = std::move(w).finish();
+  if (!text) return answer_failure(reply, text.error().message);
+  (void)reply.send(shell::Answer::json(std::move(*text)));
+}
+inline void answer_json(const shell::Reply& reply, std::nullptr_t) { (void)reply.send(shell::Answer::json("null")); }
+template <class T>
+requires std::same_as<T, bool>
+void answer_json(const shell::Reply& reply, T value) {
+  (void)reply.send(shell::Answer::json(value ? "true" : "false"));
+}
+template <std::integral T>
+requires(!std::same_as<T, bool>) void answer_json(const shell::Reply& reply, T value) {
+  (void)reply.send(shell::Answer::json(std::to_string(value)));
+}
+inline void answer_json(const shell::Reply& reply, std::string_view text) {
+  answer_with(reply, [&](json::Writer& w) { w.string(text); });
+}
+inline void answer_json(const shell::Reply& reply, const char* text) { answer_json(reply, std::string_view(text)); }
+inline void answer_json(const shell::Reply& reply, const std::string& text) {
+  answer_json(reply, std::string_view(text));
+}
 std::string not_supported(std::string_view key);
+// Where WebKit keeps what it can make again (its caches): the user's cache
+// folder ($XDG_CACHE_HOME, else ~/.cache) joined with `identifier` and
+// "webview". What it stores for good stays in the data folder.
+std::string webview_cache_dir(const std::string& identifier);
 // The window icon over the context's constant samples, or null.
 GdkPixbuf* window_icon(const shell::RgbaImage& image);
 

@@ -20,26 +20,40 @@ struct FileDialog {
   GtkFileChooserNative* native;
   shell::Reply reply;
   bool multiple;
+  AppShell* shell;
+  bool save;
 
   static void on_response(GtkNativeDialog* dialog, gint response, gpointer self) {
     auto* d = static_cast<FileDialog*>(self);
-    Json answer = nullptr;
+    std::vector<std::string> chosen;
     std::optional<std::string> failure;
     if (response == GTK_RESPONSE_ACCEPT) {
       GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
-      Json list = Json::array();
       for (GSList* l = files; l != nullptr; l = l->next) {
         auto path = utf8_path(static_cast<const char*>(l->data));
-        if (!path) failure = "path contains invalid UTF-8 characters";
-        else list.push_back(*path);
+        if (!path) {
+          failure = "path contains invalid UTF-8 characters";
+        } else {
+          // Granted before the page hears of it: the command it calls next
+          // writes only to a path chosen here.
+          if (d->save) d->shell->grant_chosen_path(*path);
+          chosen.push_back(std::move(*path));
+        }
       }
       g_slist_free_full(files, g_free);
-      if (!list.empty()) answer = d->multiple ? list : list.front();
     }
     if (failure) {
       answer_failure(d->reply, *failure);
+    } else if (chosen.empty()) {
+      answer_json(d->reply, nullptr);
+    } else if (!d->multiple) {
+      answer_json(d->reply, chosen.front());
     } else {
-      answer_json(d->reply, answer);
+      answer_with(d->reply, [&](json::Writer& w) {
+        w.begin_array();
+        for (const std::string& path : chosen) w.string(path);
+        w.end_array();
+      });
     }
     gtk_native_dialog_destroy(dialog);
     g_object_unref(d->native);
@@ -49,9 +63,9 @@ struct FileDialog {
 
 void open_file_dialog(AppShell& shell, Call& call, const FileDialogArgs& a, bool save) {
   Window* parent = shell.find_window(call.window);
-  const GtkFileChooserAction action = save            ? GTK_FILE_CHOOSER_ACTION_SAVE
-                                      : a.directory   ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
-                                                      : GTK_FILE_CHOOSER_ACTION_OPEN;
+  const GtkFileChooserAction action = save          ? GTK_FILE_CHOOSER_ACTION_SAVE
+                                      : a.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+                                                    : GTK_FILE_CHOOSER_ACTION_OPEN;
   const char* accept = save ? "_Save" : a.directory ? "_Choose" : "_Open";
   const std::string title = a.title.value_or(save ? "Save" : a.directory ? "Choose a Folder" : "Open");
   GtkFileChooserNative* native = gtk_file_chooser_native_new(
@@ -85,7 +99,7 @@ void open_file_dialog(AppShell& shell, Call& call, const FileDialogArgs& a, bool
     }
     gtk_file_chooser_add_filter(chooser, filter);  // takes the floating reference
   }
-  auto* d = new FileDialog{native, call.reply, !save && a.multiple};
+  auto* d = new FileDialog{native, call.reply, !save && a.multiple, &shell, save};
   g_signal_connect(native, "response", G_CALLBACK(FileDialog::on_response), d);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
 }
@@ -107,9 +121,8 @@ void show_message(AppShell& shell, Call& call, const MessageArgs& a) {
                                                                    : GTK_MESSAGE_INFO;
   // Plain text only: the page's messages quote font and catalogue names.
   const bool titled = a.title && !a.title->empty();
-  GtkWidget* dialog =
-      gtk_message_dialog_new(parent != nullptr ? parent->window : nullptr, GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE,
-                             "%s", titled ? a.title->c_str() : a.message.c_str());
+  GtkWidget* dialog = gtk_message_dialog_new(parent != nullptr ? parent->window : nullptr, GTK_DIALOG_MODAL, type,
+                                             GTK_BUTTONS_NONE, "%s", titled ? a.title->c_str() : a.message.c_str());
   if (titled) {
     gtk_window_set_title(GTK_WINDOW(dialog), a.title->c_str());
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", a.message.c_str());
@@ -128,14 +141,14 @@ void show_message(AppShell& shell, Call& call, const MessageArgs& a) {
 
 }  // namespace
 
-void AppShell::run_dialog(Call& call, const std::string& op, const Json& args) {
+void AppShell::run_dialog(Call& call, const std::string& op, const Args& args) {
   if (op == "open" || op == "save") {
-    auto parsed = read_file_dialog(args, call.key);
+    auto parsed = read_file_dialog(args);
     if (!parsed) return answer_failure(call.reply, parsed.error());
     return open_file_dialog(*this, call, *parsed, op == "save");
   }
   if (op == "message") {
-    auto parsed = read_message(args, call.key);
+    auto parsed = read_message(args);
     if (!parsed) return answer_failure(call.reply, parsed.error());
     return show_message(*this, call, *parsed);
   }

@@ -7,6 +7,7 @@
 
 #include "platform/linux/shell/accel.h"
 #include "platform/linux/shell/app_shell.h"
+#include "platform/linux/shell/menu_layout.h"
 #include "shell/bridge_protocol.h"
 
 namespace lumvex::linux_shell {
@@ -18,32 +19,46 @@ struct NamedKey {
   const char* gdk;
 };
 constexpr NamedKey kNamedKeys[] = {
-    {"Space", "space"},   {"Tab", "Tab"},       {"Enter", "Return"},       {"Escape", "Escape"},
-    {"Backspace", "BackSpace"}, {"Delete", "Delete"}, {"Insert", "Insert"}, {"Home", "Home"},
-    {"End", "End"},       {"PageUp", "Page_Up"}, {"PageDown", "Page_Down"}, {"Up", "Up"},
-    {"Down", "Down"},     {"Left", "Left"},     {"Right", "Right"},        {"Plus", "plus"},
+    {"Space", "space"},
+    {"Tab", "Tab"},
+    {"Enter", "Return"},
+    {"Escape", "Escape"},
+    {"Backspace", "BackSpace"},
+    {"Delete", "Delete"},
+    {"Insert", "Insert"},
+    {"Home", "Home"},
+    {"End", "End"},
+    {"PageUp", "Page_Up"},
+    {"PageDown", "Page_Down"},
+    {"Up", "Up"},
+    {"Down", "Down"},
+    {"Left", "Left"},
+    {"Right", "Right"},
+    {"Plus", "plus"},
 };
 
-// Predefined items GTK renders, with their label, action and accelerator.
-// Services, Hide, Hide Others and Zoom exist only on macOS and are left out.
+// Predefined items GTK renders, with their action and accelerator; their
+// labels are the menubar's (menu_layout.h). Services and Hide Others have
+// no place on this desktop and are left out.
 struct Predefined {
   shell::PredefinedItem item;
-  const char* label;  // "%s": the product name
   const char* action;
   const char* accel;
 };
 constexpr Predefined kPredefined[] = {
-    {shell::PredefinedItem::About, "About %s", "about", nullptr},
-    {shell::PredefinedItem::Quit, "Quit %s", "quit", "<Primary>q"},
-    {shell::PredefinedItem::CloseWindow, "Close Window", "close-window", "<Primary>w"},
-    {shell::PredefinedItem::Undo, "Undo", "undo", "<Primary>z"},
-    {shell::PredefinedItem::Redo, "Redo", "redo", "<Primary><Shift>z"},
-    {shell::PredefinedItem::Cut, "Cut", "cut", "<Primary>x"},
-    {shell::PredefinedItem::Copy, "Copy", "copy", "<Primary>c"},
-    {shell::PredefinedItem::Paste, "Paste", "paste", "<Primary>v"},
-    {shell::PredefinedItem::SelectAll, "Select All", "select-all", "<Primary>a"},
-    {shell::PredefinedItem::Fullscreen, "Toggle Full Screen", "fullscreen", "F11"},
-    {shell::PredefinedItem::Minimize, "Minimize", "minimize", "<Primary>m"},
+    {shell::PredefinedItem::About, "about", nullptr},
+    {shell::PredefinedItem::Quit, "quit", "<Primary>q"},
+    {shell::PredefinedItem::CloseWindow, "close-window", "<Primary>w"},
+    {shell::PredefinedItem::Undo, "undo", "<Primary>z"},
+    {shell::PredefinedItem::Redo, "redo", "<Primary><Shift>z"},
+    {shell::PredefinedItem::Cut, "cut", "<Primary>x"},
+    {shell::PredefinedItem::Copy, "copy", "<Primary>c"},
+    {shell::PredefinedItem::Paste, "paste", "<Primary>v"},
+    {shell::PredefinedItem::SelectAll, "select-all", "<Primary>a"},
+    {shell::PredefinedItem::Fullscreen, "fullscreen", "F11"},
+    {shell::PredefinedItem::Minimize, "minimize", "<Primary>m"},
+    {shell::PredefinedItem::ToggleMaximized, "toggle-maximized", nullptr},
+    {shell::PredefinedItem::Hide, "hide", nullptr},
 };
 
 const Predefined* predefined(shell::PredefinedItem item) {
@@ -102,6 +117,18 @@ void on_predefined(GSimpleAction* action, GVariant*, gpointer self) {
     }
   } else if (name == "minimize") {
     if (w != nullptr) gtk_window_iconify(w->window);
+  } else if (name == "toggle-maximized") {
+    if (w != nullptr && w->maximizable && gtk_window_get_resizable(w->window)) {
+      if (gtk_window_is_maximized(w->window)) {
+        gtk_window_unmaximize(w->window);
+      } else {
+        gtk_window_maximize(w->window);
+      }
+    }
+  } else if (name == "hide") {
+    for (const auto& each : shell->windows()) {
+      if (each->minimizable) gtk_window_iconify(each->window);
+    }
   }
 }
 
@@ -165,11 +192,10 @@ struct MenubarBuilder {
         flush();
       } else if (const auto* p = std::get_if<shell::PredefinedItem>(&item.item)) {
         const Predefined* def = predefined(*p);
-        if (def == nullptr) continue;
+        const auto label = predefined_label(*p, product_name);
+        if (def == nullptr || !label) continue;
         add_predefined_action(*def);
-        gchar* label = g_strdup_printf(def->label, product_name.c_str());
-        g_menu_append(section, label, (std::string("app.") + def->action).c_str());
-        g_free(label);
+        g_menu_append(section, label->c_str(), (std::string("app.") + def->action).c_str());
       } else if (const auto* c = std::get_if<shell::CustomItem>(&item.item)) {
         if (auto added = add_custom(section, *c); !added) {
           g_object_unref(section);
@@ -221,8 +247,9 @@ std::optional<std::string> gtk_accelerator(const shell::Accelerator& accel) {
   return out + key;
 }
 
-std::expected<void, std::string> AppShell::install_menubar(const shell::Menu& menu) {
+std::expected<void, std::string> AppShell::install_menubar(const shell::Menu& model) {
   MenubarBuilder b{*this, app_, custom_items_, identity().product_name};
+  const shell::Menu menu = linux_menubar(model, identity().product_name);
   GMenu* bar = g_menu_new();
   for (const shell::MenuItem& item : menu.items) {
     const auto* s = std::get_if<shell::Submenu>(&item.item);
@@ -232,7 +259,7 @@ std::expected<void, std::string> AppShell::install_menubar(const shell::Menu& me
       g_object_unref(bar);
       return std::unexpected(sub.error());
     }
-    if (*sub == nullptr) continue;  // nothing of it is rendered here (Help)
+    if (*sub == nullptr) continue;  // nothing of it is rendered here
     g_menu_append_submenu(bar, s->title.c_str(), G_MENU_MODEL(*sub));
     g_object_unref(*sub);
   }
@@ -268,9 +295,7 @@ struct MenuPopup {
     for (const MenuEntry& e : entries) {
       GtkWidget* item = nullptr;
       switch (e.kind) {
-        case MenuEntry::Kind::Separator:
-          item = gtk_separator_menu_item_new();
-          break;
+        case MenuEntry::Kind::Separator: item = gtk_separator_menu_item_new(); break;
         case MenuEntry::Kind::Submenu:
           item = gtk_menu_item_new_with_label(e.text.c_str());
           gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), build(e.items));
@@ -319,9 +344,17 @@ struct MenuPopup {
         +[](gpointer data) -> gboolean {
           GtkWidget* m = GTK_WIDGET(data);
           if (auto* popup = static_cast<MenuPopup*>(g_object_get_data(G_OBJECT(m), "lumvex-popup"))) {
-            Json payload{{"menu", popup->menu_id}, {"item", nullptr}};
-            if (popup->chosen) payload["item"] = *popup->chosen;
-            popup->shell->deliver(popup->window, std::string(shell::kMenuEvent), payload.dump());
+            json::Writer payload;
+            payload.begin_object().key("item");
+            if (popup->chosen) {
+              payload.string(*popup->chosen);
+            } else {
+              payload.null();
+            }
+            payload.key("menu").unsigned_integer(popup->menu_id).end_object();
+            if (auto text = std::move(payload).finish()) {
+              popup->shell->deliver(popup->window, std::string(shell::kMenuEvent), *text);
+            }
           }
           gtk_widget_destroy(m);
           g_object_unref(m);
@@ -331,16 +364,16 @@ struct MenuPopup {
   }
 };
 
-void AppShell::run_menu(Call& call, const std::string& op, const Json& args) {
+void AppShell::run_menu(Call& call, const std::string& op, const Args& args) {
   if (op == "new") {
-    auto entries = read_menu(args, call.key);
+    auto entries = read_menu(args);
     if (!entries) return answer_failure(call.reply, entries.error());
     const std::uint64_t id = next_menu_id_++;
     menus_[id] = std::move(*entries);
     return answer_json(call.reply, id);
   }
   if (op == "popup") {
-    auto rid = required_id(args, "rid", call.key);
+    auto rid = required_id(args, "rid");
     if (!rid) return answer_failure(call.reply, rid.error());
     auto it = menus_.find(*rid);
     if (it == menus_.end()) return answer_failure(call.reply, "no menu with the id " + std::to_string(*rid));
@@ -368,8 +401,8 @@ void AppShell::run_menu(Call& call, const std::string& op, const Json& args) {
   answer_failure(call.reply, not_supported(call.key));
 }
 
-void AppShell::close_resource(Call& call, const Json& args) {
-  auto rid = required_id(args, "rid", call.key);
+void AppShell::close_resource(Call& call, const Args& args) {
+  auto rid = required_id(args, "rid");
   if (!rid) return answer_failure(call.reply, rid.error());
   menus_.erase(*rid);
   answer_json(call.reply, nullptr);

@@ -105,9 +105,9 @@ std::optional<std::string> file_uri(const std::string& path) {
 
 }  // namespace
 
-void AppShell::run_opener(Call& call, const std::string& op, const Json& args) {
+void AppShell::run_opener(Call& call, const std::string& op, const Args& args) {
   if (op == "open_url") {
-    auto parsed = shell::parse_open_url_args(args.dump());
+    auto parsed = shell::parse_open_url_args(args);
     if (!parsed) return answer_failure(call.reply, parsed.error());
     if (auto allowed = context_.permissions.check_open_url(call.grants, parsed->url, parsed->with); !allowed) {
       return answer_failure(call.reply, allowed.error());
@@ -115,12 +115,14 @@ void AppShell::run_opener(Call& call, const std::string& op, const Json& args) {
     return launch({parsed->url}, call.reply);
   }
   if (op == "reveal_item_in_dir") {
-    auto paths = read_paths(args, call.key, true);
+    auto paths = read_paths(args, true);
     if (!paths) return answer_failure(call.reply, paths.error());
     std::vector<std::string> uris;
     std::vector<std::string> parents;
     std::set<std::string> seen_parents;
     for (const std::string& p : *paths) {
+      // Every call below would read the path as ending at its NUL.
+      if (p.find('\0') != std::string::npos) return answer_failure(call.reply, "The path contains a NUL character");
       struct stat st{};
       if (!g_path_is_absolute(p.c_str()) || ::lstat(p.c_str(), &st) != 0) {
         return answer_failure(call.reply, "The path does not exist: " + p);

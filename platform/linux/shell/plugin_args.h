@@ -2,8 +2,9 @@
 
 // Reading the argument objects of the shell operations (the forms are listed
 // in shell/bridge_protocol.h). Pure: the GTK side receives checked records.
-// A failure is the text the page's call rejects with, in the form of the
-// command layer's: "invalid args `<key>` for command `<key of the call>`:
+// The body is read by the bridge's one argument reader (shell/call_args.h),
+// so a failure is the text the page's call rejects with for the program's own
+// commands too: "invalid args `<key>` for command `<key of the call>`:
 // <reason>".
 
 #include <cstdint>
@@ -13,35 +14,28 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "shell/call_args.h"
 #include "shell/shell.h"
 
 namespace lumvex::linux_shell {
 
-using Json = nlohmann::json;
+using Args = shell::CallArgs;
 template <class T>
 using Parsed = std::expected<T, std::string>;
 
-// Reads a call's body as its argument object: empty means {}, anything but
-// an object fails.
-[[nodiscard]] Parsed<Json> parse_args(std::string_view command, std::string_view body);
-
 // Field readers. Absent and null read as nothing for the optional forms.
-[[nodiscard]] Parsed<std::string> required_string(const Json& args, std::string_view key, std::string_view command);
-[[nodiscard]] Parsed<std::optional<std::string>> optional_string(const Json& args, std::string_view key,
-                                                                 std::string_view command);
-[[nodiscard]] Parsed<std::optional<bool>> optional_bool(const Json& args, std::string_view key,
-                                                        std::string_view command);
-[[nodiscard]] Parsed<std::uint64_t> required_id(const Json& args, std::string_view key, std::string_view command);
+[[nodiscard]] Parsed<std::string> required_string(const Args& args, std::string_view key);
+[[nodiscard]] Parsed<std::optional<std::string>> optional_string(const Args& args, std::string_view key);
+[[nodiscard]] Parsed<std::optional<bool>> optional_bool(const Args& args, std::string_view key);
+[[nodiscard]] Parsed<std::uint64_t> required_id(const Args& args, std::string_view key);
 
 // event|emit and event|emit_to.
 struct EmitArgs {
   std::optional<std::string> target;  // emit_to only
   std::string event;
-  std::string payload_json;  // "null" when absent
+  std::string payload_json;  // "null" when absent; written back compact, members in their order
 };
-[[nodiscard]] Parsed<EmitArgs> read_emit(const Json& args, bool with_target, std::string_view command);
+[[nodiscard]] Parsed<EmitArgs> read_emit(const Args& args, bool with_target);
 
 // dialog|open and dialog|save.
 struct FileFilter {
@@ -55,7 +49,7 @@ struct FileDialogArgs {
   std::optional<std::string> default_path;
   std::vector<FileFilter> filters;
 };
-[[nodiscard]] Parsed<FileDialogArgs> read_file_dialog(const Json& args, std::string_view command);
+[[nodiscard]] Parsed<FileDialogArgs> read_file_dialog(const Args& args);
 
 // dialog|message.
 struct MessageArgs {
@@ -66,11 +60,10 @@ struct MessageArgs {
   std::string ok_label = "OK";
   std::optional<std::string> cancel_label;
 };
-[[nodiscard]] Parsed<MessageArgs> read_message(const Json& args, std::string_view command);
+[[nodiscard]] Parsed<MessageArgs> read_message(const Args& args);
 
 // opener|reveal_item_in_dir ({paths} or {path}) and path|join ({paths}).
-[[nodiscard]] Parsed<std::vector<std::string>> read_paths(const Json& args, std::string_view command,
-                                                          bool single_allowed);
+[[nodiscard]] Parsed<std::vector<std::string>> read_paths(const Args& args, bool single_allowed);
 
 // menu|new: the entries of a context menu.
 struct MenuEntry {
@@ -86,6 +79,6 @@ struct MenuEntry {
 // Bounds that keep a hostile menu cheap: entries in all, and nesting depth.
 inline constexpr std::size_t kMaxMenuEntries = 2000;
 inline constexpr int kMaxMenuDepth = 8;
-[[nodiscard]] Parsed<std::vector<MenuEntry>> read_menu(const Json& args, std::string_view command);
+[[nodiscard]] Parsed<std::vector<MenuEntry>> read_menu(const Args& args);
 
 }  // namespace lumvex::linux_shell

@@ -13,8 +13,8 @@ namespace lumvex::linux_shell {
 namespace {
 
 // The window an operation acts on: `label` when given, else the caller's.
-std::expected<Window*, std::string> target_window(AppShell& shell, const Call& call, const Json& args) {
-  auto label = optional_string(args, "label", call.key);
+std::expected<Window*, std::string> target_window(AppShell& shell, const Call& call, const Args& args) {
+  auto label = optional_string(args, "label");
   if (!label) return std::unexpected(label.error());
   const std::string name = label->value_or(call.window);
   Window* w = shell.find_window(name);
@@ -27,26 +27,34 @@ bool window_state(GtkWindow* w, GdkWindowState flag) {
   return gdk != nullptr && (gdk_window_get_state(gdk) & flag) != 0;
 }
 
-Json size_json(int width, int height, int scale) {
-  return Json{{"width", width * scale}, {"height", height * scale}};
+void answer_pair(const shell::Reply& reply, const char* first, int a, const char* second, int b, int scale) {
+  answer_with(reply, [&](json::Writer& w) {
+    w.begin_object()
+        .key(first)
+        .integer(std::int64_t{a} * scale)
+        .key(second)
+        .integer(std::int64_t{b} * scale)
+        .end_object();
+  });
 }
 
-Json labels(const AppShell& shell) {
-  Json out = Json::array();
-  for (const auto& w : shell.windows()) out.push_back(w->label);
-  return out;
+void answer_labels(const shell::Reply& reply, const AppShell& shell) {
+  answer_with(reply, [&](json::Writer& w) {
+    w.begin_array();
+    for (const auto& win : shell.windows()) w.string(win->label);
+    w.end_array();
+  });
 }
 
 void begin_drag(Window& w) {
   auto* press = reinterpret_cast<GdkEventButton*>(w.last_press);
   if (press == nullptr || press->type != GDK_BUTTON_PRESS) return;
-  gtk_window_begin_move_drag(w.window, static_cast<gint>(press->button), static_cast<gint>(press->x_root),
-                             static_cast<gint>(press->y_root), press->time);
+  w.drag_pending = true;  // window_look.cpp starts the move
 }
 
-void run_event(AppShell& shell, Call& call, const std::string& op, const Json& args, std::uint64_t& next_listener) {
+void run_event(AppShell& shell, Call& call, const std::string& op, const Args& args, std::uint64_t& next_listener) {
   if (op == "emit" || op == "emit_to") {
-    auto parsed = read_emit(args, op == "emit_to", call.key);
+    auto parsed = read_emit(args, op == "emit_to");
     if (!parsed) return answer_failure(call.reply, parsed.error());
     if (parsed->target && shell.find_window(*parsed->target) == nullptr) {
       // Sending to a window that is not open reaches nobody and is not an error.
@@ -56,20 +64,20 @@ void run_event(AppShell& shell, Call& call, const std::string& op, const Json& a
     return answer_json(call.reply, nullptr);
   }
   if (op == "listen") {
-    auto event = required_string(args, "event", call.key);
+    auto event = required_string(args, "event");
     if (!event) return answer_failure(call.reply, event.error());
     return answer_json(call.reply, next_listener++);
   }
   if (op == "unlisten") {
-    auto event = required_string(args, "event", call.key);
+    auto event = required_string(args, "event");
     if (!event) return answer_failure(call.reply, event.error());
     return answer_json(call.reply, nullptr);
   }
   answer_failure(call.reply, not_supported(call.key));
 }
 
-void run_window(AppShell& shell, Call& call, const std::string& op, const Json& args) {
-  if (op == "get_all_windows") return answer_json(call.reply, labels(shell));
+void run_window(AppShell& shell, Call& call, const std::string& op, const Args& args) {
+  if (op == "get_all_windows") return answer_labels(call.reply, shell);
   auto target = target_window(shell, call, args);
   if (!target) return answer_failure(call.reply, target.error());
   Window& w = **target;
@@ -86,7 +94,7 @@ void run_window(AppShell& shell, Call& call, const std::string& op, const Json& 
     return;
   }
   if (op == "set_title") {
-    auto value = required_string(args, "value", call.key);
+    auto value = required_string(args, "value");
     if (!value) return answer_failure(call.reply, value.error());
     gtk_window_set_title(win, value->c_str());
     return answer_json(call.reply, nullptr);
@@ -126,40 +134,42 @@ void run_window(AppShell& shell, Call& call, const std::string& op, const Json& 
   if (op == "inner_size") {
     GtkAllocation a;
     gtk_widget_get_allocation(GTK_WIDGET(w.view), &a);
-    return answer_json(call.reply, size_json(a.width, a.height, scale));
+    return answer_pair(call.reply, "width", a.width, "height", a.height, scale);
   }
   if (op == "outer_size") {
     int width = 0;
     int height = 0;
     gtk_window_get_size(win, &width, &height);
-    return answer_json(call.reply, size_json(width, height, scale));
+    return answer_pair(call.reply, "width", width, "height", height, scale);
   }
   if (op == "inner_position" || op == "outer_position") {
     int x = 0;
     int y = 0;
     gtk_window_get_position(win, &x, &y);
-    return answer_json(call.reply, Json{{"x", x * scale}, {"y", y * scale}});
+    return answer_pair(call.reply, "x", x, "y", y, scale);
   }
   answer_failure(call.reply, not_supported(call.key));
 }
 
-void run_webview(AppShell& shell, Call& call, const std::string& op, const Json& args) {
+void run_webview(AppShell& shell, Call& call, const std::string& op, const Args& args) {
   if (op == "create_webview_window") {
-    auto config = shell::window_config_from_webview_options(args);
+    auto options = args.object("options");
+    if (!options) return answer_failure(call.reply, options.error());
+    auto config = shell::window_config_from_webview_options(**options);
     if (!config) return answer_failure(call.reply, config.error());
     auto made = shell.create_window(*config, false);
     if (!made) return answer_failure(call.reply, made.error());
     return answer_json(call.reply, nullptr);
   }
-  if (op == "get_all_webviews") return answer_json(call.reply, labels(shell));
+  if (op == "get_all_webviews") return answer_labels(call.reply, shell);
   auto target = target_window(shell, call, args);
   if (!target) return answer_failure(call.reply, target.error());
   Window& w = **target;
   const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(w.view));
   GtkAllocation a;
   gtk_widget_get_allocation(GTK_WIDGET(w.view), &a);
-  if (op == "webview_size") return answer_json(call.reply, size_json(a.width, a.height, scale));
-  if (op == "webview_position") return answer_json(call.reply, Json{{"x", a.x * scale}, {"y", a.y * scale}});
+  if (op == "webview_size") return answer_pair(call.reply, "width", a.width, "height", a.height, scale);
+  if (op == "webview_position") return answer_pair(call.reply, "x", a.x, "y", a.y, scale);
   if (op == "internal_toggle_devtools") {
     if (!shell.options().development) return answer_failure(call.reply, "Developer tools are off in this build");
     WebKitWebInspector* inspector = webkit_web_view_get_inspector(w.view);
@@ -173,31 +183,30 @@ void run_webview(AppShell& shell, Call& call, const std::string& op, const Json&
   answer_failure(call.reply, not_supported(call.key));
 }
 
-void run_app(AppShell& shell, Call& call, const std::string& op, const Json& args) {
+void run_app(AppShell& shell, Call& call, const std::string& op, const Args& args) {
   const shell::Identity& c = shell.identity();
   if (op == "name") return answer_json(call.reply, c.product_name);
   if (op == "version") return answer_json(call.reply, c.version);
   if (op == "identifier") return answer_json(call.reply, c.identifier);
   if (op == "supports_multiple_windows") return answer_json(call.reply, true);
   if (op == "set_app_theme") {
-    auto theme = optional_string(args, "theme", call.key);
+    auto theme = optional_string(args, "theme");
     if (!theme) return answer_failure(call.reply, theme.error());
     if (!*theme) {
       shell.set_theme(std::nullopt);
     } else if (**theme == "light" || **theme == "dark") {
       shell.set_theme(**theme == "dark");
     } else {
-      return answer_failure(call.reply,
-                            "invalid args `theme` for command `" + call.key + "`: expected \"light\", \"dark\" or null");
+      return answer_failure(call.reply, args.fail("theme", "expected \"light\", \"dark\" or null"));
     }
     return answer_json(call.reply, nullptr);
   }
   answer_failure(call.reply, not_supported(call.key));
 }
 
-void run_path(AppShell& shell, Call& call, const std::string& op, const Json& args) {
+void run_path(AppShell& shell, Call& call, const std::string& op, const Args& args) {
   if (op == "resolve_directory") {
-    auto directory = required_string(args, "directory", call.key);
+    auto directory = required_string(args, "directory");
     if (!directory) return answer_failure(call.reply, directory.error());
     if (*directory != "appData") {
       return answer_failure(call.reply, "unknown directory " + *directory);
@@ -207,7 +216,7 @@ void run_path(AppShell& shell, Call& call, const std::string& op, const Json& ar
     return answer_json(call.reply, dir->string());
   }
   if (op == "join") {
-    auto parts = read_paths(args, call.key, false);
+    auto parts = read_paths(args, false);
     if (!parts) return answer_failure(call.reply, parts.error());
     std::filesystem::path joined;
     for (const std::string& p : *parts) joined /= p;
@@ -220,7 +229,7 @@ void run_path(AppShell& shell, Call& call, const std::string& op, const Json& ar
 
 }  // namespace
 
-void AppShell::run_plugin(Call& call, const std::string& group, const std::string& op, const Json& args) {
+void AppShell::run_plugin(Call& call, const std::string& group, const std::string& op, const Args& args) {
   if (group == "event") return run_event(*this, call, op, args, next_listener_id_);
   if (group == "window") return run_window(*this, call, op, args);
   if (group == "webview") return run_webview(*this, call, op, args);

@@ -29,8 +29,10 @@ struct PendingRequest {
   }
 };
 
+// The development server's page calls across origins: its answers name it
+// as allowed (a development build only; elsewhere `cors` is empty).
 void respond(WebKitURISchemeRequest* request, guint status, std::string_view content_type, GBytes* body,
-             const std::string* csp) {
+             const std::string* csp, const std::string& cors = {}) {
   GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
@@ -42,24 +44,31 @@ void respond(WebKitURISchemeRequest* request, guint status, std::string_view con
   soup_message_headers_append(headers, "Content-Type", type.c_str());
   soup_message_headers_append(headers, "Cache-Control", "no-store");
   if (csp != nullptr && !csp->empty()) soup_message_headers_append(headers, "Content-Security-Policy", csp->c_str());
+  if (!cors.empty()) {
+    soup_message_headers_append(headers, "Access-Control-Allow-Origin", cors.c_str());
+    soup_message_headers_append(headers, "Access-Control-Allow-Methods", "POST");
+    soup_message_headers_append(headers, "Access-Control-Allow-Headers", "Content-Type");
+    soup_message_headers_append(headers, "Vary", "Origin");
+  }
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
 }
 
-void respond_text(WebKitURISchemeRequest* request, guint status, std::string_view text, const std::string* csp) {
+void respond_text(WebKitURISchemeRequest* request, guint status, std::string_view text, const std::string* csp,
+                  const std::string& cors = {}) {
   GBytes* body = g_bytes_new(text.data(), text.size());
-  respond(request, status, shell::kFailureType, body, csp);
+  respond(request, status, shell::kFailureType, body, csp, cors);
   g_bytes_unref(body);
 }
 
-void finish_answer(WebKitURISchemeRequest* request, shell::Answer answer) {
+void finish_answer(WebKitURISchemeRequest* request, shell::Answer answer, const std::string& cors) {
   switch (answer.kind) {
     case shell::Answer::Kind::Json: {
       auto* text = new std::string(std::move(answer.text));
       GBytes* body = g_bytes_new_with_free_func(text->data(), text->size(),
                                                 [](gpointer p) { delete static_cast<std::string*>(p); }, text);
-      respond(request, 200, shell::kJsonType, body, nullptr);
+      respond(request, 200, shell::kJsonType, body, nullptr, cors);
       g_bytes_unref(body);
       return;
     }
@@ -67,12 +76,12 @@ void finish_answer(WebKitURISchemeRequest* request, shell::Answer answer) {
       auto* bytes = new shell::Bytes(std::move(answer.bytes));
       GBytes* body = g_bytes_new_with_free_func(bytes->data(), bytes->size(),
                                                 [](gpointer p) { delete static_cast<shell::Bytes*>(p); }, bytes);
-      respond(request, 200, shell::kBytesType, body, nullptr);
+      respond(request, 200, shell::kBytesType, body, nullptr, cors);
       g_bytes_unref(body);
       return;
     }
     case shell::Answer::Kind::Failure:
-      respond_text(request, 400, answer.text, nullptr);
+      respond_text(request, 400, answer.text, nullptr, cors);
       return;
   }
 }
@@ -162,8 +171,19 @@ void AppShell::on_scheme_request(WebKitURISchemeRequest* request) {
     respond_text(request, 400, "The call came from no window of the application", nullptr);
     return;
   }
+  // A call from the development server's page (a development build only)
+  // comes across origins: its answers say so, and its preflight is answered.
+  std::string cors;
+  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+    const char* sent = soup_message_headers_get_one(headers, "Origin");
+    if (sent != nullptr && std::string_view(sent) != kOrigin && development_origin() == std::string(sent)) cors = sent;
+  }
+  if (method == "OPTIONS" && !cors.empty()) {
+    respond_text(request, 204, "", nullptr, cors);
+    return;
+  }
   if (method != "POST") {
-    respond_text(request, 405, "Calls are POST requests", nullptr);
+    respond_text(request, 405, "Calls are POST requests", nullptr, cors);
     return;
   }
   auto key = ipc_key(*path);
@@ -173,12 +193,12 @@ void AppShell::on_scheme_request(WebKitURISchemeRequest* request) {
   }
   const char* page = webkit_web_view_get_uri(caller->view);
   const std::string page_url = page != nullptr ? page : "";
-  bool local = is_packaged(page_url);
+  bool local = trusted_page(page_url);
   bool bytes_body = false;
   if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
     // A frame of another origin inside the page would send its own Origin.
     if (const char* sent = soup_message_headers_get_one(headers, "Origin")) {
-      if (std::string_view(sent) != kOrigin) local = false;
+      if (!trusted_page(sent)) local = false;
     }
     if (const char* type = soup_message_headers_get_content_type(headers, nullptr)) {
       bytes_body = std::string_view(type) == shell::kBytesType;
@@ -188,8 +208,10 @@ void AppShell::on_scheme_request(WebKitURISchemeRequest* request) {
   auto pending = std::make_shared<PendingRequest>(request);
   const bool development = options_.development;
   shell::Reply reply(
-      [pending](shell::Answer answer) {
-        post_to_main([pending, a = std::move(answer)]() mutable { finish_answer(pending->request, std::move(a)); });
+      [pending, cors](shell::Answer answer) {
+        post_to_main([pending, cors, a = std::move(answer)]() mutable {
+          finish_answer(pending->request, std::move(a), cors);
+        });
       },
       [development, k = *key](shell::ReplyDefect defect) {
         if (development) {
@@ -241,17 +263,8 @@ void AppShell::dispatch(Call call) {
     const std::string group(admitted->group);
     const std::string operation(admitted->operation);
     call.grants = std::move(admitted->grants);
-    const auto* json = std::get_if<shell::JsonArgs>(&call.payload);
-    if (json == nullptr) {
-      answer_failure(call.reply, "invalid args for command `" + call.key + "`: expected a JSON object");
-      return;
-    }
-    auto args = parse_args(call.key, json->text);
-    if (!args) {
-      answer_failure(call.reply, args.error());
-      return;
-    }
-    run_plugin(call, group, operation, *args);
+    const Args args(call.key, call.payload);
+    run_plugin(call, group, operation, args);
     return;
   }
   shell::CommandRequest request{call.key, std::move(call.payload), call.window, call.reply};

@@ -125,4 +125,27 @@ std::optional<std::string> packaged_page_url(std::string_view url) {
   return std::string(kOrigin) + "/" + std::string(url);
 }
 
+std::string origin_of(const shell::HttpUrl& url) {
+  const bool default_port = (url.scheme == "http" && url.port == 80) || (url.scheme == "https" && url.port == 443);
+  return lower(url.scheme) + "://" + lower(url.host) + (default_port ? "" : ":" + std::to_string(url.port));
+}
+
+std::optional<std::string> development_page_url(std::string_view packaged_url, const shell::HttpUrl& development) {
+  auto packaged = packaged_page_url(packaged_url);
+  if (!packaged) return std::nullopt;
+  std::string_view rest = *packaged;
+  rest.remove_prefix(kOrigin.size() + 1);  // the origin and its "/"
+  std::string base = development.path;
+  if (base.empty() || base.back() != '/') base += '/';
+  return origin_of(development) + base + std::string(rest);
+}
+
+bool trusted_page(std::string_view url_or_origin, const std::optional<std::string>& development_origin) {
+  // An Origin header is an origin already; a page address is read for one.
+  const std::optional<std::string> origin = origin_of(url_or_origin);
+  if (!origin) return false;
+  if (*origin == kOrigin) return true;
+  return development_origin.has_value() && *origin == *development_origin;
+}
+
 }  // namespace lumvex::linux_shell

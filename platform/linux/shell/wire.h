@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "shell/context/app_context.h"
+
 namespace lumvex::linux_shell {
 
 // The packaged page lives at lumvex://localhost/. The scheme is registered
@@ -50,5 +52,26 @@ inline constexpr std::string_view kOrigin = "lumvex://localhost";
 // the packaged origin; nothing for anything else (other origins, "//host",
 // backslashes, control characters).
 [[nodiscard]] std::optional<std::string> packaged_page_url(std::string_view url);
+
+// --- The development server -------------------------------------------------
+// A development build loads its pages from the development URL of the
+// packaged configuration; that origin then counts as the program's own,
+// beside the packaged one. Any other build knows no development origin.
+
+// "http://localhost:5173": the origin of the development URL as a browser
+// writes it (host in lower case, the scheme's default port left out).
+[[nodiscard]] std::string origin_of(const shell::HttpUrl& url);
+
+// The address a development build loads for a packaged page address:
+// "lumvex://localhost/index.html?window=settings" becomes
+// "http://localhost:5173/index.html?window=settings" (below the development
+// URL's path). Nothing for an address of another origin.
+[[nodiscard]] std::optional<std::string> development_page_url(std::string_view packaged_url,
+                                                              const shell::HttpUrl& development);
+
+// True for a page address, or an Origin header, of the program's own: the
+// packaged origin always, the development origin only when one is given
+// (a development build).
+[[nodiscard]] bool trusted_page(std::string_view url_or_origin, const std::optional<std::string>& development_origin);
 
 }  // namespace lumvex::linux_shell

@@ -116,3 +116,52 @@ TEST(Wire, PackagedPageUrlTable) {
 
 }  // namespace
 }  // namespace lumvex::linux_shell
+
+namespace lumvex::linux_shell {
+namespace {
+
+TEST(Wire, DevelopmentOriginIsTrustedInADevelopmentBuildOnly) {
+  const auto dev_url = shell::parse_http_url("http://localhost:5173/");
+  ASSERT_TRUE(dev_url);
+  const std::string dev = origin_of(*dev_url);
+  EXPECT_EQ(dev, "http://localhost:5173");
+  const struct {
+    const char* url;
+    bool packaged_build;     // no development origin
+    bool development_build;  // the development server's origin too
+  } cases[] = {
+      {"lumvex://localhost/index.html", true, true},
+      {"lumvex://localhost", true, true},  // an Origin header
+      {"http://localhost:5173/index.html?window=settings", false, true},
+      {"http://localhost:5173", false, true},
+      {"HTTP://LOCALHOST:5173/", false, true},
+      {"http://localhost:5174/", false, false},   // another port
+      {"https://localhost:5173/", false, false},  // another scheme
+      {"http://127.0.0.1:5173/", false, false},   // another host name
+      {"http://localhost:5173@evil.example/", false, false},
+      {"http://evil.example/?http://localhost:5173", false, false},
+      {"lumvex://elsewhere/index.html", false, false},
+      {"null", false, false},
+      {"", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(trusted_page(c.url, std::nullopt), c.packaged_build);
+    EXPECT_EQ(trusted_page(c.url, dev), c.development_build);
+  }
+}
+
+TEST(Wire, DevelopmentPageUrl) {
+  const auto root = shell::parse_http_url("http://localhost:5173/");
+  const auto below = shell::parse_http_url("https://dev.example:443/app");
+  ASSERT_TRUE(root && below);
+  EXPECT_EQ(origin_of(*below), "https://dev.example");
+  EXPECT_EQ(development_page_url("index.html", *root), "http://localhost:5173/index.html");
+  EXPECT_EQ(development_page_url("index.html?window=settings", *root),
+            "http://localhost:5173/index.html?window=settings");
+  EXPECT_EQ(development_page_url("lumvex://localhost/index.html", *below), "https://dev.example/app/index.html");
+  EXPECT_FALSE(development_page_url("https://example.org/", *root));
+}
+
+}  // namespace
+}  // namespace lumvex::linux_shell

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -88,6 +90,156 @@ TEST(SystemLibrary, WatchedFolderFontIsRegisteredUnderItsOwnPath) {
   EXPECT_EQ(faces_of(*library, serif).size(), 1u);
   EXPECT_EQ(library->fonts().size(), 1u);
   EXPECT_TRUE(faces_of(*library, serif)[0]->is_active);
+}
+
+// A family is switched off for every application: every file fontconfig
+// can list is one of the library's, whatever its format (here a family in
+// OpenType and in two Type 1 forms, and a bitmap font), so switching each
+// family off leaves a separate fontconfig program listing none of its
+// files, and switching it on brings all of them back. The desktop's own
+// family stays on throughout.
+TEST(SystemLibrary, SwitchingAFamilyOffHidesItsFilesInEveryFormat) {
+  SystemLibrary rig;
+  const fs::path fonts = rig.sandbox.fonts_dir();
+  const fs::path system = rig.sandbox.system_dir();
+  std::vector<fs::path> gothic;
+  for (const char* stem : {"URWGothic-Book", "URWGothic-Demi"}) {
+    const fs::path otf = platform::testkit::urw_font(stem, ".otf");
+    ASSERT_TRUE(fs::exists(otf)) << "fonts-urw-base35 is not installed";
+    gothic.push_back(rig.sandbox.copy_file(system / "opentype", otf.filename().native(), otf));
+    gothic.push_back(
+        rig.sandbox.copy_file(system / "type1", std::string(stem) + ".t1", platform::testkit::urw_font(stem, ".t1")));
+  }
+  gothic.push_back(rig.sandbox.copy_file(fonts / "X11", "URWGothic-Book.pfb",
+                                         platform::testkit::urw_font("URWGothic-Book", ".pfb")));
+  const fs::path bitmap = platform::testkit::write_bdf_font(fonts / "misc" / "lumvex-8.bdf", "Lumvex Test Bitmap");
+  const fs::path desktop = rig.sandbox.copy_font(system / "dejavu", "DejaVuSans.ttf", "DejaVuSans.ttf");
+  rig.sandbox.set_desktop_families({{"sans-serif", {"DejaVu Sans"}}});
+
+  auto library = rig.open();
+  ASSERT_TRUE(library.has_value()) << library.error().display();
+  ASSERT_TRUE(rescan(*library).has_value());
+  std::map<std::string, std::vector<const models::Font*>> families;
+  for (const models::Font& f : library->fonts()) families[f.family].push_back(&f);
+  for (const fs::path& file : gothic) {
+    const auto found = faces_of(*library, file);
+    ASSERT_EQ(found.size(), 1u) << file;
+    EXPECT_EQ(found[0]->family, "URW Gothic") << file;
+    EXPECT_TRUE(found[0]->is_active) << file;
+  }
+  ASSERT_EQ(faces_of(*library, bitmap).size(), 1u);
+  EXPECT_EQ(faces_of(*library, bitmap)[0]->family, "Lumvex Test Bitmap");
+  ASSERT_EQ(faces_of(*library, desktop).size(), 1u);
+  EXPECT_TRUE(faces_of(*library, desktop)[0]->is_system_protected);
+
+  auto fc_listed = [&] {
+    const std::vector<std::string> listed = rig.sandbox.fc_list();
+    return std::set<std::string>(listed.begin(), listed.end());
+  };
+  const std::set<std::string> everything = fc_listed();
+  EXPECT_EQ(everything.size(), gothic.size() + 2);
+  std::size_t switched = 0;
+  for (const auto& [family, faces] : families) {
+    if (std::ranges::any_of(faces, [](const models::Font* f) { return f->is_system_protected; })) continue;
+    SCOPED_TRACE(family);
+    std::vector<Uuid> ids;
+    std::set<std::string> files;
+    for (const models::Font* f : faces) {
+      ids.push_back(f->id);
+      files.insert(f->path.native());
+    }
+    auto off = library->set_active(ids, false);
+    ASSERT_TRUE(off.has_value()) << off.error().display();
+    EXPECT_EQ(off->failures, std::vector<std::string>{});
+    std::set<std::string> left = everything;
+    for (const std::string& file : files) left.erase(file);
+    EXPECT_EQ(fc_listed(), left) << "fontconfig lists none of the family's files";
+    EXPECT_EQ(library->summary().inactive_fonts, ids.size());
+
+    auto on = library->set_active(ids, true);
+    ASSERT_TRUE(on.has_value()) << on.error().display();
+    EXPECT_EQ(on->failures, std::vector<std::string>{});
+    EXPECT_EQ(fc_listed(), everything) << "switching on brings every file back";
+    ++switched;
+  }
+  EXPECT_EQ(switched, 2u) << "URW Gothic and the bitmap family";
+}
+
+// A damaged conf file loses none of the user's choices: the next opening
+// keeps the damaged file beside the new one, switches off again what the
+// store recorded (also files switched off before the store kept states,
+// taken from the conf file while it still read), and says so in the
+// snapshot; a separate fontconfig program then lists none of those files.
+TEST(SystemLibrary, ADamagedConfFileIsRebuiltFromTheRecordedStates) {
+  SystemLibrary rig;
+  const fs::path sans = rig.sandbox.copy_font(rig.sandbox.fonts_dir(), "Sans.ttf", "DejaVuSans.ttf");
+  const fs::path serif = rig.sandbox.copy_font(rig.sandbox.fonts_dir(), "Serif.ttf", "DejaVuSerif.ttf");
+  const fs::path older = rig.sandbox.copy_font(rig.sandbox.fonts_dir(), "Older.ttf", "DejaVuSans-Bold.ttf");
+  const fs::path watched = rig.sandbox.outside_dir() / "watched";
+  const fs::path outside = rig.sandbox.copy_font(watched, "Outside.ttf", "DejaVuSansMono.ttf");
+  // Switched off by an earlier version, which kept no states.
+  ASSERT_TRUE(platform::FontconfigLayer(rig.sandbox.locations()).write_conf({older.native()}));
+  {
+    auto library = rig.open();
+    ASSERT_TRUE(library.has_value()) << library.error().display();
+    ASSERT_TRUE(library->add_watched_folder(watched).has_value());
+    ASSERT_TRUE(rescan(*library).has_value());
+    std::vector<Uuid> ids;
+    for (const fs::path& file : {outside, serif}) ids.push_back(faces_of(*library, file).at(0)->id);
+    ASSERT_TRUE(library->set_active(std::span<const Uuid>(&ids[0], 1), true).has_value());  // a link
+    auto off = library->set_active(ids, false);
+    ASSERT_TRUE(off.has_value());
+    ASSERT_TRUE(off->failures.empty()) << off->failures.front();
+    auto snapshot = library->snapshot();
+    ASSERT_TRUE(snapshot.has_value());
+    EXPECT_EQ(snapshot->activation_recovery, std::nullopt);
+  }
+  const std::string text = rig.sandbox.conf_text();
+  const std::string damaged = text.substr(0, text.rfind("</rejectfont>"));
+  std::ofstream(rig.sandbox.locations().conf_file, std::ios::trunc) << damaged;
+
+  {
+    auto library = rig.open();
+    ASSERT_TRUE(library.has_value()) << library.error().display();
+    auto snapshot = library->snapshot();
+    ASSERT_TRUE(snapshot.has_value());
+    ASSERT_TRUE(snapshot->activation_recovery.has_value());
+    const models::ActivationRecovery& recovery = *snapshot->activation_recovery;
+    EXPECT_EQ(recovery.switched_off, 3u);
+    EXPECT_EQ(recovery.failures, std::vector<std::string>{});
+    EXPECT_EQ(recovery.kept_as.parent_path(), rig.sandbox.locations().conf_file.parent_path());
+    std::ifstream in(recovery.kept_as);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged) << "the damaged file is kept as it was";
+    for (const fs::path& file : {older, serif, outside}) {
+      ASSERT_EQ(faces_of(*library, file).size(), 1u) << file;
+      EXPECT_FALSE(faces_of(*library, file)[0]->is_active) << file;
+    }
+    EXPECT_TRUE(faces_of(*library, sans).at(0)->is_active);
+    const std::vector<std::string> listed = rig.sandbox.fc_list();
+    EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), std::set<std::string>{sans.native()});
+  }
+  // Told once per opening: the next one finds a file that reads.
+  auto again = rig.open();
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(again->snapshot()->activation_recovery, std::nullopt);
+  EXPECT_FALSE(faces_of(*again, serif).at(0)->is_active);
+
+  // Damaged while the library is open: the next switch rebuilds it first
+  // and then makes its own change.
+  std::ofstream(rig.sandbox.locations().conf_file, std::ios::trunc) << "<fontconfig><selectfont>";
+  const Uuid id = faces_of(*again, sans).at(0)->id;
+  auto off = again->set_active(std::span<const Uuid>(&id, 1), false);
+  ASSERT_TRUE(off.has_value()) << off.error().display();
+  EXPECT_EQ(off->failures, std::vector<std::string>{});
+  EXPECT_EQ(rig.sandbox.fc_list(), std::vector<std::string>{});
+  const auto later = again->snapshot()->activation_recovery;
+  ASSERT_TRUE(later.has_value());
+  EXPECT_EQ(later->switched_off, 3u);
+  std::vector<fs::path> kept;
+  for (const auto& e : fs::directory_iterator(rig.sandbox.locations().conf_file.parent_path())) {
+    if (e.path().filename().native().starts_with("80-lumvex.conf.damaged-")) kept.push_back(e.path());
+  }
+  EXPECT_EQ(kept.size(), 2u) << "both damaged files are kept";
 }
 
 // The same files in two private configurations: a face's file name, its
@@ -185,7 +337,8 @@ TEST(SystemLibrary, BulkSwitchingAnswersWhatOneCallPerFileAnswers) {
 }
 
 // Switching a request costs the same number of fontconfig loads whether it
-// names 3 files or 40.
+// names 3 files or 40, and no more than the activator needs to make and
+// check the change.
 TEST(SystemLibrary, SwitchingManyFilesCostsAFixedNumberOfFontconfigLoads) {
   auto loads_for = [](std::size_t count) -> std::pair<std::uint64_t, std::uint64_t> {
     SystemLibrary rig;
@@ -220,8 +373,11 @@ TEST(SystemLibrary, SwitchingManyFilesCostsAFixedNumberOfFontconfigLoads) {
   const auto few = loads_for(3);
   const auto many = loads_for(40);
   EXPECT_EQ(many, few);
-  EXPECT_LE(few.first, 4u);
-  EXPECT_LE(few.second, 5u);
+  // Off: one listing to name the entries, one to check them, which also
+  // gives the faces their new state. On: one to find the files that need a
+  // new link, one to check them.
+  EXPECT_EQ(few.first, 2u);
+  EXPECT_EQ(few.second, 2u);
 }
 
 }  // namespace

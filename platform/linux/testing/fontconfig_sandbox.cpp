@@ -21,6 +21,25 @@ fs::path dejavu_font(std::string_view file_name) {
   return fs::path("/usr/share/fonts/truetype/dejavu") / std::string(file_name);
 }
 
+fs::path urw_font(std::string_view stem, std::string_view extension) {
+  const std::string name = std::string(stem) + std::string(extension);
+  if (extension == ".otf") return fs::path("/usr/share/fonts/opentype/urw-base35") / name;
+  if (extension == ".pfb") return fs::path("/usr/share/fonts/X11/Type1") / name;
+  return fs::path("/usr/share/fonts/type1/urw-base35") / name;
+}
+
+fs::path write_bdf_font(const fs::path& to, std::string_view family) {
+  fs::create_directories(to.parent_path());
+  std::ofstream out(to, std::ios::binary | std::ios::trunc);
+  out << "STARTFONT 2.1\nFONT -lumvex-" << family << "-Medium-R-Normal--8-80-75-75-C-80-ISO10646-1\n"
+      << "SIZE 8 75 75\nFONTBOUNDINGBOX 8 8 0 0\nSTARTPROPERTIES 6\n"
+      << "FAMILY_NAME \"" << family << "\"\nWEIGHT_NAME \"Medium\"\n"
+      << "CHARSET_REGISTRY \"ISO10646\"\nCHARSET_ENCODING \"1\"\nFONT_ASCENT 8\nFONT_DESCENT 0\nENDPROPERTIES\n"
+      << "CHARS 1\nSTARTCHAR A\nENCODING 65\nSWIDTH 1000 0\nDWIDTH 8 0\nBBX 8 8 0 0\nBITMAP\n"
+      << "18\n24\n42\n42\n7E\n42\n42\n00\nENDCHAR\nENDFONT\n";
+  return to;
+}
+
 FontconfigSandbox::FontconfigSandbox(bool reads_program_conf) {
   const fs::path r = root();
   fs::create_directories(r / "fonts");
@@ -47,6 +66,13 @@ fs::path FontconfigSandbox::copy_font(const fs::path& folder, std::string_view n
   fs::create_directories(folder);
   const fs::path to = folder / std::string(name);
   fs::copy_file(dejavu_font(dejavu_file), to, fs::copy_options::overwrite_existing);
+  return to;
+}
+
+fs::path FontconfigSandbox::copy_file(const fs::path& folder, std::string_view name, const fs::path& from) const {
+  fs::create_directories(folder);
+  const fs::path to = folder / std::string(name);
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing);
   return to;
 }
 

@@ -30,6 +30,15 @@ namespace lumvex::platform::testkit {
 // A file of Debian's fonts-dejavu-core, e.g. dejavu_font("DejaVuSans.ttf").
 std::filesystem::path dejavu_font(std::string_view file_name);
 
+// Files of Debian's fonts-urw-base35, which holds each family in OpenType
+// and in Type 1 form: urw_font("URWGothic-Book", ".otf") (also ".t1", and
+// ".pfb" for the copy in the X11 Type 1 folder).
+std::filesystem::path urw_font(std::string_view stem, std::string_view extension);
+
+// Writes a one-glyph BDF bitmap font of the given family to `to` and
+// answers `to`.
+std::filesystem::path write_bdf_font(const std::filesystem::path& to, std::string_view family);
+
 class FontconfigSandbox {
  public:
   // `reads_program_conf` false: the configuration never reads the program's
@@ -46,6 +55,11 @@ class FontconfigSandbox {
   // answers the new path.
   std::filesystem::path copy_font(const std::filesystem::path& folder, std::string_view name,
                                   std::string_view dejavu_file) const;
+
+  // Copies any file to `folder / name` (folders made as needed) and answers
+  // the new path.
+  std::filesystem::path copy_file(const std::filesystem::path& folder, std::string_view name,
+                                  const std::filesystem::path& from) const;
 
   // Writes desktop.conf: each generic family (such as "sans-serif")
   // resolves to the families listed with it, the first found winning, as a

@@ -87,7 +87,10 @@ struct SecurityConfig {
 };
 
 struct AppSwitches {
-  bool macos_private_api = true;        // lets a transparent window show its material (macOS only)
+  // A transparent window's web view draws no background of its own, so
+  // whatever stands behind the page shows where the page is transparent
+  // (on GTK 3: the theme's window colour, there being no window material).
+  bool transparent_web_views = true;
   bool inject_global_object = false;    // the page carries its own code for calling the shell
   bool tray_icon = false;
 };

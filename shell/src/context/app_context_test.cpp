@@ -36,7 +36,7 @@ TEST(BuildAppContext, IdentityPackageAndSwitches) {
   EXPECT_FALSE(context.config.security.freeze_prototype);
   EXPECT_FALSE(context.config.security.isolation);
   EXPECT_TRUE(context.config.security.capabilities.empty());
-  EXPECT_TRUE(context.config.app.macos_private_api);
+  EXPECT_TRUE(context.config.app.transparent_web_views);
   EXPECT_FALSE(context.config.app.inject_global_object);
   EXPECT_FALSE(context.config.app.tray_icon);
   EXPECT_TRUE(context.config.plugins.empty());

@@ -148,7 +148,7 @@ PermissionCatalogue packaged_permission_catalogue() {
                                         {"open_url", "reveal_item_in_dir"});
     ScopeEntries urls;
     for (std::string_view rule : {"mailto:*", "tel:*", "http://*", "https://*"}) {
-      urls.allow.push_back(nlohmann::json{{"url", rule}});
+      urls.allow.push_back(json::Value::object({{"url", json::Value::string(std::string(rule))}}));
     }
     add_permission(opener, "allow-default-urls", {}, {}, std::move(urls));
     opener.default_set->permissions.push_back("allow-default-urls");

@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "lumvex-core/util/json_value.h"
 
 namespace lumvex::shell {
 
 struct ScopeEntries {
-  std::vector<nlohmann::json> allow;
-  std::vector<nlohmann::json> deny;
+  std::vector<json::Value> allow;
+  std::vector<json::Value> deny;
 };
 
 struct Permission {

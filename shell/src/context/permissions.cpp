@@ -3,10 +3,21 @@
 #include <algorithm>
 #include <set>
 
+#include "lumvex-core/util/json_read.h"
+
 namespace lumvex::shell {
 
 namespace {
 constexpr std::string_view kPluginPrefix = "plugin:";
+
+// The pattern text of a scope rule {"url": "<pattern>"}, or nullptr.
+const std::string* rule_url(const json::Value& rule) {
+  auto object = json::ObjectReader::of(rule, "a map");
+  if (!object) return nullptr;
+  auto url = object->find("url");
+  if (!url || *url == nullptr || !(*url)->is_string()) return nullptr;
+  return &(*url)->as_string();
+}
 
 bool any_matches(const std::vector<WildcardPattern>& patterns, std::string_view text) {
   return std::ranges::any_of(patterns, [&](const WildcardPattern& p) { return p.matches(text); });
@@ -77,10 +88,8 @@ std::expected<Admission, std::string> PermissionList::admit(std::string_view key
   auto grants = check(key, window_label, webview_label, origin);
   auto split = split_plugin_key(key);
   if (!grants || !split) return std::unexpected(not_allowed_by_acl(key));
-  return Admission{.own_command = false,
-                   .group = split->group,
-                   .operation = split->operation,
-                   .grants = std::move(*grants)};
+  return Admission{
+      .own_command = false, .group = split->group, .operation = split->operation, .grants = std::move(*grants)};
 }
 
 std::expected<void, std::string> PermissionList::check_open_url(const std::vector<const PermissionGrant*>& grants,
@@ -88,11 +97,10 @@ std::expected<void, std::string> PermissionList::check_open_url(const std::vecto
                                                                 const std::optional<std::string>& with) const {
   // A rule is {"url": "<pattern>"}; it names no application, so it matches
   // only a call that names none.
-  auto rule_matches = [&](const nlohmann::json& rule) {
-    if (with || !rule.is_object()) return false;
-    auto pattern_text = rule.find("url");
-    if (pattern_text == rule.end() || !pattern_text->is_string()) return false;
-    auto pattern = WildcardPattern::parse(pattern_text->get_ref<const std::string&>());
+  auto rule_matches = [&](const json::Value& rule) {
+    const std::string* pattern_text = rule_url(rule);
+    if (with || pattern_text == nullptr) return false;
+    auto pattern = WildcardPattern::parse(*pattern_text);
     return pattern && pattern->matches(url);
   };
   bool allowed = false;
@@ -107,21 +115,18 @@ std::expected<void, std::string> PermissionList::check_open_url(const std::vecto
   return {};
 }
 
-std::expected<OpenUrlArgs, std::string> parse_open_url_args(std::string_view json_text) {
-  const auto args = nlohmann::json::parse(json_text, nullptr, /*allow_exceptions=*/false);
-  if (args.is_discarded() || !args.is_object()) {
-    return std::unexpected(std::string("invalid args for plugin:opener|open_url: expected an object"));
-  }
-  auto url = args.find("url");
-  if (url == args.end() || !url->is_string()) {
-    return std::unexpected(std::string("invalid args `url` for plugin:opener|open_url: expected a string"));
-  }
-  OpenUrlArgs out{url->get<std::string>(), std::nullopt};
-  if (auto with = args.find("with"); with != args.end() && !with->is_null()) {
-    if (!with->is_string()) {
-      return std::unexpected(std::string("invalid args `with` for plugin:opener|open_url: expected a string"));
-    }
-    out.with = with->get<std::string>();
+std::expected<OpenUrlArgs, std::string> parse_open_url_args(const CallArgs& args) {
+  auto url = args.require("url");
+  if (!url) return std::unexpected(std::move(url.error()));
+  auto url_text = json::read_string(**url);
+  if (!url_text) return std::unexpected(args.fail("url", url_text.error().message));
+  OpenUrlArgs out{std::move(*url_text), std::nullopt};
+  auto with = args.present("with");
+  if (!with) return std::unexpected(std::move(with.error()));
+  if (*with != nullptr) {
+    auto with_text = json::read_string(**with);
+    if (!with_text) return std::unexpected(args.fail("with", with_text.error().message));
+    out.with = std::move(*with_text);
   }
   return out;
 }
@@ -211,7 +216,7 @@ std::expected<PermissionList, std::string> packaged_permission_list(const Permis
 
   // The opener may show pages of the Google Fonts website, nothing else.
   OperationScope google_fonts_pages;
-  google_fonts_pages.allow.push_back(nlohmann::json{{"url", "https://fonts.google.com/*"}});
+  google_fonts_pages.allow.push_back(json::Value::object({{"url", json::Value::string("https://fonts.google.com/*")}}));
 
   Composer composer(catalogue);
   const std::pair<std::string_view, std::optional<OperationScope>> grants[] = {
@@ -233,9 +238,9 @@ std::expected<PermissionList, std::string> packaged_permission_list(const Permis
   for (const auto& [number, scope] : composer.scopes) {
     for (const auto* list : {&scope.allow, &scope.deny}) {
       for (const auto& rule : *list) {
-        auto url = rule.find("url");
-        if (url == rule.end() || !url->is_string()) return std::unexpected("scope " + std::to_string(number) + ": a rule has no url");
-        if (auto pattern = WildcardPattern::parse(url->get<std::string>()); !pattern) return std::unexpected(pattern.error());
+        const std::string* url = rule_url(rule);
+        if (url == nullptr) return std::unexpected("scope " + std::to_string(number) + ": a rule has no url");
+        if (auto pattern = WildcardPattern::parse(*url); !pattern) return std::unexpected(pattern.error());
       }
     }
   }

@@ -33,8 +33,8 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "lumvex-core/util/json_value.h"
+#include "shell/call_args.h"
 #include "shell/context/permission_catalogue.h"
 #include "shell/context/wildcard.h"
 
@@ -79,8 +79,8 @@ using PermissionMap = std::map<std::string, std::vector<PermissionGrant>, std::l
 // The entries of one scope; their meaning belongs to the group that reads
 // them (for the opener: `UrlRule` objects {"url": "<pattern>"}).
 struct OperationScope {
-  std::vector<nlohmann::json> allow;
-  std::vector<nlohmann::json> deny;
+  std::vector<json::Value> allow;
+  std::vector<json::Value> deny;
 };
 using OperationScopes = std::map<std::uint64_t, OperationScope>;
 
@@ -108,9 +108,9 @@ struct OpenUrlArgs {
   std::string url;
   std::optional<std::string> with;
 };
-// Reads them from the call's JSON object; a missing or non-text `url`, or a
-// `with` that is neither text nor null, answers a failure text.
-[[nodiscard]] std::expected<OpenUrlArgs, std::string> parse_open_url_args(std::string_view json_text);
+// Reads them from the call's arguments; a missing or non-text `url`, or a
+// `with` that is neither text nor null, answers the bridge's failure text.
+[[nodiscard]] std::expected<OpenUrlArgs, std::string> parse_open_url_args(const CallArgs& args);
 
 class PermissionList {
  public:

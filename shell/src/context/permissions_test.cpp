@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "lumvex-core/util/json_writer.h"
+
 #include <set>
 
 namespace lumvex::shell {
@@ -10,15 +12,33 @@ namespace {
 // The allow-list as the page and the shell rely on it, group by group.
 const std::map<std::string, std::vector<std::string>> kGrantedOperations = {
     {"app",
-     {"bundle_type", "identifier", "name", "register_listener", "remove_listener", "set_app_theme",
-      "shell_version", "supports_multiple_windows", "version"}},
+     {"bundle_type", "identifier", "name", "register_listener", "remove_listener", "set_app_theme", "shell_version",
+      "supports_multiple_windows", "version"}},
     {"dialog", {"message", "open", "save"}},
     {"event", {"emit", "emit_to", "listen", "unlisten"}},
     {"image", {"from_bytes", "from_path", "new", "rgba", "size"}},
     {"menu",
-     {"append", "create_default", "get", "insert", "is_checked", "is_enabled", "items", "new", "popup", "prepend",
-      "remove", "remove_at", "set_accelerator", "set_as_app_menu", "set_as_help_menu_for_nsapp",
-      "set_as_window_menu", "set_as_windows_menu_for_nsapp", "set_checked", "set_enabled", "set_icon", "set_text",
+     {"append",
+      "create_default",
+      "get",
+      "insert",
+      "is_checked",
+      "is_enabled",
+      "items",
+      "new",
+      "popup",
+      "prepend",
+      "remove",
+      "remove_at",
+      "set_accelerator",
+      "set_as_app_menu",
+      "set_as_help_menu_for_nsapp",
+      "set_as_window_menu",
+      "set_as_windows_menu_for_nsapp",
+      "set_checked",
+      "set_enabled",
+      "set_icon",
+      "set_text",
       "text"}},
     {"opener", {"open_url", "reveal_item_in_dir"}},
     {"path",
@@ -32,11 +52,37 @@ const std::map<std::string, std::vector<std::string>> kGrantedOperations = {
     {"webview",
      {"create_webview_window", "get_all_webviews", "internal_toggle_devtools", "webview_position", "webview_size"}},
     {"window",
-     {"activity_name", "available_monitors", "close", "current_monitor", "cursor_position", "get_all_windows",
-      "inner_position", "inner_size", "internal_toggle_maximize", "is_always_on_top", "is_closable", "is_decorated",
-      "is_enabled", "is_focused", "is_fullscreen", "is_maximizable", "is_maximized", "is_minimizable",
-      "is_minimized", "is_resizable", "is_visible", "monitor_from_point", "outer_position", "outer_size",
-      "primary_monitor", "scale_factor", "scene_identifier", "set_focus", "set_title", "start_dragging", "theme",
+     {"activity_name",
+      "available_monitors",
+      "close",
+      "current_monitor",
+      "cursor_position",
+      "get_all_windows",
+      "inner_position",
+      "inner_size",
+      "internal_toggle_maximize",
+      "is_always_on_top",
+      "is_closable",
+      "is_decorated",
+      "is_enabled",
+      "is_focused",
+      "is_fullscreen",
+      "is_maximizable",
+      "is_maximized",
+      "is_minimizable",
+      "is_minimized",
+      "is_resizable",
+      "is_visible",
+      "monitor_from_point",
+      "outer_position",
+      "outer_size",
+      "primary_monitor",
+      "scale_factor",
+      "scene_identifier",
+      "set_focus",
+      "set_title",
+      "start_dragging",
+      "theme",
       "title"}},
 };
 
@@ -80,7 +126,9 @@ TEST(PackagedPermissionList, HoldsExactlyTheGrantedKeysWithOneLocalGrantEach) {
   ASSERT_EQ(list.scopes().size(), 1u);
   const OperationScope& scope = list.scopes().at(1);
   ASSERT_EQ(scope.allow.size(), 1u);
-  EXPECT_EQ(scope.allow[0], nlohmann::json::parse(R"({"url": "https://fonts.google.com/*"})"));
+  json::Writer w;
+  json::write_json(w, scope.allow[0]);
+  EXPECT_EQ(std::move(w).finish(), R"({"url":"https://fonts.google.com/*"})");
   EXPECT_TRUE(scope.deny.empty());
 }
 
@@ -232,8 +280,9 @@ TEST(OpenUrlScope, ADenyRuleWins) {
   grant.window_patterns = {*WildcardPattern::parse("main")};
   grant.scope_number = 7;
   OperationScope scope;
-  scope.allow = {nlohmann::json{{"url", "https://*"}}, nlohmann::json("not a rule")};
-  scope.deny = {nlohmann::json{{"url", "https://*.evil.example/*"}}};
+  auto rule = [](const char* url) { return json::Value::object({{"url", json::Value::string(url)}}); };
+  scope.allow = {rule("https://*"), json::Value::string("not a rule")};
+  scope.deny = {rule("https://*.evil.example/*")};
   const PermissionList list({{"plugin:opener|open_url", {grant}}}, {}, {{7, scope}}, false);
   const auto grants = list.check("plugin:opener|open_url", "main", "main", CallerOrigin::local());
   ASSERT_TRUE(grants.has_value());
@@ -242,16 +291,41 @@ TEST(OpenUrlScope, ADenyRuleWins) {
 }
 
 TEST(OpenUrlArgsReader, ReadsUrlAndOptionalApplication) {
-  auto args = parse_open_url_args(R"({"url": "https://fonts.google.com/", "with": null})");
+  const std::string key = "plugin:opener|open_url";
+  auto read = [&](std::string_view body) { return parse_open_url_args(CallArgs(key, body)); };
+  auto args = read(R"({"url": "https://fonts.google.com/", "with": null})");
   ASSERT_TRUE(args.has_value());
   EXPECT_EQ(args->url, "https://fonts.google.com/");
   EXPECT_FALSE(args->with.has_value());
-  args = parse_open_url_args(R"({"url": "u", "with": "firefox"})");
+  args = read(R"({"url": "u", "with": "firefox"})");
   ASSERT_TRUE(args.has_value());
   EXPECT_EQ(args->with, std::optional<std::string>("firefox"));
-  for (const char* bad : {"", "[]", "{}", R"({"url": 3})", R"({"url": "u", "with": 1})", "{"}) {
-    SCOPED_TRACE(bad);
-    EXPECT_FALSE(parse_open_url_args(bad).has_value());
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const struct {
+    std::string body;
+    std::string error;
+  } bad[] = {
+      {"",
+       "invalid args `url` for command `plugin:opener|open_url`: command plugin:opener|open_url missing required key "
+       "url"},
+      {"[]",
+       "invalid args `url` for command `plugin:opener|open_url`: command plugin:opener|open_url missing required key "
+       "url"},
+      {R"({"url": 3})",
+       "invalid args `url` for command `plugin:opener|open_url`: invalid type: integer `3`, expected a string"},
+      {R"({"url": "u", "with": 1})",
+       "invalid args `with` for command `plugin:opener|open_url`: invalid type: integer `1`, expected a string"},
+      {R"({"url": "a", "url": "b"})",
+       "invalid args `url` for command `plugin:opener|open_url`: duplicate field `url`"},
+      {"{", "invalid args `url` for command `plugin:opener|open_url`: EOF while parsing an object at line 1 column 1"},
+      {R"({"url": "u", "x": )" + deep + "}",
+       "invalid args `url` for command `plugin:opener|open_url`: recursion limit exceeded at line 1 column 146"},
+  };
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.body.substr(0, 40));
+    auto got = read(c.body);
+    ASSERT_FALSE(got.has_value());
+    EXPECT_EQ(got.error(), c.error);
   }
 }
 

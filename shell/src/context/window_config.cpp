@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "lumvex-core/util/json_read.h"
+
 namespace lumvex::shell {
 namespace {
 
@@ -40,29 +42,41 @@ bool valid_page_url(std::string_view url) {
 }
 
 // Overlays the keys present in `options` onto `config`.
-std::expected<void, std::string> read_options(const nlohmann::json& options, WindowConfig& config, bool& has_label) {
-  auto present = [&](const char* key) -> const nlohmann::json* {
-    auto it = options.find(key);
-    return it == options.end() || it->is_null() ? nullptr : &*it;
-  };
+// The value of `key` in the object `options`, nullptr when absent or null;
+// a key given twice fails.
+std::expected<const json::Value*, std::string> present(const json::Value& options, std::string_view key) {
+  auto reader = json::ObjectReader::of(options, "a map");
+  if (!reader) return std::unexpected(fault(key, reader.error().message));
+  auto found = reader->find(key);
+  if (!found) return std::unexpected(fault(key, found.error().message));
+  return *found != nullptr && (*found)->is_null() ? nullptr : *found;
+}
+
+std::expected<void, std::string> read_options(const json::Value& options, WindowConfig& config, bool& has_label) {
   auto text = [&](const char* key, std::string& out) -> std::expected<void, std::string> {
-    if (const auto* v = present(key)) {
-      if (!v->is_string()) return std::unexpected(fault(key, "expected a string"));
-      out = v->get<std::string>();
+    auto v = present(options, key);
+    if (!v) return std::unexpected(v.error());
+    if (*v != nullptr) {
+      if (!(*v)->is_string()) return std::unexpected(fault(key, "expected a string"));
+      out = (*v)->as_string();
     }
     return {};
   };
   auto flag = [&](const char* key, bool& out) -> std::expected<void, std::string> {
-    if (const auto* v = present(key)) {
-      if (!v->is_boolean()) return std::unexpected(fault(key, "expected a boolean"));
-      out = v->get<bool>();
+    auto v = present(options, key);
+    if (!v) return std::unexpected(v.error());
+    if (*v != nullptr) {
+      if ((*v)->type() != json::Type::Bool) return std::unexpected(fault(key, "expected a boolean"));
+      out = (*v)->as_bool();
     }
     return {};
   };
   auto size = [&](const char* key, auto& out) -> std::expected<void, std::string> {
-    if (const auto* v = present(key)) {
+    auto found = present(options, key);
+    if (!found) return std::unexpected(found.error());
+    if (const json::Value* v = *found) {
       if (!v->is_number()) return std::unexpected(fault(key, "expected a number"));
-      const double value = v->get<double>();
+      const double value = v->as_double();
       if (!std::isfinite(value) || value < 1 || value > 16384) {
         return std::unexpected(fault(key, "expected a size from 1 to 16384"));
       }
@@ -71,16 +85,18 @@ std::expected<void, std::string> read_options(const nlohmann::json& options, Win
     return {};
   };
   auto coordinate = [&](const char* key, std::optional<double>& out) -> std::expected<void, std::string> {
-    if (const auto* v = present(key)) {
+    auto found = present(options, key);
+    if (!found) return std::unexpected(found.error());
+    if (const json::Value* v = *found) {
       if (!v->is_number()) return std::unexpected(fault(key, "expected a number"));
-      const double value = v->get<double>();
+      const double value = v->as_double();
       if (!std::isfinite(value) || std::abs(value) > 1e6) return std::unexpected(fault(key, "out of range"));
       out = value;
     }
     return {};
   };
 
-  if (present("label")) has_label = true;
+  if (auto label = present(options, "label"); label && *label != nullptr) has_label = true;
   std::optional<double> x;
   std::optional<double> y;
   std::optional<int> width;
@@ -118,16 +134,18 @@ std::expected<void, std::string> read_options(const nlohmann::json& options, Win
 
 }  // namespace
 
-std::expected<WindowConfig, std::string> window_config_from_webview_options(const nlohmann::json& options) {
+std::expected<WindowConfig, std::string> window_config_from_webview_options(const json::Value& options) {
   if (!options.is_object()) return std::unexpected(std::string("invalid window options: expected an object"));
   WindowConfig config;
   config.label.clear();
   config.create_at_start = false;
   bool has_label = false;
   if (auto done = read_options(options, config, has_label); !done) return std::unexpected(done.error());
-  if (auto nested = options.find("options"); nested != options.end() && !nested->is_null()) {
-    if (!nested->is_object()) return std::unexpected(fault("options", "expected an object"));
-    if (auto done = read_options(*nested, config, has_label); !done) return std::unexpected(done.error());
+  auto nested = present(options, "options");
+  if (!nested) return std::unexpected(nested.error());
+  if (*nested != nullptr) {
+    if (!(*nested)->is_object()) return std::unexpected(fault("options", "expected an object"));
+    if (auto done = read_options(**nested, config, has_label); !done) return std::unexpected(done.error());
   }
   if (!has_label || !valid_label(config.label)) {
     return std::unexpected(fault("label", "expected 1 to 64 characters of A-Z, a-z, 0-9, -, _, / and :"));
@@ -137,9 +155,9 @@ std::expected<WindowConfig, std::string> window_config_from_webview_options(cons
 }
 
 std::expected<WindowConfig, std::string> window_config_from_webview_options(std::string_view options_json) {
-  const auto options = nlohmann::json::parse(options_json, nullptr, /*allow_exceptions=*/false);
-  if (options.is_discarded()) return std::unexpected(std::string("invalid window options: not JSON"));
-  return window_config_from_webview_options(options);
+  const auto options = json::parse(options_json);
+  if (!options) return std::unexpected("invalid window options: " + options.error().text());
+  return window_config_from_webview_options(*options);
 }
 
 }  // namespace lumvex::shell

@@ -3,9 +3,11 @@
 // A window as the shell is to create it: the packaged window `main`, or a
 // window the page asks for with plugin:webview|create_webview_window.
 // Sizes and positions are logical points. Some settings are carried as data
-// although GTK has no counterpart (the macOS window material, the overlaid
-// title bar, the moved window buttons); the GTK shell ignores those and
-// keeps normal decorations on an opaque window.
+// although GTK 3 has no counterpart (a material behind a transparent window,
+// window buttons moved to a given point, a hidden title); the GTK shell
+// ignores those. An overlaid title bar it draws itself where the desktop
+// lets a program decorate its own window, and otherwise keeps the window
+// manager's decorations.
 
 #include <expected>
 #include <optional>
@@ -13,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "lumvex-core/util/json_value.h"
 
 namespace lumvex::shell {
 
@@ -24,7 +26,8 @@ struct LogicalPoint {
   double y = 0;
 };
 
-// The window's background material (macOS only).
+// A material the desktop draws behind a transparent window, where it has
+// such materials (GTK 3 has none).
 struct WindowEffects {
   std::vector<std::string> effects;  // "sidebar"
   std::string state;                 // "followsWindowActiveState"
@@ -62,10 +65,14 @@ struct WindowConfig {
   bool visible_on_all_workspaces = false;
   bool drag_drop_enabled = true;  // false: file drags reach the page as ordinary web drag events
 
-  // macOS-only look, carried as data.
+  // The title bar: Overlay puts it over the page, which then reaches the
+  // window's top edge and keeps room for the window buttons.
   TitleBarStyle title_bar_style = TitleBarStyle::Visible;
   bool hidden_title = false;
   std::optional<WindowEffects> window_effects;
+  // Where the window buttons are moved to (the close button's left edge, the
+  // height of their strip); desktops that place the buttons themselves, as
+  // GTK does after the desktop's layout, ignore it.
   std::optional<LogicalPoint> traffic_light_position;
 };
 
@@ -88,7 +95,7 @@ struct WindowConfig {
 // when a size is not a finite number from 1 to 16384 (rounded to whole
 // points); or when a switch is not a boolean. JSON null counts as absent.
 [[nodiscard]] std::expected<WindowConfig, std::string> window_config_from_webview_options(
-    const nlohmann::json& options);
+    const json::Value& options);
 [[nodiscard]] std::expected<WindowConfig, std::string> window_config_from_webview_options(
     std::string_view options_json);
 

@@ -95,6 +95,9 @@ TEST(WebviewWindowOptions, RefusedOptionsNameTheirKey) {
       {R"({"label": "w", "center": 1})", "center"},
       {R"({"label": "w", "x": 5})", "y"},
       {R"({"label": "w", "options": []})", "options"},
+      // A key given twice is refused rather than the last one taken.
+      {R"({"label": "w", "label": "main"})", "label"},
+      {R"({"label": "w", "options": {"url": "index.html", "url": "https://evil.example/"}})", "url"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
@@ -109,7 +112,7 @@ TEST(WebviewWindowOptions, RefusedOptionsNameTheirKey) {
 TEST(WebviewWindowOptions, PagePathsThatStayInsideThePackage) {
   for (const char* url : {"index.html", "/index.html", "index.html?window=settings", "a/b.html#x", "a/b:c?x=1:2"}) {
     SCOPED_TRACE(url);
-    nlohmann::json options{{"label", "w"}, {"url", url}};
+    const auto options = json::Value::object({{"label", json::Value::string("w")}, {"url", json::Value::string(url)}});
     EXPECT_TRUE(window_config_from_webview_options(options).has_value());
   }
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/commands/args.h"
+#include "app/commands/path_checks.h"
 #include "app/commands/watched_folders.h"
 #include "vaq-app/commands/with_library.h"
 #include "vaq-engine/analytics/csv_report.h"
@@ -14,6 +15,7 @@
 namespace lumvex::vaq_commands {
 
 namespace args = commands::args;
+namespace fs = std::filesystem;
 using commands::AppState;
 using commands::err;
 using commands::failure;
@@ -34,7 +36,7 @@ std::vector<models::Font> faces_of(const library::Library& lib, const std::vecto
 
 void watched_folder_command(shell::AppHandle& app, shell::CommandRequest request, std::string_view name,
                             void (*operation)(shell::AppHandle&, std::filesystem::path, commands::SnapshotThen)) {
-  auto read = args::read(name, request.args, std::tuple{args::required<std::string>("path", json::read_string)});
+  auto read = args::read(name, request.args, std::tuple{args::required<std::string>("path", commands::read_path_text)});
   if (!read) return commands::answer_failure(request.reply, std::move(read.error()));
   operation(app, std::filesystem::path(std::get<0>(std::move(*read))),
             [reply = std::move(request.reply)](Outcome<models::LibrarySnapshot> snapshot) {
@@ -116,10 +118,20 @@ void vaq_web_export(shell::AppHandle& app, shell::CommandRequest request) {
 void vaq_export_report(shell::AppHandle& app, shell::CommandRequest request) {
   auto read = args::read("vaq_export_report", request.args,
                          std::tuple{args::required<std::vector<Uuid>>("fontIds", args::read_uuid_list),
-                                    args::required<std::string>("path", json::read_string)});
+                                    args::required<std::string>("path", commands::read_path_text)});
   if (!read) return commands::answer_failure(request.reply, std::move(read.error()));
   const auto& [ids, path] = *read;
   const std::shared_ptr<AppState> state = commands::state_of(app);
+  auto data_dirs = commands::with_library(*state, [](library::Library& lib) -> Outcome<std::vector<fs::path>> {
+    std::vector<fs::path> dirs{lib.data_dir()};
+    for (const fs::path& google : lib.sibling_google_dirs()) dirs.push_back(google.parent_path());
+    return dirs;
+  });
+  if (!data_dirs) return commands::answer_failure(request.reply, std::move(data_dirs.error()));
+  // Only where the user chose to save, and never over the program's own files.
+  if (auto allowed = commands::check_write_path(app, *data_dirs, path); !allowed) {
+    return commands::answer_failure(request.reply, std::move(allowed.error()));
+  }
   const Outcome<std::uint64_t> written = export_report(*state, ids, std::filesystem::path(path));
   if (!written) return commands::answer_failure(request.reply, written.error());
   request.reply.send(shell::Answer::json(std::to_string(*written)));

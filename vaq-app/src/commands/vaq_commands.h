@@ -26,6 +26,8 @@ inline constexpr std::string_view kNothingToExport = "Choose a font family to ex
                                                               subset::CharsetPreset preset,
                                                               subset::WebFontFormat format);
 // Writes the report of the faces to `path`; answers the number of rows.
+// The command checks the path first (commands::check_write_path): only a
+// path the user chose in the save dialog, never the program's own files.
 [[nodiscard]] commands::Outcome<std::uint64_t> export_report(commands::AppState& state,
                                                              const std::vector<Uuid>& ids,
                                                              const std::filesystem::path& path);

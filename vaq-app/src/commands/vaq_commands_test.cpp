@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "app/commands/args.h"
 #include "app/commands/testing/command_rig.h"
 #include "app/commands/testing/steered_reader.h"
 #include "lumvex-core/activation/testing/fake_activator.h"
@@ -137,6 +138,160 @@ TEST(WatchedFolders, AddRescansRemoveDropsAndUnregistersItsFiles) {
   EXPECT_TRUE(watched_of(parse_answer(rig.call("load_library"))).empty());
 }
 
+TEST(WatchedFolders, AFolderIsKeptByItsResolvedPathAndTheSystemsAndTheProgramsOwnFoldersAreRefused) {
+  SteeredReader reader;
+  RigOptions options = extended();
+  options.scan = reader.options();
+  CommandRig rig(std::move(options));
+  const fs::path folder = rig.lib().home / "Fonts";
+  lt::make_dir(folder / "inner");
+  lumvex::testkit::write_file(folder / "Watched.ttf", "x");
+  const fs::path link = rig.lib().home / "fonts-link";
+  fs::create_directory_symlink(folder, link);
+  const fs::path data = rig.lib().data_dir;
+  lt::make_dir(data / "inner");
+  const fs::path data_link = rig.lib().home / "data-link";
+  fs::create_directory_symlink(data, data_link);
+  const auto command = [&](std::string_view name, const std::string& path) {
+    std::string body = "{\"path\":";
+    json::append_quoted(body, path);
+    return rig.call(std::string(name), body + "}");
+  };
+
+  struct Case {
+    std::string name;
+    std::string path;
+    std::string refusal;  // empty: accepted, and watched as `folder`
+  };
+  const auto own = [](const std::string& p) {
+    std::string out;
+    json::append_quoted(out, p);
+    return out + " is or holds the program's own data folder and cannot be watched";
+  };
+  const auto system = [](const std::string& p) {
+    return "\"" + p + "\" is a folder of the system (/proc, /sys or /dev), not a font folder";
+  };
+  const std::string nul_path = folder.string() + std::string("\0/inner", 7);
+  const std::vector<Case> cases = {
+      {"the folder", folder.string(), ""},
+      {"a dotted path to it", (folder / "inner" / ".." / ".").string(), ""},
+      {"a link to it", link.string(), ""},
+      {"a NUL", nul_path,
+       commands::args::failure_text(
+           "vaq_add_watched_folder", "path",
+           "a path or name cannot contain a NUL character: \"" + folder.string() + "\\0/inner\"")},
+      {"relative", "Fonts", "Fonts is not a folder"},
+      {"the data folder", data.string(), own(data.string())},
+      {"inside the data folder", (data / "inner").string(), own((data / "inner").string())},
+      {"the data folder through a link", data_link.string(), own(data_link.string())},
+      {"the store", (data / "library.sqlite").string(), (data / "library.sqlite").string() + " is not a folder"},
+      {"a folder that holds the data folder", rig.lib().home.string(), own(rig.lib().home.string())},
+      {"the root folder", "/", own("/")},
+      {"/proc", "/proc", system("/proc")},
+      {"below /proc", "/proc/self", system("/proc/self")},
+      {"/sys", "/sys/kernel", system("/sys/kernel")},
+      {"/dev", "/dev", system("/dev")},
+  };
+  for (const Case& c : cases) {
+    const shell::Answer a = command("vaq_add_watched_folder", c.path);
+    if (c.refusal.empty()) {
+      ASSERT_EQ(a.kind, shell::Answer::Kind::Json) << c.name << ": " << a.text;
+      EXPECT_EQ(watched_of(parse_answer(a)), std::vector<std::string>{folder.string()}) << c.name;
+    } else {
+      EXPECT_EQ(a.kind, shell::Answer::Kind::Failure) << c.name;
+      EXPECT_EQ(a.text, c.refusal) << c.name;
+    }
+  }
+  EXPECT_EQ(families_of(parse_answer(rig.call("load_library"))), std::vector<std::string>{"Watched"});
+  auto rows = rig.lib().store().watched_folder_bookmarks();
+  ASSERT_TRUE(rows.has_value());
+  ASSERT_EQ(rows->size(), 1u);
+  EXPECT_EQ((*rows)[0].path, folder);
+
+  // Paths that name no watched folder remove nothing.
+  for (const std::string& path : {std::string("Fonts"), data.string(), (data / "library.sqlite").string(),
+                                  rig.lib().home.string(), (folder / "inner").string()}) {
+    const shell::Answer kept = command("vaq_remove_watched_folder", path);
+    ASSERT_EQ(kept.kind, shell::Answer::Kind::Json) << path << ": " << kept.text;
+    EXPECT_EQ(watched_of(parse_answer(kept)), std::vector<std::string>{folder.string()}) << path;
+  }
+
+  // Removed through another spelling of it: the link names the folder it
+  // leads to.
+  const shell::Answer removed = command("vaq_remove_watched_folder", link.string());
+  ASSERT_EQ(removed.kind, shell::Answer::Kind::Json) << removed.text;
+  EXPECT_TRUE(watched_of(parse_answer(removed)).empty());
+  EXPECT_TRUE(families_of(parse_answer(removed)).empty());
+  EXPECT_EQ(command("vaq_remove_watched_folder", nul_path).text,
+            commands::args::failure_text("vaq_remove_watched_folder", "path",
+                                         "a path or name cannot contain a NUL character: \"" + folder.string() +
+                                             "\\0/inner\""));
+}
+
+TEST(WatchedFolders, AFolderMovedWhileTheProgramRunsIsFollowedAtTheNextRescan) {
+  SteeredReader reader;
+  RigOptions options = extended();
+  options.scan = reader.options();
+  CommandRig rig(std::move(options));
+  const fs::path folder = rig.lib().home / "Projects" / "Fonts";
+  lt::make_dir(folder);
+  lumvex::testkit::write_file(folder / "Moving.ttf", "x");
+  const fs::path other = rig.lib().home / "Kept";
+  lt::make_dir(other);
+  lumvex::testkit::write_file(other / "Kept.ttf", "x");
+  for (const fs::path& f : {folder, other}) {
+    ASSERT_EQ(rig.call("vaq_add_watched_folder", "{\"path\":" + quoted(f) + "}").kind, shell::Answer::Kind::Json);
+  }
+  const auto font_paths = [](const json::Value& snapshot) {
+    std::vector<std::string> out;
+    for (const json::Value& f : field(snapshot, "fonts").items()) out.push_back(field(f, "path").as_string());
+    std::ranges::sort(out);
+    return out;
+  };
+
+  // Switched on by the user, then moved to another parent folder on the
+  // same file system.
+  ASSERT_EQ(
+      rig.call("set_fonts_active", "{\"fontIds\":[\"" + id_of(folder / "Moving.ttf") + "\"],\"active\":true}").kind,
+      shell::Answer::Kind::Json);
+  const fs::path moved = rig.lib().home / "Archive" / "Old Fonts";
+  lt::make_dir(moved.parent_path());
+  fs::rename(folder, moved);
+  const json::Value after = parse_answer(rig.call("rescan_library"));
+  EXPECT_EQ(watched_of(after), (std::vector<std::string>{moved.string(), other.string()}));
+  EXPECT_EQ(font_paths(after), (std::vector<std::string>{(moved / "Moving.ttf").string(), (other / "Kept.ttf").string()}));
+  auto rows = rig.lib().store().watched_folder_bookmarks();
+  ASSERT_TRUE(rows.has_value());
+  ASSERT_EQ(rows->size(), 2u);
+  EXPECT_EQ((*rows)[0].path, moved) << "the row keeps its place, oldest first";
+  EXPECT_EQ((*rows)[0].bookmark, lt::FakeBookmarks::bytes_for(moved));
+  // The user's choice moved with the file.
+  EXPECT_TRUE(rig.activator().is_available(moved / "Moving.ttf"));
+  EXPECT_FALSE(rig.activator().is_available(folder / "Moving.ttf"));
+  for (const json::Value& f : field(after, "fonts").items()) {
+    EXPECT_EQ(field(f, "is_active").as_bool(), field(f, "family").as_string() == "Moving")
+        << field(f, "path").as_string();
+  }
+  EXPECT_FALSE(rig.activator().is_available(other / "Kept.ttf")) << "a file that was off stays off";
+
+  // Moved again, then into the data folder: followed the first time; the
+  // second place cannot be watched, so the folder stays recorded where it
+  // was last and shows nothing.
+  const fs::path again = rig.lib().home / "Fonts Again";
+  fs::rename(moved, again);
+  EXPECT_EQ(watched_of(parse_answer(rig.call("rescan_library"))), (std::vector<std::string>{again.string(), other.string()}));
+  fs::rename(again, rig.lib().data_dir / "Hidden");
+  const json::Value refused = parse_answer(rig.call("rescan_library"));
+  EXPECT_EQ(watched_of(refused), (std::vector<std::string>{again.string(), other.string()}));
+  EXPECT_EQ(font_paths(refused), std::vector<std::string>{(other / "Kept.ttf").string()});
+
+  // Deleted: nothing to follow, the record stays.
+  fs::rename(rig.lib().data_dir / "Hidden", again);
+  ASSERT_EQ(font_paths(parse_answer(rig.call("rescan_library"))).size(), 2u);
+  fs::remove_all(again);
+  EXPECT_EQ(watched_of(parse_answer(rig.call("rescan_library"))), (std::vector<std::string>{again.string(), other.string()}));
+}
+
 // --- Web-font snippets -------------------------------------------------------
 
 TEST(WebExport, FacesInTheGivenOrderMissingOnesSkipped) {
@@ -214,6 +369,7 @@ TEST(ExportReport, WritesTheRowsOfTheChosenFacesAndAnswersTheirCount) {
                                     id_of(fonts / "b.otf"), id_of(fonts / "q.ttf")}) +
                            ",\"path\":" + quoted(out) + "}";
   lumvex::testkit::write_file(out, "an older, longer report that is replaced whole\n");
+  rig.app().grant_chosen_path(out.string());
 
   const shell::Answer a = rig.call("vaq_export_report", args);
   ASSERT_EQ(a.kind, shell::Answer::Kind::Json) << a.text;
@@ -266,6 +422,7 @@ TEST(ExportReport, RefusedPathsAndFailedWritesLeaveEverythingAsItWas) {
   };
   const std::vector<std::string> before = names_below(dir);
   for (const Case& c : cases) {
+    rig.app().grant_chosen_path(c.path);
     std::string path_json;
     json::append_quoted(path_json, c.path);
     const shell::Answer a = rig.call("vaq_export_report", "{\"fontIds\":[],\"path\":" + path_json + "}");
@@ -279,6 +436,7 @@ TEST(ExportReport, RefusedPathsAndFailedWritesLeaveEverythingAsItWas) {
   const fs::path out = dir / "kept.csv";
   const std::string old_report = "Family,Style,Weight,Variable,License\n\"Old\",\"Regular\",400,false,\"x\"\n";
   lumvex::testkit::write_file(out, old_report);
+  rig.app().grant_chosen_path(out.string());
   struct rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
   const auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
@@ -293,6 +451,76 @@ TEST(ExportReport, RefusedPathsAndFailedWritesLeaveEverythingAsItWas) {
   EXPECT_EQ(lumvex::testkit::read_file(out), old_report);
   EXPECT_EQ(names_below(dir), (std::vector<std::string>{(dir / "kept.csv").string(), fifo.string()}))
       << "no temporary file left behind";
+}
+
+TEST(ExportReport, WritesOnlyAPathChosenInTheSaveDialogAndNeverTheProgramsOwnFiles) {
+  CommandRig rig(extended_with(report_faces));
+  const fs::path dir = rig.lib().tmp / "reports";
+  const fs::path data = rig.lib().data_dir;
+  const fs::path store = data / "library.sqlite";
+  lt::make_dir(dir);
+  const fs::path elsewhere = dir / "elsewhere.txt";
+  lumvex::testkit::write_file(elsewhere, "the user's own file\n");
+  const fs::path link = dir / "link.csv";
+  fs::create_symlink(elsewhere, link);
+  const fs::path into_data = dir / "into-data";
+  fs::create_directory_symlink(data, into_data);
+  const fs::path store_link = dir / "store-link.csv";
+  fs::create_hard_link(store, store_link);
+  const std::string store_bytes = lumvex::testkit::read_file(store);
+
+  const auto quote = [](std::string_view path) {
+    std::string out;
+    json::append_quoted(out, path);
+    return out;
+  };
+  const std::string refused_data = "The program's own data folder cannot be written to: ";
+  struct Case {
+    std::string name;
+    std::string path;
+    bool granted;
+    std::string answer;  // the row count, or the refusal
+  };
+  const std::string nul_path = (dir / "report").string() + std::string("\0.csv", 5);
+  const fs::path dotted_store = dir / ".." / fs::relative(store, rig.lib().tmp.path());
+  const fs::path other_build = rig.lib().home / ".var/app/com.kirnalab.lumvex/data/com.kirnalab.lumvex";
+  lt::make_dir(other_build);
+  const std::vector<Case> cases = {
+      {"granted", (dir / "chosen.csv").string(), true, "4"},
+      {"not granted", (dir / "other.csv").string(), false,
+       "Choose where to save the file in the save dialog: " + quote((dir / "other.csv").string())},
+      {"granted once is granted for the run", (dir / "chosen.csv").string(), false, "4"},
+      {"the data folder", data.string(), true, refused_data + quote(data.string())},
+      {"inside the data folder", (data / "report.csv").string(), true,
+       refused_data + quote((data / "report.csv").string())},
+      {"inside it through a link", (into_data / "r.csv").string(), true,
+       refused_data + quote((into_data / "r.csv").string())},
+      {"the store", store.string(), true, refused_data + quote(store.string())},
+      {"the store through a dotted path", dotted_store.string(), true, refused_data + quote(dotted_store.string())},
+      {"a hard link to the store", store_link.string(), true, refused_data + quote(store_link.string())},
+      {"the other build's data folder", (other_build / "report.csv").string(), true,
+       refused_data + quote((other_build / "report.csv").string())},
+      {"a NUL", nul_path, true,
+       commands::args::failure_text(
+           "vaq_export_report", "path",
+           "a path or name cannot contain a NUL character: \"" + (dir / "report").string() + "\\0.csv\"")},
+      {"relative", "chosen.csv", true, "The chosen path is not absolute: \"chosen.csv\""},
+      {"a symbolic link", link.string(), true, "The chosen path is not a regular file: " + quote(link.string())},
+  };
+  for (const Case& c : cases) {
+    if (c.granted) rig.app().grant_chosen_path(c.path);
+    const shell::Answer a = rig.call("vaq_export_report", "{\"fontIds\":[],\"path\":" + quote(c.path) + "}");
+    EXPECT_EQ(a.text, c.answer) << c.name;
+    EXPECT_EQ(a.kind, c.answer == "4" ? shell::Answer::Kind::Json : shell::Answer::Kind::Failure) << c.name;
+  }
+  EXPECT_EQ(names_below(dir),
+            (std::vector<std::string>{(dir / "chosen.csv").string(), elsewhere.string(), into_data.string(),
+                                      link.string(), store_link.string()}))
+      << "only the chosen file was written; \"report\" was not";
+  EXPECT_EQ(lumvex::testkit::read_file(elsewhere), "the user's own file\n");
+  EXPECT_EQ(lumvex::testkit::read_file(store), store_bytes);
+  EXPECT_FALSE(fs::exists(data / "report.csv"));
+  EXPECT_EQ(parse_answer(rig.call("load_library")).is_object(), true) << "the store still opens";
 }
 
 // --- Deactivation rules -------------------------------------------------------

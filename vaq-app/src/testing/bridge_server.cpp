@@ -18,6 +18,11 @@
 // null, plugin:event|emit and |emit_to send {event, payload, target} to
 // every GET /events stream (Server-Sent Events), as AppHandle::emit and
 // emit_to do; every other plugin: key answers null.
+//
+// The page's tests answer the save dialog themselves; what the desktop
+// shell's dialog grants, they grant with POST /testing/grant-save-path and
+// the chosen path as the body (this server only: the program has no such
+// route).
 #define CPPHTTPLIB_OPENSSL_SUPPORT
 #define CPPHTTPLIB_ZLIB_SUPPORT
 #define CPPHTTPLIB_BROTLI_SUPPORT
@@ -34,7 +39,6 @@
 #include <list>
 #include <memory>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <thread>
@@ -42,7 +46,9 @@
 #include "app/commands/app_state.h"
 #include "app/commands/google_service.h"
 #include "lumvex-core/library/library.h"
+#include "lumvex-core/util/json.h"
 #include "shell/bridge_protocol.h"
+#include "shell/call_args.h"
 #include "shell/shell.h"
 #include "shell/testing/test_app.h"
 #include "vaq-app/lib/vaq_handler.h"
@@ -52,6 +58,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 namespace shell = lumvex::shell;
+namespace json = lumvex::json;
 
 // Every open /events stream gets every event from the moment it opened.
 class EventHub {
@@ -106,28 +113,38 @@ class EventHub {
 // travels as null.
 std::string event_message(const std::string& event, std::string_view payload_json,
                           const std::optional<std::string>& target) {
-  nlohmann::json m;
-  m["event"] = event;
-  m["payload"] = nlohmann::json::parse(payload_json, nullptr, false);
-  if (m["payload"].is_discarded()) m["payload"] = nullptr;
-  m["target"] = target ? nlohmann::json(*target) : nlohmann::json(nullptr);
-  return m.dump();
+  json::Writer w;
+  w.begin_object().key("event").string(event).key("payload");
+  if (auto payload = json::parse(payload_json)) {
+    json::write_json(w, *payload);
+  } else {
+    w.null();
+  }
+  w.key("target").optional_string(target).end_object();
+  return std::move(w).finish().value_or("null");
 }
 
 // A page event sent through the plugin:event stand-ins: its body's event,
-// payload and (emit_to) target.
+// payload and (emit_to) target, read by the bridge's argument reader.
 std::optional<std::string> page_event(const std::string& body, bool with_target) {
-  const nlohmann::json args = nlohmann::json::parse(body, nullptr, false);
-  if (args.is_discarded() || !args.is_object() || !args.contains("event") || !args["event"].is_string()) {
-    return std::nullopt;
-  }
+  const shell::CallArgs args("plugin:event|emit", std::string_view(body));
+  auto event = args.require("event");
+  if (!event || !(*event)->is_string()) return std::nullopt;
   std::optional<std::string> target;
   if (with_target) {
-    if (!args.contains("target") || !args["target"].is_string()) return std::nullopt;
-    target = args["target"].get<std::string>();
+    auto t = args.require("target");
+    if (!t || !(*t)->is_string()) return std::nullopt;
+    target = (*t)->as_string();
   }
-  const std::string payload = args.contains("payload") ? args["payload"].dump() : "null";
-  return event_message(args["event"].get<std::string>(), payload, target);
+  auto payload = args.present("payload");
+  if (!payload) return std::nullopt;
+  std::string payload_json = "null";
+  if (*payload != nullptr) {
+    json::Writer w;
+    json::write_json(w, **payload);
+    payload_json = std::move(w).finish().value_or("null");
+  }
+  return event_message((*event)->as_string(), payload_json, target);
 }
 
 struct Settings {
@@ -161,8 +178,9 @@ std::optional<Settings> parse_settings(int argc, char** argv) {
 shell::Answer run_command(shell::AppHandle& app, std::string name, shell::Payload body, std::string window) {
   auto promise = std::make_shared<std::promise<shell::Answer>>();
   std::future<shell::Answer> answer = promise->get_future();
-  shell::CommandRequest request{std::move(name), std::move(body), std::move(window),
-                                shell::Reply([promise](shell::Answer a) { promise->set_value(std::move(a)); }, nullptr)};
+  shell::CommandRequest request{
+      std::move(name), std::move(body), std::move(window),
+      shell::Reply([promise](shell::Answer a) { promise->set_value(std::move(a)); }, nullptr)};
   shell::testkit::deliver(app, lumvex_vaq_app_lib::invoke_handler, std::move(request));
   return answer.get();
 }
@@ -192,11 +210,12 @@ int main(int argc, char** argv) {
   EventHub hub;
   shell::testkit::TestAppHandle app;
   app.set_windows({"main", "settings"});
-  app.on_emit([&hub](const shell::testkit::EmittedEvent& e) { hub.publish(event_message(e.event, e.payload, e.target)); });
+  app.on_emit(
+      [&hub](const shell::testkit::EmittedEvent& e) { hub.publish(event_message(e.event, e.payload, e.target)); });
   // The Google Fonts service as the program itself finds it: the real one,
   // or the tests' local HTTPS service named by the environment.
   app.manage(std::make_shared<lumvex::commands::AppState>(std::move(*library),
-                                                         lumvex::commands::google_fonts_service_from_env()));
+                                                          lumvex::commands::google_fonts_service_from_env()));
 
   httplib::Server server;
   // Six previews in flight, two windows' event streams and the page's other
@@ -248,9 +267,7 @@ int main(int argc, char** argv) {
     }
     shell::Answer answer = run_command(app, key, std::move(body), window);
     switch (answer.kind) {
-      case shell::Answer::Kind::Json:
-        res.set_content(answer.text, std::string(shell::kJsonType));
-        break;
+      case shell::Answer::Kind::Json: res.set_content(answer.text, std::string(shell::kJsonType)); break;
       case shell::Answer::Kind::Bytes:
         res.set_content(std::string(answer.bytes.begin(), answer.bytes.end()), std::string(shell::kBytesType));
         break;
@@ -259,6 +276,15 @@ int main(int argc, char** argv) {
         res.set_content(answer.text, std::string(shell::kFailureType));
         break;
     }
+  });
+
+  server.Post("/testing/grant-save-path", [&](const httplib::Request& req, httplib::Response& res) {
+    if (foreign_origin(req)) {
+      res.status = 403;
+      return;
+    }
+    app.grant_chosen_path(req.body);
+    res.set_content("null", std::string(shell::kJsonType));
   });
 
   server.Get("/events", [&](const httplib::Request& req, httplib::Response& res) {

@@ -4,8 +4,8 @@
 #define CPPHTTPLIB_OPENSSL_SUPPORT
 #define CPPHTTPLIB_ZLIB_SUPPORT
 #define CPPHTTPLIB_BROTLI_SUPPORT
-#include <httplib.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -14,18 +14,32 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "lumvex-core/util/json.h"
 #include "lumvex-core/util/testing/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using lumvex::testkit::TempDir;
-using nlohmann::json;
+namespace json = lumvex::json;
+
+// The member `key` of an object (the first one), or a null value.
+const json::Value& at(const json::Value& v, std::string_view key) {
+  static const json::Value none;
+  for (const json::Member& m : v.members()) {
+    if (m.first == key) return m.second;
+  }
+  return none;
+}
+const json::Value& at(const json::Value& v, std::size_t i) {
+  static const json::Value none;
+  return i < v.items().size() ? v.items()[i] : none;
+}
+json::Value parsed(const std::string& text) { return json::parse(text).value_or(json::Value::null_value()); }
 
 std::string g_server;  // the executable, from the command line
 
@@ -44,9 +58,10 @@ struct PrivateFontconfig {
     fs::create_directories(fonts_dir());
     lumvex::testkit::write_file(config_file(),
                                 "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
-                                "<fontconfig>\n  <dir>" + fonts_dir().string() + "</dir>\n  <cachedir>" +
-                                    (root() / "cache").string() + "</cachedir>\n  <include ignore_missing=\"yes\">" +
-                                    conf_d().string() + "</include>\n</fontconfig>\n");
+                                "<fontconfig>\n  <dir>" +
+                                    fonts_dir().string() + "</dir>\n  <cachedir>" + (root() / "cache").string() +
+                                    "</cachedir>\n  <include ignore_missing=\"yes\">" + conf_d().string() +
+                                    "</include>\n</fontconfig>\n");
   }
   // Every conf file the program wrote, one after the other.
   std::string conf_text() const {
@@ -135,8 +150,8 @@ class BridgeServer : public ::testing::Test {
   static std::string first_face_id() {
     auto res = call("rescan_library");
     if (!res || res->status != 200) return {};
-    const json snapshot = json::parse(res->body);
-    return snapshot["fonts"].empty() ? std::string() : snapshot["fonts"][0]["id"].get<std::string>();
+    const json::Value snapshot = parsed(res->body);
+    return at(at(at(snapshot, "fonts"), 0), "id").as_string();
   }
 
   static inline PrivateFontconfig* sandbox_ = nullptr;
@@ -167,22 +182,23 @@ TEST_F(BridgeServer, CommandsAnswerJsonFailureTextsAndFaceBytes) {
   ASSERT_TRUE(loaded);
   EXPECT_EQ(loaded->status, 200);
   EXPECT_EQ(loaded->get_header_value("Content-Type"), "application/json");
-  EXPECT_TRUE(json::parse(loaded->body).contains("summary"));
+  EXPECT_TRUE(at(parsed(loaded->body), "summary").is_object());
 
   // The rescan walks the private fontconfig folder with the real reader.
   const std::string id = first_face_id();
   ASSERT_FALSE(id.empty());
-  const json snapshot = json::parse(call("load_library")->body);
-  ASSERT_EQ(snapshot["fonts"].size(), 1u);
-  EXPECT_EQ(snapshot["fonts"][0]["family"], "DejaVu Sans");
-  EXPECT_EQ(snapshot["fonts"][0]["path"], font_.string());
+  const json::Value snapshot = parsed(call("load_library")->body);
+  ASSERT_EQ(at(snapshot, "fonts").items().size(), 1u);
+  EXPECT_EQ(at(at(at(snapshot, "fonts"), 0), "family").as_string(), "DejaVu Sans");
+  EXPECT_EQ(at(at(at(snapshot, "fonts"), 0), "path").as_string(), font_.string());
 
   auto refused = call("set_fonts_active", R"({"fontIds":[]})");
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->status, 400);
   EXPECT_EQ(refused->get_header_value("Content-Type"), "text/plain; charset=utf-8");
-  EXPECT_EQ(refused->body,
-            "invalid args `active` for command `set_fonts_active`: command set_fonts_active missing required key active");
+  EXPECT_EQ(
+      refused->body,
+      "invalid args `active` for command `set_fonts_active`: command set_fonts_active missing required key active");
   auto unknown = call("vaq_load_library");
   ASSERT_TRUE(unknown);
   EXPECT_EQ(unknown->status, 400);
@@ -205,18 +221,20 @@ TEST_F(BridgeServer, CommandsAnswerJsonFailureTextsAndFaceBytes) {
   auto off = call("set_fonts_active", R"({"fontIds":[")" + id + R"("],"active":false})");
   ASSERT_TRUE(off);
   ASSERT_EQ(off->status, 200) << off->body;
-  const json report = json::parse(off->body);
-  ASSERT_EQ(report["fonts"].size(), 1u);
-  EXPECT_FALSE(report["fonts"][0]["is_active"].get<bool>());
+  const json::Value report = parsed(off->body);
+  ASSERT_EQ(at(report, "fonts").items().size(), 1u);
+  const json::Value& off_active = at(at(at(report, "fonts"), 0), "is_active");
+  ASSERT_EQ(off_active.type(), json::Type::Bool);
+  EXPECT_FALSE(off_active.as_bool());
   EXPECT_NE(sandbox_->conf_text().find("Sans.ttf"), std::string::npos);
   auto on = call("set_fonts_active", R"({"fontIds":[")" + id + R"("],"active":true})");
   ASSERT_TRUE(on);
-  EXPECT_TRUE(json::parse(on->body)["fonts"][0]["is_active"].get<bool>());
+  EXPECT_TRUE(at(at(at(parsed(on->body), "fonts"), 0), "is_active").as_bool());
 }
 
 TEST_F(BridgeServer, PageEventsReachEveryEventStream) {
   std::atomic<bool> opened{false};
-  std::vector<json> received;
+  std::vector<std::string> received;
   std::thread listener([&] {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     std::string buffer;
@@ -226,7 +244,7 @@ TEST_F(BridgeServer, PageEventsReachEveryEventStream) {
       for (std::size_t end; (end = buffer.find("\n\n")) != std::string::npos;) {
         const std::string chunk = buffer.substr(0, end);
         buffer.erase(0, end + 2);
-        if (chunk.starts_with("data: ")) received.push_back(json::parse(chunk.substr(6)));
+        if (chunk.starts_with("data: ")) received.push_back(chunk.substr(6));
       }
       return received.size() < 2 && std::chrono::steady_clock::now() < give_up;
     });
@@ -247,12 +265,37 @@ TEST_F(BridgeServer, PageEventsReachEveryEventStream) {
   listener.join();
 
   ASSERT_EQ(received.size(), 2u);
-  EXPECT_EQ(received[0], json::parse(R"({"event":"lumvex://pref","payload":{"key":"theme","v":[1,2]},"target":null})"));
-  EXPECT_EQ(received[1], json::parse(R"({"event":"lumvex://library-changed","payload":null,"target":"settings"})"));
+  EXPECT_EQ(received[0], R"({"event":"lumvex://pref","payload":{"key":"theme","v":[1,2]},"target":null})");
+  EXPECT_EQ(received[1], R"({"event":"lumvex://library-changed","payload":null,"target":"settings"})");
 
   auto other = call("plugin%3Awindow%7Cset_title", R"({"title":"x"})");
   ASSERT_TRUE(other);
   EXPECT_EQ(other->body, "null");
+}
+
+TEST_F(BridgeServer, TheReportIsWrittenOnlyOnceItsPathIsGrantedAsTheSaveDialogWould) {
+  const fs::path target = tmp_->path() / "report.csv";
+  const std::string args = R"({"fontIds":[],"path":")" + target.string() + R"("})";
+  auto refused = call("vaq_export_report", args);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 400);
+  EXPECT_EQ(refused->body, "Choose where to save the file in the save dialog: \"" + target.string() + "\"");
+  EXPECT_FALSE(fs::exists(target));
+
+  httplib::Client c = client();
+  auto foreign = c.Post("/testing/grant-save-path", httplib::Headers{{"Origin", "http://example.com"}}, target.string(),
+                        "text/plain");
+  ASSERT_TRUE(foreign);
+  EXPECT_EQ(foreign->status, 403);
+  EXPECT_EQ(call("vaq_export_report", args)->status, 400) << "a grant from another origin does not count";
+
+  auto granted = c.Post("/testing/grant-save-path", target.string(), "text/plain");
+  ASSERT_TRUE(granted);
+  EXPECT_EQ(granted->status, 200);
+  auto written = call("vaq_export_report", args);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(written->status, 200) << written->body;
+  EXPECT_TRUE(lumvex::testkit::read_file(target).starts_with("Family,Style,Weight,Variable,License\n"));
 }
 
 TEST_F(BridgeServer, CallsFromAnotherOriginAreRefused) {

@@ -26,6 +26,7 @@ describe("command wrappers send exactly their argument keys", () => {
     ["rescanLibrary", () => bridge.rescanLibrary(), "rescan_library", undefined],
     ["setFontsActive", () => bridge.setFontsActive(["a", "b"], false), "set_fonts_active", { fontIds: ["a", "b"], active: false }],
     ["readFontFace", () => bridge.readFontFace("f1"), "read_font_face", { fontId: "f1" }],
+    ["readFontFaceSubset", () => bridge.readFontFaceSubset("f1", "Aa"), "read_font_face_subset", { fontId: "f1", text: "Aa" }],
     ["createCollection without ids", () => bridge.createCollection("Work"), "create_collection", { name: "Work", fontIds: [] }],
     ["createCollection with ids", () => bridge.createCollection("Work", ["a"]), "create_collection", { name: "Work", fontIds: ["a"] }],
     ["renameCollection", () => bridge.renameCollection("c1", "New"), "rename_collection", { id: "c1", name: "New" }],

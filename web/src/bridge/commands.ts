@@ -41,6 +41,11 @@ export function readFontFace(fontId: string): Promise<Uint8Array> {
   return invoke<Uint8Array>("read_font_face", { fontId });
 }
 
+/** One face cut down to the glyphs of a short text (1 to 256 characters), as raw bytes. */
+export function readFontFaceSubset(fontId: string, text: string): Promise<Uint8Array> {
+  return invoke<Uint8Array>("read_font_face_subset", { fontId, text });
+}
+
 export function createCollection(name: string, fontIds: string[] = []): Promise<Collection> {
   return invoke<Collection>("create_collection", { name, fontIds });
 }

@@ -20,6 +20,8 @@ const shellObjectName = "__LUMVEX_SHELL__";
 export interface LumvexShell {
   /** This window's label: "main" or "settings". */
   readonly label: string;
+  /** Where calls go when not to the page's own origin (a page from the development server). */
+  readonly ipcBase?: string;
   /** Registers fn for every event delivered to this window; answers its removal. */
   listen(fn: (event: string, payloadJson: string) => void): () => void;
   /** Called by the shell to deliver one event, its payload as JSON text. */
@@ -60,7 +62,7 @@ function mediaType(header: string | null): string {
 export async function invoke<T = unknown>(key: string, args: InvokeArgs = {}): Promise<T> {
   if (!inDesktopShell()) throw new Error(shellMissingText);
   const raw = args instanceof Uint8Array || args instanceof ArrayBuffer;
-  const response = await fetch(ipcPath + encodeURIComponent(key), {
+  const response = await fetch((currentShell()?.ipcBase ?? "") + ipcPath + encodeURIComponent(key), {
     method: "POST",
     headers: { "Content-Type": raw ? "application/octet-stream" : "application/json" },
     body: raw ? (args as BodyInit) : JSON.stringify(args),

@@ -38,6 +38,7 @@ export function FamilyInspector({ family, previewText, onPreviewText, onToggle, 
   const preview = useFacePreview(face, true);
   const settings = variationSettings(axisValues);
   const previewStyle: CSSProperties = {
+    ...preview.faceStyle,
     fontFamily: preview.fontFamily,
     fontVariationSettings: settings === "" ? undefined : settings,
     opacity: face.is_active ? undefined : 0.75,

@@ -80,6 +80,7 @@ const FamilyTile = memo(function FamilyTile({
           font={face}
           text={sample}
           enabled={near}
+          subset
           className="tile-sample mw-tile-sample"
         />
         {family.isProtected ? <LockIcon size={11} className="tertiary mw-tile-lock" /> : null}
@@ -270,7 +271,7 @@ const FamilyRow = memo(function FamilyRow({
         </button>
         <span className={inactive ? "mw-row-name secondary" : "mw-row-name"}>
           <span className="mw-row-glyph">
-            <FaceSample font={family.rep} text={family.rep.sample_text || "Aa"} enabled={near} style={{ fontSize: 15 }} />
+            <FaceSample font={family.rep} text={family.rep.sample_text || "Aa"} enabled={near} subset style={{ fontSize: 15 }} />
           </span>
           <span className="mw-ellipsis">{family.name}</span>
           {family.isProtected ? <LockIcon size={10} className="tertiary" /> : null}
@@ -292,7 +293,7 @@ const FamilyRow = memo(function FamilyRow({
             <div key={face.id} className="mw-row mw-face-line">
               <span />
               <span className={face.is_active ? "mw-face-style" : "mw-face-style secondary"}>
-                <FaceSample font={face} text={face.style} enabled={near} />
+                <FaceSample font={face} text={face.style} enabled={near} subset />
               </span>
               <span className="secondary mw-num">{face.weight}</span>
               <span className="secondary mw-ellipsis">{face.postscript_name ?? ""}</span>

@@ -26,7 +26,13 @@ import type { LiveWindow } from "./hooks/live";
 import { useMainPreferences } from "./hooks/useMainPreferences";
 import { useResultsFocus } from "./hooks/useResultsFocus";
 import { useSelectionActions } from "./hooks/useSelectionActions";
-import { useBackendEvents, useDesktopClass, useSectionFallback, useStartLoad } from "./hooks/useWindowStart";
+import {
+  useBackendEvents,
+  useDesktopClass,
+  useRecoveryNotice,
+  useSectionFallback,
+  useStartLoad,
+} from "./hooks/useWindowStart";
 import { useWindowKeys } from "./hooks/useWindowKeys";
 import { useWindowState } from "./hooks/useWindowState";
 import { useWindowView } from "./hooks/useWindowView";
@@ -79,6 +85,7 @@ export function MainWindow({ panes }: { panes: MainWindowPanes }) {
   useDesktopClass();
   useStartLoad(state, prefs.rescanOnLaunch, toast, library.rescanFonts);
   useBackendEvents(state);
+  useRecoveryNotice(state, toast);
   useSectionFallback(state, view, watched, library.goToSection);
   useAutomaticCatalogLoad(view.inCatalog, state, catalog);
   useWindowKeys(live, state, prefs, library, catalog, results, { showFamilyMenu, showCatalogMenu: menus.showCatalogMenu });

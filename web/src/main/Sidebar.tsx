@@ -184,7 +184,7 @@ export const Sidebar = memo(function Sidebar(p: SidebarProps) {
         <button
           type="button"
           className="glass-button mw-round mw-sidebar-hide"
-          title="Hide Sidebar (⌃⌘S)"
+          title="Hide Sidebar (Ctrl+Alt+S)"
           aria-label="Hide sidebar"
           onClick={p.onToggleSidebar}
         >

@@ -16,9 +16,9 @@ import {
 import type { ReactNode } from "react";
 
 export const viewModes: { id: "grid" | "strips" | "list"; label: string; icon: (p: IconProps) => ReactNode }[] = [
-  { id: "grid", label: "Grid (⌘1)", icon: GridIcon },
-  { id: "strips", label: "Samples (⌘2)", icon: SamplesIcon },
-  { id: "list", label: "List (⌘3)", icon: ListIcon },
+  { id: "grid", label: "Grid (Ctrl+1)", icon: GridIcon },
+  { id: "strips", label: "Samples (Ctrl+2)", icon: SamplesIcon },
+  { id: "list", label: "List (Ctrl+3)", icon: ListIcon },
 ];
 
 export interface ToolbarProps {
@@ -67,7 +67,7 @@ export const Toolbar = memo(function Toolbar(p: ToolbarProps) {
             <button
               type="button"
               className="glass-button mw-show-sidebar"
-              title="Show Sidebar (⌃⌘S)"
+              title="Show Sidebar (Ctrl+Alt+S)"
               aria-label="Show sidebar"
               onClick={p.onToggleSidebar}
             >
@@ -133,7 +133,7 @@ export const Toolbar = memo(function Toolbar(p: ToolbarProps) {
           <button
             type="button"
             className="glass-button"
-            title="Show Info (⌘I)"
+            title="Show Info (Ctrl+I)"
             aria-label="Toggle info panel"
             aria-pressed={p.inspectorOpen}
             data-on={p.inspectorOpen}

@@ -45,7 +45,20 @@ export const formatKinds: Readonly<Record<string, string>> = {
   woff: "WOFF",
   woff2: "WOFF2",
   dfont: "Datafork TrueType",
+  pfa: "PostScript Type 1",
+  pfb: "PostScript Type 1",
+  t1: "PostScript Type 1",
+  cff: "Bare CFF",
+  pcf: "PCF Bitmap",
+  bdf: "BDF Bitmap",
+  otb: "OpenType Bitmap",
+  fon: "Windows Bitmap",
+  fnt: "Windows Bitmap",
+  pfr: "Portable Font Resource",
 };
+
+/** Compressions the system reads bitmap fonts through: a kind names the format inside. */
+const compressions: ReadonlySet<string> = new Set(["gz", "z", "bz2"]);
 
 /** The extension of the path's last component, lower-cased; empty when it has no ".". */
 export function fileExtension(path: string): string {
@@ -54,9 +67,13 @@ export function fileExtension(path: string): string {
   return dot < 0 ? "" : name.slice(dot + 1).toLowerCase();
 }
 
-/** The kind of a face's file ("TrueType", "PFB"…), with " (Variable)" for a variable face. */
+/** The kind of a face's file ("TrueType", "PostScript Type 1"…), with " (Variable)" for a variable face. */
 export function formatKind(face: Pick<Font, "path" | "is_variable">): string {
-  const extension = fileExtension(face.path);
+  let extension = fileExtension(face.path);
+  if (compressions.has(extension)) {
+    const inner = fileExtension(face.path.slice(0, face.path.lastIndexOf(".")));
+    if (Object.hasOwn(formatKinds, inner)) extension = inner;
+  }
   const kind = Object.hasOwn(formatKinds, extension) ? formatKinds[extension]! : extension.toUpperCase();
   return face.is_variable ? `${kind} (Variable)` : kind;
 }

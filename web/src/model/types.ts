@@ -91,12 +91,24 @@ export interface LibrarySummary {
   estimated_memory_saved_mb: number;
 }
 
+/** What the backend did when its list of switched-off fonts for fontconfig could not be read. */
+export interface ActivationRecovery {
+  /** Where the damaged file was kept. */
+  kept_as: string;
+  /** Font files switched off again from the library's own records. */
+  switched_off: number;
+  /** One text for each file that could not be switched off again. */
+  failures: string[];
+}
+
 export interface LibrarySnapshot {
   fonts: Font[];
   collections: Collection[];
   smart_collections: SmartCollection[];
   watched_folders: string[];
   summary: LibrarySummary;
+  /** Present when that list was rebuilt since the library opened. */
+  activation_recovery?: ActivationRecovery;
 }
 
 export interface ActivationReport {

@@ -11,12 +11,12 @@ import type { Browser, BrowserContext, Page } from "playwright-core";
 import type { Collection, Font, LibrarySnapshot, SmartCollection } from "../../src/model/types";
 import { dejavuFolder } from "../rig/realBackend";
 import { launchChromium, openPage, realBackendUnavailable, screenshotPath, startRealRig, type OpenedPage, type RealRig } from "../rig/rig";
+import { skipWhenMissing } from "../rig/provided";
 import { startGoogleFontsService, type GoogleFontsService } from "../rig/googleFontsService";
 import { renamedFont } from "../rig/renamedFont";
 import { installShellStandIns, type ShellStandIns } from "../rig/shellStandIns";
 
-const unavailable = realBackendUnavailable();
-if (unavailable) console.warn(`Skipping the catalogue, settings and edition page tests: ${unavailable}.`);
+const unavailable = skipWhenMissing("the catalogue, settings and edition page tests", realBackendUnavailable());
 
 const dv = (name: string) => join(dejavuFolder, name);
 /** The records of a CSV text: fields split at commas, quoted fields may hold commas, quotes and line breaks. */
@@ -44,7 +44,7 @@ function csvRecords(text: string): string[][] {
 
 const staleRefreshText = "Couldn’t reach Google Fonts. The saved catalog is older than a day.";
 
-describe.skipIf(unavailable !== null)("catalogue, sheet, settings and edition views against the real backend", () => {
+describe.skipIf(unavailable)("catalogue, sheet, settings and edition views against the real backend", () => {
   let rig: RealRig;
   let gf: GoogleFontsService;
   let browser: Browser;
@@ -99,7 +99,7 @@ describe.skipIf(unavailable !== null)("catalogue, sheet, settings and edition vi
     const context = await browser.newContext({ colorScheme, viewport: { width: 1200, height: 780 } });
     await context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: rig.url });
     await gf.route(context);
-    const stand = await installShellStandIns(context, emit);
+    const stand = await installShellStandIns(context, emit, (path) => rig.grantSavePath(path));
     return { context, stand };
   }
 
@@ -132,6 +132,49 @@ describe.skipIf(unavailable !== null)("catalogue, sheet, settings and edition vi
     if (!path) return;
     await page.waitForTimeout(400); // entrance animations and fades end first
     await page.screenshot({ path });
+  }
+
+  /**
+   * What the elements `selectors` name look like in `scheme`: the page follows the scheme, the window's text takes the
+   * scheme's text colour, and each element's text and backdrop (its own background or the nearest one painted behind it)
+   * are light on dark in the dark appearance and dark on light in the light one.
+   */
+  async function expectAppearance(page: Page, scheme: "light" | "dark", selectors: string[]) {
+    const facts = await page.evaluate((selectors) => {
+      // Computed colours read "rgb(a)(0-255 …)" or "color(srgb 0-1 … / a)"; answers [r, g, b] in 0-1 and alpha.
+      const parse = (text: string) => {
+        const n = (text.match(/-?[\d.]+(e-?\d+)?/g) ?? []).map(Number);
+        const scale = text.startsWith("color(") ? 1 : 255;
+        return { rgb: [n[0]! / scale, n[1]! / scale, n[2]! / scale], alpha: n.length > 3 ? n[3]! : 1 };
+      };
+      const luminance = ([r, g, b]: number[]) => {
+        const lin = (c: number) => (c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4);
+        return 0.2126 * lin(r!) + 0.7152 * lin(g!) + 0.0722 * lin(b!);
+      };
+      const backdrop = (el: Element | null): number | null => {
+        for (; el; el = el.parentElement) {
+          const bg = parse(getComputedStyle(el).backgroundColor);
+          if (bg.alpha >= 0.5) return luminance(bg.rgb);
+        }
+        return null;
+      };
+      return {
+        dark: matchMedia("(prefers-color-scheme: dark)").matches,
+        windowText: getComputedStyle(document.querySelector("[data-window]")!).color,
+        elements: selectors.map((selector) => {
+          const el = document.querySelector(selector);
+          return el ? { selector, text: luminance(parse(getComputedStyle(el).color).rgb), backdrop: backdrop(el) } : { selector };
+        }),
+      };
+    }, selectors);
+    expect(facts.dark).toBe(scheme === "dark");
+    expect(facts.windowText).toBe(scheme === "dark" ? "rgba(255, 255, 255, 0.9)" : "rgba(0, 0, 0, 0.88)");
+    for (const e of facts.elements) {
+      expect(e, `${e.selector} in the ${scheme} appearance`).toMatchObject({ text: expect.any(Number), backdrop: expect.any(Number) });
+      const { text, backdrop } = e as { text: number; backdrop: number };
+      if (scheme === "dark") expect([text > 0.5, backdrop < 0.1], `${e.selector}: light text on a dark backdrop`).toEqual([true, true]);
+      else expect([text < 0.1, backdrop > 0.5], `${e.selector}: dark text on a light backdrop`).toEqual([true, true]);
+    }
   }
 
   /** Delays the page's calls of one command until `release` is called. */
@@ -341,6 +384,7 @@ describe.skipIf(unavailable !== null)("catalogue, sheet, settings and edition vi
     await sheet.getByRole("button", { name: "Remove condition" }).nth(1).click();
     expect(await sheet.getByRole("group", { name: "Condition" }).count()).toBe(1);
     expect(await page.evaluate(() => !!document.activeElement?.closest('[role="dialog"]'))).toBe(true);
+    await expectAppearance(page, "light", ['[role="dialog"] .ss-title', '[data-testid="smart-summary"]']);
     await shot(page, "sheet-new-light");
 
     // Save cannot submit twice: while the first request runs, more clicks and Enter do nothing.
@@ -392,6 +436,7 @@ describe.skipIf(unavailable !== null)("catalogue, sheet, settings and edition vi
     const sheet = page.getByRole("dialog", { name: "New Smart Collection" });
     await sheet.getByLabel("Value").fill("mono");
     await expect.poll(() => sheet.getByTestId("smart-summary").textContent()).toMatch(/^Matches /);
+    await expectAppearance(page, "dark", ['[role="dialog"] .ss-title', '[data-testid="smart-summary"]']);
     await shot(page, "sheet-new-dark");
     await page.keyboard.press("Escape");
     await expect.poll(() => sheet.count()).toBe(0);
@@ -407,6 +452,7 @@ describe.skipIf(unavailable !== null)("catalogue, sheet, settings and edition vi
     const titles = () => settings.page.evaluate(() => document.querySelector('[role="tabpanel"]')?.getAttribute("aria-label"));
     expect(await settings.page.getByRole("tab").allTextContents()).toEqual(["General", "Library", "Google Fonts"]);
     expect(await titles()).toBe("General");
+    await expectAppearance(settings.page, "light", ['.st-row-label', '.st-section-title']);
     await shot(settings.page, "settings-general-light");
 
     // Typing the preview text changes the main window's samples as it is typed.
@@ -441,12 +487,14 @@ describe.skipIf(unavailable !== null)("catalogue, sheet, settings and edition vi
 
   it("settings tabs in the dark appearance", async () => {
     const settings = await open("settings", {}, undefined, "dark");
+    await expectAppearance(settings.page, "dark", ['.st-row-label', '.st-section-title']);
     await shot(settings.page, "settings-general-dark");
     await settings.page.getByRole("tab", { name: "Library" }).click();
     await expect.poll(() => settings.page.getByTestId("library-detail").textContent()).not.toBe("Loading…");
     await shot(settings.page, "settings-library-dark");
     await settings.page.getByRole("tab", { name: "Google Fonts" }).click();
     await expect.poll(() => settings.page.getByTestId("catalog-detail").textContent()).toBe("3 families");
+    await expectAppearance(settings.page, "dark", ['[data-testid="catalog-detail"]']);
     await shot(settings.page, "settings-google-dark");
   });
 
@@ -552,6 +600,7 @@ describe.skipIf(unavailable !== null)("catalogue, sheet, settings and edition vi
     await page.locator(".ed-code").nth(1).getByRole("button", { name: "Copy" }).click();
     await expect.poll(() => toast(page, "Copied").count()).toBe(1);
     expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(tailwind);
+    await expectAppearance(page, "light", [".ed-code-title", ".ed-code"]);
     await shot(page, "web-export-light");
   });
 
@@ -559,6 +608,7 @@ describe.skipIf(unavailable !== null)("catalogue, sheet, settings and edition vi
     const { page } = await open("main", { section: { kind: "ext", id: "vaq-web-export" } }, undefined, "dark");
     await page.getByLabel("Family").fill("serif");
     await expect.poll(() => page.getByRole("option").count()).toBeGreaterThan(0);
+    await expectAppearance(page, "dark", ['.ed-suggestions [role="option"]', ".ed-frame"]);
     await shot(page, "web-export-dark");
   });
 
@@ -586,6 +636,7 @@ describe.skipIf(unavailable !== null)("catalogue, sheet, settings and edition vi
     expect(records[0]).toEqual(["Family", "Style", "Weight", "Variable", "License"]);
     expect(records).toHaveLength(members.length + 1);
     expect(records.slice(1).map((r) => r[0])).toEqual(members.map(() => "DejaVu Serif"));
+    await expectAppearance(page, "light", ['select[aria-label="Fonts"]', ".ed-frame"]);
     await shot(page, "reports-light");
 
     // The empty collection: no dialog, nothing written, and the view says so.
@@ -607,6 +658,7 @@ describe.skipIf(unavailable !== null)("catalogue, sheet, settings and edition vi
   it("reports in the dark appearance", async () => {
     const { page } = await open("main", { section: { kind: "ext", id: "vaq-reports" } }, undefined, "dark");
     await expect.poll(() => page.getByRole("combobox", { name: "Fonts", exact: true }).locator("option").count()).toBeGreaterThan(1);
+    await expectAppearance(page, "dark", ['select[aria-label="Fonts"]', ".ed-frame"]);
     await shot(page, "reports-dark");
   });
 
@@ -646,6 +698,7 @@ describe.skipIf(unavailable !== null)("catalogue, sheet, settings and edition vi
       .poll(() => page.locator(".ed-preview").textContent())
       .toBe(`${n} fonts would be deactivated · ~${Math.floor(expected.estimated_additional_memory_saved_mb + 0.5)} MB saved`);
     expect(await apply.isDisabled()).toBe(false);
+    await expectAppearance(page, "light", [".ed-preview"]);
     await shot(page, "smart-rules-light");
 
     stand.messageAnswer = true;
@@ -688,6 +741,7 @@ describe.skipIf(unavailable !== null)("catalogue, sheet, settings and edition vi
     expect(await menu.inputValue()).toBe(first.id);
     expect(await again.page.locator(".ed-preview").count()).toBe(0);
     expect(await again.page.getByRole("button", { name: "Apply", exact: true }).isDisabled()).toBe(true);
+    await expectAppearance(again.page, "dark", ['select[aria-label="Collection"]']);
     await shot(again.page, "smart-rules-dark");
   });
 

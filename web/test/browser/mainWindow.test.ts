@@ -11,9 +11,10 @@ import type { Browser, Page } from "playwright-core";
 import { groupFamilies } from "../../src/model/families";
 import type { LibrarySnapshot } from "../../src/model/types";
 import { launchChromium, openPage, realBackendUnavailable, screenshotPath, startRealRig, type RealRig } from "../rig/rig";
+import { skipWhenMissing } from "../rig/provided";
 import { brokenCopy, renamedFont } from "./fontFiles";
 
-const unavailable = realBackendUnavailable();
+const unavailable = skipWhenMissing("the main-window page tests on the real backend", realBackendUnavailable());
 const dejavu = "/usr/share/fonts/truetype/dejavu";
 
 let rig: RealRig;
@@ -72,7 +73,7 @@ const names = (page: Page) => page.locator("[data-family-key]").evaluateAll((els
 const subtitle = (page: Page) => page.locator(".mw-title-sub").textContent();
 const title = (page: Page) => page.locator(".mw-title-main").textContent();
 
-describe.skipIf(unavailable !== null)("main window over the real backend", () => {
+describe.skipIf(unavailable)("main window over the real backend", () => {
   it("lists families sorted, searches, and falls back from a section that has gone", async () => {
     const { page, context, errors } = await open({ "lumvex:section": JSON.stringify({ kind: "collection", id: "no-such-id" }) });
     await poll(() => title(page)).toBe("All Fonts");
@@ -335,15 +336,29 @@ describe.skipIf(unavailable !== null)("main window over the real backend", () =>
     await page.locator(".mw-content").evaluate((el) => el.scrollTo({ top: el.scrollHeight }));
     await poll(() => state("lumvex test variable")).toBe("ready");
     await poll(() => state("lumvex broken")).toBe("ready");
-    // The variable face is not known to the system by name: its bytes were read.
-    // The broken face was read too, and is drawn by its family name.
-    await poll(() => ipcCalls.filter((k) => k === "read_font_face").length).toBe(2);
-    expect(await family("lumvex test variable")).toMatch(/^"?lv-/);
+    // The variable face is active in the library but known to the browser's
+    // system by none of its names: no local face stands in for it, and only
+    // the glyphs of its sample were read. The broken face, which the
+    // subsetter cannot cut, was then read whole, and is drawn by its family name.
+    await poll(() => ipcCalls.filter((k) => k === "read_font_face_subset").length).toBe(2);
+    await poll(() => ipcCalls.filter((k) => k === "read_font_face").length).toBe(1);
+    expect(await family("lumvex test variable")).toMatch(/^"?lv-[0-9a-z]+-[0-9a-f-]{36}"?, system-ui$/);
     expect(await family("lumvex broken")).toBe('"Lumvex Broken", system-ui');
+    // "Ready" means drawn in the face: the sample is not as wide as in the fallback.
+    const widths = await page.locator('[data-family-key="lumvex test variable"] .sample').evaluate((el) => {
+      const fallback = el.cloneNode(true) as HTMLElement;
+      fallback.style.fontFamily = "system-ui";
+      el.parentElement!.append(fallback);
+      const out = [el.getBoundingClientRect().width, fallback.getBoundingClientRect().width];
+      fallback.remove();
+      return out;
+    });
+    expect(widths[0]).not.toBeCloseTo(widths[1]!, 0);
     // Scrolling back loads nothing again.
     await page.locator(".mw-content").evaluate((el) => el.scrollTo({ top: 0 }));
     await page.waitForTimeout(300);
-    expect(ipcCalls.filter((k) => k === "read_font_face").length).toBe(2);
+    expect(ipcCalls.filter((k) => k === "read_font_face").length).toBe(1);
+    expect(ipcCalls.filter((k) => k === "read_font_face_subset").length).toBe(2);
     expect(errors).toEqual([]);
     await context.close();
   });

@@ -6,11 +6,11 @@ import type { Browser } from "playwright-core";
 import type { LibrarySnapshot } from "../../src/model/types";
 import { dejavuFolder } from "../rig/realBackend";
 import { launchChromium, openPage, realBackendUnavailable, screenshotPath, startRealRig, type RealRig } from "../rig/rig";
+import { skipWhenMissing } from "../rig/provided";
 
-const unavailable = realBackendUnavailable();
-if (unavailable) console.warn(`Skipping the real-backend page tests: ${unavailable}.`);
+const unavailable = skipWhenMissing("the real-backend page tests", realBackendUnavailable());
 
-describe.skipIf(unavailable !== null)("against the real backend", () => {
+describe.skipIf(unavailable)("against the real backend", () => {
   let rig: RealRig;
   let browser: Browser;
   let snapshot: LibrarySnapshot;

@@ -1,9 +1,37 @@
 // A scripted backend holding a generated library: it answers the library,
 // activation, collection and face-bytes commands the way the backend does,
 // for the benchmark and for cases the real backend cannot be made to show.
-import { readFile } from "node:fs/promises";
+import { execFile } from "node:child_process";
+import { mkdtemp, readFile, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { promisify } from "node:util";
 import type { ActivationReport, Collection, LibrarySnapshot } from "../../src/model/types";
 import type { RecordedCall, ScriptedAnswer } from "../rig/rig";
+
+// Subsets are cut by HarfBuzz's own command-line subsetter (Debian's
+// libharfbuzz-bin), the library the backend cuts them with; each file and
+// text once per run.
+const subsets = new Map<string, Promise<Uint8Array>>();
+
+function subsetOf(path: string, text: string): Promise<Uint8Array> {
+  const key = `${path}\n${text}`;
+  let made = subsets.get(key);
+  if (!made) {
+    made = (async () => {
+      const dir = await mkdtemp(join(tmpdir(), "lumvex-subset-"));
+      try {
+        const out = join(dir, "subset.ttf");
+        await promisify(execFile)("hb-subset", [path, `--text=${text}`, `--output-file=${out}`]);
+        return new Uint8Array(await readFile(out));
+      } finally {
+        await rm(dir, { recursive: true, force: true });
+      }
+    })();
+    subsets.set(key, made);
+  }
+  return made;
+}
 
 export function scriptedLibrary(initial: LibrarySnapshot): { state: { snapshot: LibrarySnapshot }; script: Record<string, ScriptedAnswer> } {
   const state = { snapshot: structuredClone(initial) };
@@ -47,6 +75,16 @@ export function scriptedLibrary(initial: LibrarySnapshot): { state: { snapshot: 
       const face = state.snapshot.fonts.find((f) => f.id === args(call).fontId);
       if (!face) return { failure: `Font ${String(args(call).fontId)} not found` };
       return { bytes: new Uint8Array(await readFile(face.path)) };
+    },
+    read_font_face_subset: async (call) => {
+      const { fontId, text } = args(call) as { fontId: string; text: string };
+      const face = state.snapshot.fonts.find((f) => f.id === fontId);
+      if (!face) return { failure: `Font ${String(fontId)} not found` };
+      try {
+        return { bytes: await subsetOf(face.path, text) };
+      } catch (error) {
+        return { failure: `the face cannot be subset: ${String(error)}` };
+      }
     },
     create_collection: (call) => {
       const created: Collection = {

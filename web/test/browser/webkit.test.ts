@@ -5,10 +5,12 @@
 import { afterAll, beforeAll, expect, it } from "vitest";
 import { startScriptedRig, type ScriptedRig } from "../rig/rig";
 import { shellPrelude, WebKitDriver, webkitUnavailable, type WebKitSession } from "../rig/webkit";
+import { skipWhenMissing } from "../rig/provided";
 import { generateSnapshot } from "../../bench/generate";
 import { scriptedLibrary } from "./scriptedLibrary";
+import type { Font } from "../../src/model/types";
 
-const missing = webkitUnavailable();
+const missing = skipWhenMissing("the WebKitGTK page test", webkitUnavailable());
 let rig: ScriptedRig;
 let driver: WebKitDriver;
 let session: WebKitSession;
@@ -56,4 +58,87 @@ it.skipIf(missing)("lists the scripted library in the seeded view and narrows it
     input.dispatchEvent(new InputEvent("input", { bubbles: true, data: text.slice(-1) }));
   }, "dune");
   await expect.poll(listed).toEqual(["dune sans", "dune serif"]);
+});
+
+it.skipIf(missing)("draws active faces from the system by the names WebKitGTK resolves, and no wrong name passes for ready", async () => {
+  const dejavu = "/usr/share/fonts/truetype/dejavu";
+  const base = generateSnapshot(1).fonts[0]!;
+  const entry = (id: number, over: Partial<Font>): Font => ({
+    ...base,
+    id: `7a000000-0000-5000-8000-${String(id).padStart(12, "0")}`,
+    sample_text: "Hamburgefonstiv",
+    is_active: true,
+    is_system_protected: false,
+    ...over,
+  });
+  const fonts = [
+    // Known to the system by family only: drawn in its own style.
+    entry(1, { family: "DejaVu Sans", style: "Bold", weight: 700, full_name: "DejaVu Sans Bold", postscript_name: "DejaVuSans-Bold", path: `${dejavu}/DejaVuSans-Bold.ttf` }),
+    // Its full name is its family's name.
+    entry(2, { family: "DejaVu Serif", style: "Book", weight: 400, full_name: "DejaVu Serif", postscript_name: "DejaVuSerif", path: `${dejavu}/DejaVuSerif.ttf` }),
+    // Active in the library, but the system knows none of its names: its sample's glyphs are read.
+    entry(3, { family: "Lumvex Nowhere", style: "Bold", weight: 700, full_name: "Lumvex Nowhere Bold", postscript_name: "LumvexNowhere-Bold", path: `${dejavu}/DejaVuSansMono-Bold.ttf` }),
+  ];
+  const snapshot = generateSnapshot(1);
+  snapshot.fonts = fonts;
+  snapshot.collections = [];
+  snapshot.smart_collections = [];
+  const own = await startScriptedRig(scriptedLibrary(snapshot).script);
+  try {
+    own.server.prelude = shellPrelude(own, "main", { "lumvex:rescanOnLaunch": "false", "lumvex:viewMode": '"grid"' });
+    await session.goto(`${own.url}/`);
+    const drawn = await session.evaluate(async () => {
+      const deadline = performance.now() + 20_000;
+      for (;;) {
+        const samples = [...document.querySelectorAll<HTMLElement>("[data-family-key] .sample")];
+        if ((samples.length === 3 && samples.every((s) => s.dataset.state === "ready")) || performance.now() > deadline) break;
+        await new Promise((r) => setTimeout(r, 50));
+      }
+      // Each sample beside the same text in the system's own face, and in the fallback.
+      // Measured apart from the tile, whose width clips the sample.
+      const width = (el: HTMLElement, font?: string) => {
+        const copy = document.createElement("span");
+        copy.textContent = el.textContent;
+        copy.style.cssText = `position: absolute; white-space: nowrap; font: ${font ?? getComputedStyle(el).font}`;
+        document.body.append(copy);
+        const w = copy.getBoundingClientRect().width;
+        copy.remove();
+        return Math.round(w);
+      };
+      return [...document.querySelectorAll<HTMLElement>("[data-family-key]")].map((item) => {
+        const sample = item.querySelector<HTMLElement>(".sample")!.cloneNode(true) as HTMLElement;
+        sample.style.fontSize = "40px";
+        document.body.append(sample);
+        const size = "40px";
+        const out = {
+          key: item.dataset.familyKey,
+          state: sample.dataset.state,
+          family: getComputedStyle(sample).fontFamily,
+          width: width(sample),
+          bold: width(sample, `bold ${size} "DejaVu Sans"`),
+          regular: width(sample, `${size} "DejaVu Sans"`),
+          serif: width(sample, `${size} "DejaVu Serif"`),
+          monoBold: width(sample, `bold ${size} "DejaVu Sans Mono"`),
+          fallback: width(sample, `bold ${size} system-ui`),
+        };
+        sample.remove();
+        return out;
+      });
+    }, null);
+    const [sans, serif, nowhere] = ["dejavu sans", "dejavu serif", "lumvex nowhere"].map((k) => drawn.find((d) => d.key === k)!);
+    expect(drawn.map((d) => d.state)).toEqual(["ready", "ready", "ready"]);
+    expect(sans!.family).toMatch(/^"?lv-7a[0-9a-f-]+-f"?, system-ui$/);
+    expect(sans!.width).toBe(sans!.bold);
+    expect(sans!.width).not.toBe(sans!.regular);
+    expect(serif!.family).toMatch(/^"?lv-7a[0-9a-f-]+"?, system-ui$/);
+    expect(serif!.width).toBe(serif!.serif);
+    // Drawn from the subset read, not from any stand-in the system offered.
+    expect(nowhere!.family).toMatch(/^"?lv-[0-9a-z]+-7a[0-9a-f-]+"?, system-ui$/);
+    expect(nowhere!.width).toBe(nowhere!.monoBold);
+    expect(nowhere!.width).not.toBe(nowhere!.fallback);
+    const reads = own.server.calls.filter((c) => c.key.startsWith("read_font_face")).map((c) => [c.key, (c.args as { fontId: string }).fontId]);
+    expect(reads).toEqual([["read_font_face_subset", fonts[2]!.id]]);
+  } finally {
+    await own.close();
+  }
 });

@@ -17,7 +17,7 @@ export const dejavuFolder = "/usr/share/fonts/truetype/dejavu";
 export function realBackendUnavailable(): string | null {
   const binary = process.env.LUMVEX_BRIDGE_SERVER;
   if (!binary) {
-    return "LUMVEX_BRIDGE_SERVER is not set: the build has no lumvex_bridge_server target yet";
+    return "LUMVEX_BRIDGE_SERVER is not set (the test command sets it to the built lumvex_bridge_server)";
   }
   if (!existsSync(binary)) return `lumvex_bridge_server has not been built (${binary} does not exist)`;
   return null;

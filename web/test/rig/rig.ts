@@ -51,6 +51,8 @@ export interface RealRig extends Rig {
   mode: "real";
   /** Its temporary folders (`fontsDir`, `dataDir`) and its standard error text. */
   backend: RealBackend;
+  /** Grants a path as the desktop shell's save dialog does when the user chooses it. */
+  grantSavePath(path: string): Promise<void>;
 }
 
 async function callOver(url: string, key: string, args: Record<string, unknown>, window: WindowLabel): Promise<IpcAnswer> {
@@ -85,7 +87,7 @@ export async function startScriptedRig(script: Record<string, ScriptedAnswer> = 
   };
 }
 
-/** Starts the real backend; check realBackendUnavailable() first to skip where it is not built. */
+/** Starts the real backend; check realBackendUnavailable() first (through skipWhenMissing). */
 export async function startRealRig(options: RealBackendOptions = {}): Promise<RealRig> {
   requireDist();
   const backend = await startRealBackend(distDir, options);
@@ -94,6 +96,10 @@ export async function startRealRig(options: RealBackendOptions = {}): Promise<Re
     url: backend.url,
     backend,
     call: (key, args = {}, window = "main") => callOver(backend.url, key, args, window),
+    grantSavePath: async (path) => {
+      const response = await fetch(`${backend.url}/testing/grant-save-path`, { method: "POST", body: path });
+      if (response.status !== 200) throw new Error(`the save path was not granted: ${response.status}`);
+    },
     close: () => backend.close(),
   };
 }

@@ -32,8 +32,15 @@ function findEntry(items: NativeEntry[], label: string): string | undefined {
 
 const ipc = (key: string) => `**/ipc/${encodeURIComponent(key)}`;
 
-/** Installs the stand-ins on a page, or on a context for every page it opens. */
-export async function installShellStandIns(page: Page | BrowserContext, emit: (event: string, payload: unknown) => Promise<unknown>): Promise<ShellStandIns> {
+/**
+ * Installs the stand-ins on a page, or on a context for every page it opens. `grantSavePath`, when given, is
+ * told the path the save dialog answers before the page receives it, as the desktop shell grants it.
+ */
+export async function installShellStandIns(
+  page: Page | BrowserContext,
+  emit: (event: string, payload: unknown) => Promise<unknown>,
+  grantSavePath?: (path: string) => Promise<void>,
+): Promise<ShellStandIns> {
   const s: ShellStandIns = { calls: {}, openAnswer: null, saveAnswer: null, messageAnswer: true, menuChoice: null };
   const record = (key: string, route: Route) => {
     const args = JSON.parse(route.request().postData() ?? "{}") as unknown;
@@ -45,9 +52,11 @@ export async function installShellStandIns(page: Page | BrowserContext, emit: (e
     record("plugin:dialog|open", route);
     return json(route, s.openAnswer);
   });
-  await page.route(ipc("plugin:dialog|save"), (route) => {
+  await page.route(ipc("plugin:dialog|save"), async (route) => {
     record("plugin:dialog|save", route);
-    return json(route, s.saveAnswer);
+    const answer = s.saveAnswer;
+    if (answer !== null && grantSavePath) await grantSavePath(answer);
+    return json(route, answer);
   });
   await page.route(ipc("plugin:dialog|message"), (route) => {
     record("plugin:dialog|message", route);

@@ -1,6 +1,7 @@
 #include "lumvex-core/activation/testing/fake_activator.h"
 
 #include <mutex>
+#include <utility>
 
 namespace lumvex::activation::testkit {
 
@@ -15,6 +16,11 @@ struct FakeActivator::State {
   PathSet available;
   bool can_report = true;
   bool applies_changes = true;
+  bool hands_back_availability = true;
+  // The record of switched-off files of a font manager that keeps one in a
+  // file others can edit; absent: it keeps none.
+  std::optional<PathSet> record;
+  std::optional<std::filesystem::path> damaged_kept_as;
   std::vector<Failure> failures;
   std::vector<ActivatorCall> calls;
   std::vector<BulkCall> bulk_calls;
@@ -36,16 +42,23 @@ struct FakeActivator::State {
       } else {
         available.erase(path);
       }
+      if (record && !damaged_kept_as) {
+        if (op == ActivatorOp::Deactivate) {
+          record->insert(path);
+        } else {
+          record->erase(path);
+        }
+      }
     }
     return {};
   }
 
-  std::vector<Result<void>> run_bulk(ActivatorOp op, const std::vector<std::filesystem::path>& paths,
-                                     bool session_only) {
+  BulkOutcome run_bulk(ActivatorOp op, const std::vector<std::filesystem::path>& paths, bool session_only) {
     bulk_calls.push_back({op, paths, op == ActivatorOp::Activate && session_only});
-    std::vector<Result<void>> out;
-    out.reserve(paths.size());
-    for (const auto& p : paths) out.push_back(run(op, p, session_only));
+    BulkOutcome out;
+    out.results.reserve(paths.size());
+    for (const auto& p : paths) out.results.push_back(run(op, p, session_only));
+    if (can_report && hands_back_availability) out.available = available;
     return out;
   }
 };
@@ -70,6 +83,22 @@ void FakeActivator::set_can_report(bool can_report) {
 void FakeActivator::set_applies_changes(bool applies) {
   std::lock_guard lock(state_->mutex);
   state_->applies_changes = applies;
+}
+
+void FakeActivator::set_hands_back_availability(bool hands_back) {
+  std::lock_guard lock(state_->mutex);
+  state_->hands_back_availability = hands_back;
+}
+
+void FakeActivator::set_editable_record(std::optional<PathSet> switched_off) {
+  std::lock_guard lock(state_->mutex);
+  state_->record = std::move(switched_off);
+  state_->damaged_kept_as.reset();
+}
+
+void FakeActivator::damage_record(std::filesystem::path kept_as) {
+  std::lock_guard lock(state_->mutex);
+  state_->damaged_kept_as = std::move(kept_as);
 }
 
 void FakeActivator::fail_on(ActivatorOp op, const std::filesystem::path& path, std::string reason) {
@@ -143,13 +172,31 @@ std::optional<PathSet> FakeActivator::available_font_paths() {
   return state_->available;
 }
 
-std::vector<Result<void>> FakeActivator::activate_bulk(const std::vector<std::filesystem::path>& paths,
-                                                       bool session_only) {
+bool FakeActivator::keeps_editable_record() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->record.has_value();
+}
+
+Result<std::optional<std::filesystem::path>> FakeActivator::set_aside_damaged_record() {
+  std::lock_guard lock(state_->mutex);
+  if (!state_->record || !state_->damaged_kept_as) return std::optional<std::filesystem::path>{};
+  std::optional<std::filesystem::path> kept = std::exchange(state_->damaged_kept_as, std::nullopt);
+  state_->record->clear();
+  return kept;
+}
+
+std::optional<PathSet> FakeActivator::switched_off_paths() {
+  std::lock_guard lock(state_->mutex);
+  if (!state_->record || state_->damaged_kept_as) return std::nullopt;
+  return state_->record;
+}
+
+BulkOutcome FakeActivator::activate_bulk(const std::vector<std::filesystem::path>& paths, bool session_only) {
   std::lock_guard lock(state_->mutex);
   return state_->run_bulk(ActivatorOp::Activate, paths, session_only);
 }
 
-std::vector<Result<void>> FakeActivator::deactivate_bulk(const std::vector<std::filesystem::path>& paths) {
+BulkOutcome FakeActivator::deactivate_bulk(const std::vector<std::filesystem::path>& paths) {
   std::lock_guard lock(state_->mutex);
   return state_->run_bulk(ActivatorOp::Deactivate, paths, false);
 }

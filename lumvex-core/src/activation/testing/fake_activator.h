@@ -12,7 +12,8 @@
 // `deactivate` removes it, `unregister` removes it too, and
 // `available_font_paths` answers the set. A bulk operation is logged once
 // among the bulk requests and then path by path in the call log, as the
-// single call that stands for each path.
+// single call that stands for each path, and hands back the set it leaves
+// (when it can report), as a font manager that reads its list back does.
 
 #include <cstddef>
 #include <filesystem>
@@ -65,6 +66,19 @@ class FakeActivator : public FontActivator {
   // false: successful operations leave the available set as it is (a font
   // manager that reports success but changes nothing).
   void set_applies_changes(bool applies);
+  // false: bulk operations hand back no availability, as the interface's
+  // own loop does.
+  void set_hands_back_availability(bool hands_back);
+
+  // Present: it keeps a record of switched-off files that others can edit,
+  // starting with these; a successful `deactivate` adds its path, the other
+  // operations take theirs out (the available set is steered apart).
+  // Absent (the default): it keeps none.
+  void set_editable_record(std::optional<PathSet> switched_off);
+  // The record cannot be read from now on (`switched_off_paths` answers
+  // absent, changes leave it alone) until `set_aside_damaged_record`
+  // answers `kept_as` and empties it. The available set is left as it is.
+  void damage_record(std::filesystem::path kept_as);
 
   // `op` on `path` (path equality) fails with `error` from now on, changing
   // nothing. Without an error: CoreError::activation(path, reason).
@@ -91,9 +105,11 @@ class FakeActivator : public FontActivator {
   [[nodiscard]] Result<void> deactivate(const std::filesystem::path& path) override;
   [[nodiscard]] Result<void> unregister(const std::filesystem::path& path) override;
   std::optional<PathSet> available_font_paths() override;
-  [[nodiscard]] std::vector<Result<void>> activate_bulk(const std::vector<std::filesystem::path>& paths,
-                                                        bool session_only) override;
-  [[nodiscard]] std::vector<Result<void>> deactivate_bulk(const std::vector<std::filesystem::path>& paths) override;
+  bool keeps_editable_record() const override;
+  [[nodiscard]] Result<std::optional<std::filesystem::path>> set_aside_damaged_record() override;
+  std::optional<PathSet> switched_off_paths() override;
+  [[nodiscard]] BulkOutcome activate_bulk(const std::vector<std::filesystem::path>& paths, bool session_only) override;
+  [[nodiscard]] BulkOutcome deactivate_bulk(const std::vector<std::filesystem::path>& paths) override;
 
  private:
   struct State;
@@ -114,6 +130,11 @@ class OneCallPerPath final : public FontActivator {
   [[nodiscard]] Result<void> deactivate(const std::filesystem::path& path) override { return inner_->deactivate(path); }
   [[nodiscard]] Result<void> unregister(const std::filesystem::path& path) override { return inner_->unregister(path); }
   std::optional<PathSet> available_font_paths() override { return inner_->available_font_paths(); }
+  bool keeps_editable_record() const override { return inner_->keeps_editable_record(); }
+  [[nodiscard]] Result<std::optional<std::filesystem::path>> set_aside_damaged_record() override {
+    return inner_->set_aside_damaged_record();
+  }
+  std::optional<PathSet> switched_off_paths() override { return inner_->switched_off_paths(); }
 
  private:
   std::unique_ptr<FontActivator> inner_;

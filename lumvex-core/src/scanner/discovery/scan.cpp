@@ -20,6 +20,15 @@ using models::FontSource;
 
 namespace {
 
+// Reads the jobs, the largest files first: they take longest, and started
+// last they would keep every other worker waiting at the end.
+Result<std::vector<ScannedFile>> read_jobs(const ScanPlan& plan, std::vector<ParseJob> jobs,
+                                           const ScanOptions& options) {
+  if (jobs.empty()) return std::vector<ScannedFile>{};
+  std::ranges::stable_sort(jobs, std::ranges::greater{}, [](const ParseJob& j) { return j.stamp.size; });
+  return parse_parallel(std::move(jobs), options, plan.system);
+}
+
 // Copies a cached file out of a cache the caller keeps, or moves it out of
 // one handed over.
 template <class Cache>
@@ -52,18 +61,43 @@ Result<ScanOutput> scan_with(const ScanPlan& plan, Cache&& previous, const ScanO
     jobs.push_back(ParseJob{fs::path(std::move(c.path)), c.source, stamp});
   }
 
-  if (!jobs.empty()) {
-    // The largest files first: they take longest, and started last they
-    // would keep every other worker waiting at the end.
-    std::ranges::stable_sort(jobs, std::ranges::greater{}, [](const ParseJob& j) { return j.stamp.size; });
-    auto parsed = parse_parallel(std::move(jobs), options, plan.system);
-    if (!parsed) return fail(std::move(parsed.error()));
-    std::ranges::move(*parsed, std::back_inserter(out.scanned_files));
-  }
+  auto parsed = read_jobs(plan, std::move(jobs), options);
+  if (!parsed) return fail(std::move(parsed.error()));
+  std::ranges::move(*parsed, std::back_inserter(out.scanned_files));
   return out;
 }
 
 }  // namespace
+
+StampCache stamps_of(const FileCache& cache) {
+  StampCache stamps;
+  stamps.reserve(cache.size());
+  for (const auto& [key, file] : cache) {
+    std::optional<FontSource> source;
+    if (!file.fonts.empty()) source = file.fonts.front().source;
+    stamps.emplace(key, CachedStamp{file.stamp, source});
+  }
+  return stamps;
+}
+
+Result<ScanChanges> ScanPlan::scan_changes(const StampCache& previous, const ScanOptions& options) const {
+  std::vector<detail::FoundFile> candidates = detail::discover(*this);
+  ScanChanges out;
+  out.unchanged.reserve(candidates.size());
+  std::vector<ParseJob> jobs;
+  for (detail::FoundFile& c : candidates) {
+    const auto it = previous.find(std::string_view(c.path));
+    if (it != previous.end() && it->second.stamp == c.stamp && (!it->second.source || *it->second.source == c.source)) {
+      out.unchanged.push_back(std::move(c.path));
+      continue;
+    }
+    jobs.push_back(ParseJob{fs::path(std::move(c.path)), c.source, c.stamp});
+  }
+  auto parsed = read_jobs(*this, std::move(jobs), options);
+  if (!parsed) return fail(std::move(parsed.error()));
+  out.read = std::move(*parsed);
+  return out;
+}
 
 Result<ScanOutput> ScanPlan::scan(const FileCache& previous, const ScanOptions& options) const {
   return scan_with(*this, previous, options);

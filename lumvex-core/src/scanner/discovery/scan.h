@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "lumvex-core/error/core_error.h"
@@ -49,6 +50,34 @@ struct ScanOutput {
   std::vector<ScannedFile> scanned_files;
 };
 
+// What a rescan needs of a cached file to take it over unopened.
+struct CachedStamp {
+  FileStamp stamp;
+  // The source of the file's faces; none when the reader found none.
+  std::optional<models::FontSource> source;
+
+  bool operator==(const CachedStamp&) const = default;
+};
+
+// Hashes keys of StampCache, looked up by string_view as well.
+struct StampKeyHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+};
+
+// The stamps of a file cache, keyed as it is: all a rescan compares, so
+// that the cache's records need not be copied for it.
+using StampCache = std::unordered_map<std::string, CachedStamp, StampKeyHash, std::equal_to<>>;
+
+StampCache stamps_of(const FileCache& cache);
+
+// The result of a scan against stamps: the files whose cached records still
+// stand, by key, and the files read anew. The caller keeps the records.
+struct ScanChanges {
+  std::vector<std::string> unchanged;  // in discovery order
+  std::vector<ScannedFile> read;       // in the order they were finished
+};
+
 // What one scan covers.
 struct ScanPlan {
   std::vector<FontFolder> roots;                   // walked in this order
@@ -73,6 +102,9 @@ struct ScanPlan {
   // copies what it takes over; the second moves it out of the given cache.
   [[nodiscard]] Result<ScanOutput> scan(const FileCache& previous, const ScanOptions& options = {}) const;
   [[nodiscard]] Result<ScanOutput> scan(FileCache&& previous, const ScanOptions& options = {}) const;
+  // The same comparison against stamps alone: files whose stamp and source
+  // are unchanged are only named, the rest are read.
+  [[nodiscard]] Result<ScanChanges> scan_changes(const StampCache& previous, const ScanOptions& options = {}) const;
 };
 
 namespace detail {

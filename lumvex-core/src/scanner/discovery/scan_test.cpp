@@ -218,6 +218,43 @@ TEST_F(ScanTest, ReadsAFileAgainWhenItsSourceChanged) {
   EXPECT_EQ(reader.called_paths(), (std::set<fs::path>{a, c}));
 }
 
+// Against stamps alone a scan takes over and reads the same files as against
+// the whole cache; it only names what it takes over.
+TEST_F(ScanTest, AgainstStampsItNamesWhatItTakesOverAndReadsTheSameFiles) {
+  const FileCache cache = cache_of(scan({}));
+  auto compare = [&](const char* what) {
+    SCOPED_TRACE(what);
+    reader.clear();
+    const ScanOutput whole = scan(cache);
+    const std::set<fs::path> read_whole = reader.called_paths();
+    reader.clear();
+    auto changes = plan.scan_changes(stamps_of(cache), options);
+    ASSERT_TRUE(changes.has_value());
+    EXPECT_EQ(reader.called_paths(), read_whole);
+    std::vector<fs::path> taken_over;  // the whole scan lists them first, in discovery order
+    for (std::size_t i = 0; i < changes->unchanged.size(); ++i) taken_over.push_back(whole.scanned_files.at(i).path);
+    EXPECT_EQ(std::vector<fs::path>(changes->unchanged.begin(), changes->unchanged.end()), taken_over);
+    std::set<fs::path> read;
+    for (const ScannedFile& f : changes->read) {
+      read.insert(f.path);
+      EXPECT_EQ(f, *std::ranges::find(whole.scanned_files, f.path, &ScannedFile::path)) << f.path;
+    }
+    EXPECT_EQ(read, read_whole);
+    EXPECT_EQ(changes->unchanged.size() + changes->read.size(), whole.scanned_files.size());
+  };
+  compare("nothing changed");
+  testkit::set_mtime(bad, 1'600'000'000, 43);
+  {
+    std::ofstream grow(b, std::ios::app);
+    grow << "more";
+  }
+  testkit::set_mtime(b, 1'600'000'000, 42);
+  t.write("fonts/d.ttf");
+  compare("new time, new size, new file");
+  plan.google_dirs = {t / "fonts"};
+  compare("new source (the rejected file has none to change)");
+}
+
 TEST_F(ScanTest, LeavesOutFilesThatAreGoneOrNotRegularAndNeverOpensThem) {
   FileCache cache = cache_of(scan({}));
   ScannedFile stale{t / "elsewhere/old.ttf", {}, FileStamp{1, 1}};

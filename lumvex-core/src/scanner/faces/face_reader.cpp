@@ -273,7 +273,8 @@ std::vector<models::Font> read_faces_from(sfnt::ByteSource& source, const std::f
 namespace {
 
 Result<std::vector<models::Font>> read_file_faces(const std::filesystem::path& path, models::FontSource source,
-                                                  const DescribeFn& describe, ScanMemory* memory) {
+                                                  const DescribeFn& describe, ScanMemory* memory,
+                                                  bool placeholder = true) {
   std::uint64_t file_size = 0;
   std::vector<models::Font> faces;
   {
@@ -309,7 +310,7 @@ Result<std::vector<models::Font>> read_file_faces(const std::filesystem::path& p
   }
 
   const std::string ext = ascii_lower(path.extension().native());
-  if (ext == ".woff" || ext == ".woff2") {
+  if (placeholder && (ext == ".woff" || ext == ".woff2")) {
     models::Font f = base_font(path, 0, source, file_size);
     f.family = utf8_stem(path).value_or("Unknown Font");
     f.full_name = f.family;
@@ -328,6 +329,11 @@ Result<std::vector<models::Font>> parse_font_file(const std::filesystem::path& p
     for (models::Font& f : *faces) f.is_system_protected = true;
   }
   return faces;
+}
+
+bool reads_as_font(const std::filesystem::path& path, const FaceSystem& system) {
+  const auto faces = read_file_faces(path, models::FontSource::Local, system.describe, nullptr, false);
+  return faces.has_value() && !faces->empty();
 }
 
 std::vector<models::Font> read_faces(std::span<const std::uint8_t> data, const std::filesystem::path& path,

@@ -58,6 +58,13 @@ struct FaceSystem {
                                                                 models::FontSource source, const FaceSystem& system,
                                                                 ScanMemory* memory = nullptr);
 
+// Whether the file reads as a font: the table reader, or else
+// `system.describe`, finds at least one face in it. Stricter than
+// parse_font_file: no placeholder face counts, so a WOFF or WOFF2 file
+// that nothing reads is not a font here. A file that cannot be opened as a
+// regular file is not one either.
+[[nodiscard]] bool reads_as_font(const std::filesystem::path& path, const FaceSystem& system);
+
 // The record every face starts from (family empty, style "Regular", weight
 // 400, width 5, scripts ["latin"], sample "Aa", active, not protected).
 models::Font base_font(const std::filesystem::path& path, std::uint32_t face_index, models::FontSource source,

@@ -754,6 +754,33 @@ TEST_F(FileReading, CollectionsWithoutReadableFacesGoToTheDescription) {
   }
 }
 
+TEST_F(FileReading, ReadsAsAFontOnlyWhenTheReaderOrTheDescriptionFindsAFace) {
+  const t::Bytes font = t::basic_font({.family = "Real"});
+  const t::Bytes woff_junk{'w', 'O', 'F', '2', 0, 1, 0, 0};
+  const std::string page = "OTTO<!DOCTYPE html><html></html>";
+  struct Case {
+    const char* name;
+    std::filesystem::path path;
+    std::vector<DescribedFace> described;
+    bool is_font;
+  };
+  const std::vector<Case> cases = {
+      {"a font", dir.write("real.ttf", font), {}, true},
+      {"a page after a signature", dir.write("page.ttf", page), {}, false},
+      {"WOFF2 that nothing reads (no placeholder)", dir.write("junk.woff2", woff_junk), {}, false},
+      {"the system describes it", dir.write("described.otf", page), {DescribedFace{"D", "Regular"}}, true},
+      {"a folder", dir.path(), {}, false},
+      {"missing", dir.path() / "none.ttf", {}, false},
+  };
+  for (const Case& c : cases) {
+    describe.answer = c.described;
+    EXPECT_EQ(reads_as_font(c.path, FaceSystem{{}, describe.fn()}), c.is_font) << c.name;
+  }
+  // Without a description the table reader alone decides.
+  EXPECT_FALSE(reads_as_font(dir.path() / "described.otf", FaceSystem{}));
+  EXPECT_TRUE(parse(dir.path() / "junk.woff2", describe).has_value()) << "the scan still lists it";
+}
+
 TEST_F(FileReading, WoffPlaceholderAndUnsupportedFiles) {
   const t::Bytes junk{'w', 'O', 'F', '2', 0, 1, 0, 0};
   for (const char* name : {"Junk Face.woff2", "Junk Face.WOFF"}) {

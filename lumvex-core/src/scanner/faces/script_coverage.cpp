@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "lumvex-core/scanner/faces/code_set.h"
 #include "lumvex-core/util/unicode_text.h"
@@ -119,55 +120,133 @@ std::optional<std::string> from_name_languages(const ParsedFace& face, std::uint
   return std::nullopt;
 }
 
-void append_char(std::string& out, char32_t c) { utf8::append(out, c); }
+// The Arabic tatweel: a letter by category, but alone it draws a dash.
+constexpr char32_t kTatweel = 0x0640;
 
-// Rule 6: characters of the first subtable that maps any visible code.
+// At most this many codes are looked at when choosing: more than any real
+// face without a covered script maps, few enough that a table mapping every
+// code costs milliseconds.
+constexpr std::size_t kMostCodesWeighed = 1u << 16;
+
+// Up to two characters, in the order they came.
+struct Pick {
+  std::array<char32_t, 2> chars{};
+  int taken = 0;
+
+  void offer(char32_t c) {
+    if (taken < 2) chars[static_cast<std::size_t>(taken++)] = c;
+  }
+  std::string text() const {
+    std::string out;
+    for (int k = 0; k < taken; ++k) utf8::append(out, chars[static_cast<std::size_t>(k)]);
+    return out;
+  }
+};
+
+// The letters of one script among the mapped codes.
+struct ScriptLetters {
+  int script = -1;
+  std::size_t count = 0;
+  Pick first;      // the first letters other than modifier letters
+  Pick modifiers;  // iteration and length marks: only when there are no others
+
+  std::string text() const { return first.taken > 0 ? first.text() : modifiers.text(); }
+};
+
+// Chooses the sample among the mapped codes. Letters of the face's own
+// script (the one with the most mapped letters; "Aa" for Latin when both are
+// mapped) come first; then letters no one script owns; a face without
+// letters shows its symbols, then its other characters (as the character
+// predicates order them). Marks, the tatweel and invisible characters never
+// make a sample.
+std::optional<std::string> sample_from_codes(const sfnt::CodeSet& codes) {
+  std::vector<ScriptLetters> scripts;
+  std::size_t last = 0;  // neighbouring codes mostly share a script
+  Pick shared_letters, symbols, not_ascii, any;
+  bool upper_a = false, lower_a = false;
+  std::size_t weighed = 0;
+  codes.for_each([&](char32_t c) {
+    if ((c >= 0xD800 && c <= 0xDFFF) || c == kTatweel || is_invisible_or_mark(c)) return true;
+    const text::CharClass kind = text::char_class(c);
+    if (kind == text::CharClass::Mark) return true;
+    if (kind == text::CharClass::Letter || kind == text::CharClass::ModifierLetter) {
+      upper_a = upper_a || c == U'A';
+      lower_a = lower_a || c == U'a';
+      const int script = text::specific_script(c);
+      if (script < 0) {
+        shared_letters.offer(c);
+      } else {
+        if (last >= scripts.size() || scripts[last].script != script) {
+          last = 0;
+          while (last < scripts.size() && scripts[last].script != script) ++last;
+          if (last == scripts.size()) scripts.push_back(ScriptLetters{script, 0, {}, {}});
+        }
+        ScriptLetters& letters = scripts[last];
+        ++letters.count;
+        (kind == text::CharClass::Letter ? letters.first : letters.modifiers).offer(c);
+      }
+    } else {
+      if (kind == text::CharClass::Symbol && c > 0x7F) symbols.offer(c);
+      if (is_not_ascii_punct_or_digit(c)) not_ascii.offer(c);
+      any.offer(c);
+    }
+    return ++weighed < kMostCodesWeighed;
+  });
+
+  // Most letters wins; of equal counts, the script met first.
+  const ScriptLetters* own = nullptr;
+  for (const ScriptLetters& s : scripts) {
+    if (own == nullptr || s.count > own->count) own = &s;
+  }
+  if (own != nullptr) {
+    if (own->script == text::specific_script(U'A') && upper_a && lower_a) return std::string("Aa");
+    return own->text();
+  }
+  for (const Pick* p : {&shared_letters, &symbols, &not_ascii, &any}) {
+    if (p->taken > 0) return p->text();
+  }
+  return std::nullopt;
+}
+
+// Rule 6: characters of the character map. Every Unicode subtable counts: a
+// face of a script beyond the basic plane keeps its letters in a format-12
+// subtable and only shared punctuation in its format-4 one. The other
+// subtables (symbol and legacy encodings) are looked at only when the
+// Unicode ones map nothing visible, the first of them that maps anything
+// deciding.
 std::optional<std::string> from_character_map(const ParsedFace& face, std::uint64_t& work) {
   if (!face.cmap) return std::nullopt;
   // One bitset per thread, reused: clearing costs only what the last face added.
   thread_local sfnt::CodeSet codes;
   codes.clear();
-  bool listed = false;
   // Work allowed for listing all subtables: ample for real tables, small
-  // enough that a hostile table cannot stall a scan.
+  // enough that a hostile table cannot stall a scan. What a listing cut
+  // short has added is still mapped, so it still counts.
   const std::uint64_t allowed = std::min(std::uint64_t{1} << 24, work);
   std::uint64_t budget = allowed;
-  for (const auto& sub : face.cmap->subtables()) {
-    // A repeated record lists what an earlier, empty one listed.
-    if (sub.repeats_earlier) continue;
-    if (!face.cmap->list_codes(sub, codes, budget)) break;
+  auto visible_only = [] {
     codes.remove_range(0, 0x20);
     codes.remove_range(0x7F, 0x9F);
-    if (!codes.empty()) {
-      listed = true;
-      break;
+    return !codes.empty();
+  };
+  bool listed = false;
+  for (const auto& sub : face.cmap->subtables()) {
+    if (!sub.is_unicode || sub.repeats_earlier) continue;
+    if (!face.cmap->list_codes(sub, codes, budget)) break;
+  }
+  listed = visible_only();
+  if (!listed && budget > 0) {
+    for (const auto& sub : face.cmap->subtables()) {
+      // A repeated record lists what an earlier one listed.
+      if (sub.is_unicode || sub.repeats_earlier) continue;
+      const bool whole = face.cmap->list_codes(sub, codes, budget);
+      listed = visible_only();
+      if (listed || !whole) break;
     }
   }
   work -= allowed - budget;
   if (!listed) return std::nullopt;
-
-  // The predicates in the order they are tried, all in one walk over the
-  // codes (the same answer as first_mapped_chars with each in turn, with
-  // each code's properties looked up once): the first predicate that any
-  // code satisfies decides, with its first one or two codes.
-  std::array<std::string, 4> picks;
-  std::array<int, 4> taken{};
-  codes.for_each([&](char32_t c) {
-    if ((c >= 0xD800 && c <= 0xDFFF) || is_invisible_or_mark(c)) return true;
-    const bool alphabetic = text::is_alphabetic(c);
-    const std::array<bool, 4> satisfied{c >= 0x0370 && alphabetic, alphabetic, is_not_ascii_punct_or_digit(c), true};
-    for (std::size_t k = 0; k < picks.size(); ++k) {
-      if (satisfied[k] && taken[k] < 2) {
-        append_char(picks[k], c);
-        ++taken[k];
-      }
-    }
-    return taken[0] < 2;  // nothing after can change the answer
-  });
-  for (std::size_t k = 0; k < picks.size(); ++k) {
-    if (taken[k] > 0) return std::move(picks[k]);
-  }
-  return std::nullopt;
+  return sample_from_codes(codes);
 }
 
 }  // namespace
@@ -268,7 +347,7 @@ std::optional<std::string> first_mapped_chars(const sfnt::CodeSet& codes, CharPr
   int taken = 0;
   codes.for_each([&](char32_t c) {
     if ((c >= 0xD800 && c <= 0xDFFF) || is_invisible_or_mark(c) || !predicate(c)) return true;
-    append_char(out, c);
+    utf8::append(out, c);
     return ++taken < 2;
   });
   if (taken == 0) return std::nullopt;

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """The whole program as shipped, used as a person would in WebKitGTK: the real
-`lumvex` with its packaged page, driven through WebKitWebDriver under a
+program with its packaged page (built as the end-to-end test program, whose
+one difference from the installed `lumvex` is that it honours the test
+service's address), driven through WebKitWebDriver under a
 private X server, on a temporary HOME holding copies of real fonts (DejaVu, a
 variable font, a CJK collection and one damaged file), a private fontconfig
 configuration that still includes the machine's fonts, and the Google Fonts
@@ -23,11 +25,10 @@ import sqlite3
 import subprocess
 import sys
 import time
-import traceback
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "gui_tests"))
-from rig import DEJAVU, Driver, Failure, Machine, RunContext, WebDriverError, alive, check, children, equal, picture_facts, xdotool  # noqa: E402
+from rig import DEJAVU, Driver, Failure, Machine, RunContext, WebDriverError, alive, check, children, equal, picture_facts, xdotool, run_case  # noqa: E402
 
 # Real fonts of the machine, copied into the temporary HOME. The variable
 # font and the CJK collection come from small Debian packages
@@ -571,6 +572,57 @@ def switch_off_and_on(ctx):
     check(not any(f["is_system_protected"] for f in ours(m, snap)), "no copy in HOME is protected")
 
 
+@case
+def damaged_conf(ctx):
+    """A damaged fontconfig file of the program loses none of the user's
+    choices: the next start keeps it beside a fresh one, switches off again
+    what the library recorded, and says so in the window."""
+    m = ctx.machine
+    w = start(ctx, {"viewMode": "list", "section": {"kind": "all"}})
+    snap = w.snapshot()
+    family = "DejaVu Serif"
+    faces = [f for f in ours(m, snap) if f["family"] == family]
+    files = sorted({f["path"] for f in faces})
+    check(files, "copies of DejaVu Serif in HOME")
+    report = w.invoke("set_fonts_active", {"fontIds": [f["id"] for f in faces], "active": False})
+    equal(report["failures"], [], "switching the family off")
+    eventually(lambda: not (set(files) & m.fc_files()), "fontconfig to stop offering the family's files", 90)
+    w.quit()
+
+    conf = os.path.join(m.config, "fontconfig", "conf.d", "80-lumvex.conf")
+    with open(conf, encoding="utf-8") as f:
+        text = f.read()
+    damaged = text[: text.index("</rejectfont>")] + "<!-- edited by hand"
+    with open(conf, "w", encoding="utf-8") as f:
+        f.write(damaged)
+    check(set(files) <= m.fc_files(), "fontconfig offers the family again while the file is damaged")
+
+    w = Window(ctx)
+    toast = eventually(lambda: next((t for t in w.js("return [...document.querySelectorAll('.toast-message')]"
+                                                     ".map(t => t.textContent)") if "could not be read" in t), None),
+                       "the window to tell of the rebuilt list")
+    kept = [n for n in os.listdir(os.path.dirname(conf)) if n.startswith("80-lumvex.conf.damaged-")]
+    equal(len(kept), 1, f"one damaged file kept beside the new one: {os.listdir(os.path.dirname(conf))}")
+    check(kept[0] in toast, f"the message names the kept file: {toast!r}")
+    check(f"{len(files)} font files were switched off again" in toast or
+          (len(files) == 1 and "1 font file was switched off again" in toast), f"the message counts them: {toast!r}")
+    with open(os.path.join(os.path.dirname(conf), kept[0]), encoding="utf-8") as f:
+        equal(f.read(), damaged, "the damaged file kept as it was")
+    eventually(lambda: not (set(files) & m.fc_files()), "fontconfig to stop offering the family's files again", 90)
+    w.wait_idle()
+    after = w.snapshot()
+    equal(sorted({f["is_active"] for f in after["fonts"] if f["path"] in files}), [False], "the copies still off")
+    check(after["activation_recovery"]["kept_as"].endswith(kept[0]), "the snapshot names the kept file")
+    w.shot("e2e-damaged-conf-toast-light")
+    # A fresh page of the same run is told again, in either appearance.
+    w.set_storage({"appearance": "dark", "rescanOnLaunch": False})
+    w.reload()
+    eventually(lambda: dark(w), "dark appearance")
+    eventually(lambda: any(kept[0] in t for t in w.js("return [...document.querySelectorAll('.toast-message')]"
+                                                       ".map(t => t.textContent)")), "the message after a reload")
+    w.shot("e2e-damaged-conf-toast-dark")
+
+
 @contextlib.contextmanager
 def showing_page(w):
     """A failure inside carries the page's state at that moment."""
@@ -1010,16 +1062,7 @@ def main():
         print(f"machine kept at {ctx.machine.root}")
     for note in ctx.machine.notes:
         print(f"note: {note}")
-    try:
-        CASES[a.case](ctx)
-    except (Failure, WebDriverError) as e:
-        traceback.print_exc()
-        print(f"FAILED {a.case}: {e}", file=sys.stderr)
-        return 1
-    finally:
-        ctx.close()
-    print(f"passed {a.case}")
-    return 0
+    return run_case(CASES, a.case, ctx)
 
 
 if __name__ == "__main__":

@@ -13,8 +13,10 @@ import shutil
 import socket
 import struct
 import subprocess
+import sys
 import tempfile
 import time
+import traceback
 import urllib.error
 import urllib.request
 import zlib
@@ -344,3 +346,121 @@ class RunContext:
                 fn()
             except Exception:
                 pass
+
+
+FAKE_PORTAL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fake_portal.py")
+
+
+class FakePortal:
+    """The desktop's settings portal on the test's private bus (fake_portal.py,
+    run by Debian's python3 with its python3-gi)."""
+
+    def __init__(self, machine, settings):
+        self.process = subprocess.Popen(
+            ["/usr/bin/python3", FAKE_PORTAL, json.dumps(settings)], env=machine.env,
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
+        )
+        line = self.process.stdout.readline().strip()
+        if line != "ready":
+            raise RuntimeError(f"the fake settings portal did not start: {line!r}")
+
+    def change(self, settings):
+        """Sets values and sends their SettingChanged signals."""
+        self.process.stdin.write(json.dumps(settings) + "\n")
+        self.process.stdin.flush()
+        check(self.process.stdout.readline().strip() == "sent", "the fake portal sent no change")
+
+    def close(self):
+        self.process.stdin.close()
+        try:
+            self.process.wait(5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+
+class Compositor:
+    """xcompmgr on the test's display, once it owns the compositing
+    selection that GTK looks for."""
+
+    def __init__(self, display):
+        import ctypes
+
+        self.process = subprocess.Popen(["xcompmgr"], env=dict(os.environ, DISPLAY=display.name),
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x11.XGetSelectionOwner.restype = ctypes.c_ulong
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        dpy = x11.XOpenDisplay(display.name.encode())
+        try:
+            atom = x11.XInternAtom(dpy, b"_NET_WM_CM_S0", 0)
+            deadline = time.time() + 10
+            while x11.XGetSelectionOwner(dpy, atom) == 0:
+                if time.time() > deadline or self.process.poll() is not None:
+                    raise RuntimeError("xcompmgr did not take the compositing selection")
+                time.sleep(0.05)
+        finally:
+            x11.XCloseDisplay(dpy)
+
+    def close(self):
+        self.process.terminate()
+        try:
+            self.process.wait(5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+
+def window_geometry(env, window):
+    """(x, y, width, height) of an X window on the screen."""
+    out = xdotool(env, "getwindowgeometry", "--shell", window)
+    values = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+    return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+
+
+class WindowManager:
+    """Openbox on the test's display, once it has announced itself, so that
+    maximising and minimising take effect."""
+
+    def __init__(self, display, machine):
+        env = dict(machine.env)
+        self.process = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        deadline = time.time() + 15
+        while True:
+            out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True,
+                                 text=True, timeout=10).stdout
+            if "window id" in out:
+                break
+            if time.time() > deadline or self.process.poll() is not None:
+                raise RuntimeError("openbox did not start")
+            time.sleep(0.1)
+
+    def close(self):
+        self.process.terminate()
+        try:
+            self.process.wait(5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+
+def run_case(cases, name, ctx):
+    """Runs one named case with its context and closes the context whatever
+    happens: exit status 0 and "passed <name>", or 1 with where and why it
+    failed on standard error."""
+    try:
+        cases[name](ctx)
+    except (Failure, WebDriverError) as e:
+        traceback.print_exc()
+        print(f"FAILED {name}: {e}", file=sys.stderr)
+        return 1
+    finally:
+        ctx.close()
+    print(f"passed {name}")
+    return 0

@@ -14,7 +14,10 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from rig import Driver, Failure, RunContext, WebDriverError, alive, check, children, equal, picture_facts, xdotool  # noqa: E402
+from rig import (  # noqa: E402
+    Compositor, Driver, Failure, FakePortal, RunContext, WebDriverError, WindowManager, alive, check, children, equal,
+    picture_facts, run_case, window_geometry, xdotool,
+)
 
 CASES = {}
 
@@ -106,6 +109,28 @@ def bridge(ctx):
              "Not allowed to open url http://fonts.google.com/specimen/Inter", "open_url scope")
     rejected(d.invoke("plugin:opener|reveal_item_in_dir", {"paths": [ctx.machine.root + "/no-such-file"]}),
              "The path does not exist: " + ctx.machine.root + "/no-such-file", "reveal of a missing path")
+    rejected(d.invoke("plugin:opener|reveal_item_in_dir",
+                      {"paths": [os.path.join(ctx.machine.fonts, "DejaVuSans.ttf") + "\u0000.png"]}),
+             "The path contains a NUL character", "reveal of a path cut short by a NUL")
+
+    # The shell's operations answer the same invalid-args text as the
+    # program's own commands.
+    rejected(d.invoke("plugin:window|set_title", {"value": 3}),
+             "invalid args `value` for command `plugin:window|set_title`: invalid type: integer `3`, expected a string",
+             "a shell operation's wrong type")
+    rejected(d.invoke("plugin:event|emit", {}),
+             "invalid args `event` for command `plugin:event|emit`: command plugin:event|emit missing required key event",
+             "a shell operation's missing key")
+
+    # Bodies nested far beyond the reader's limit get the one invalid-args
+    # text and leave the program running.
+    for key, head, first in (("plugin:opener|open_url", '{"url":"https://fonts.google.com/","x":', "url"),
+                             ("plugin:event|emit", '{"event":"lumvex://pref","payload":', "event")):
+        deep = raw_call(d, key, head + "[" * 100000 + "]" * 100000 + "}")
+        equal(deep["status"], 400, f"{key} with a deep body")
+        check(deep["body"].startswith(f"invalid args `{first}` for command `{key}`: recursion limit exceeded at line 1"),
+              f"{key} deep body answer {deep['body'][:200]!r}")
+    check(alive(program_pid(d)), "the program survives deep bodies")
 
     equal(ok(d.invoke("plugin:app|name"), "name"), "Lumvex", "app name")
     equal(ok(d.invoke("plugin:app|version"), "version"), "1.0.0", "app version")
@@ -285,8 +310,194 @@ def theme_and_screenshots(ctx):
 
     ok(d.invoke("plugin:app|set_app_theme", {"theme": None}), "system theme")
     d.wait_for("return !matchMedia('(prefers-color-scheme: dark)').matches")
+    # No settings portal on this bus: the accent is the GTK theme's selection
+    # colour (Adwaita's blue), and with no compositor the window manager
+    # draws the title bar, so the page keeps no room for window buttons.
+    equal(d.execute(CSS_VARIABLES), ["#3584e4", "0px", "0px"], "accent and window-button room")
     rejected(d.invoke("plugin:app|set_app_theme", {"theme": "blue"}),
              'invalid args `theme` for command `plugin:app|set_app_theme`: expected "light", "dark" or null', "bad theme")
+
+
+CSS_VARIABLES = """
+const style = getComputedStyle(document.documentElement);
+return ['--accent', '--window-buttons-start', '--window-buttons-end'].map(n => style.getPropertyValue(n).trim());
+"""
+IS_DARK = "return matchMedia('(prefers-color-scheme: dark)').matches"
+
+
+@case
+def desktop_appearance(ctx):
+    """The desktop's dark/light preference and accent colour, from a settings
+    portal on the private bus: the value at start and each change reach the
+    page; the page's own theme wins over the desktop's until it is unset."""
+    portal = FakePortal(ctx.machine, {"color-scheme": 1, "accent-color": [0.8, 0.2, 0.4]})
+    ctx.cleanup.append(portal.close)
+    d = start(ctx)
+    d.wait_for(IS_DARK)
+    d.wait_for("return getComputedStyle(document.documentElement).getPropertyValue('--accent').trim() === '#cc3366'")
+    equal(ok(d.invoke("plugin:window|theme"), "theme"), "dark", "window theme from the portal")
+    shot = os.path.join(ctx.shots, "shell-portal-dark.png")
+    dark = settled_picture(d, shot, lambda f: f["brightness"] < 110)
+    check(dark["brightness"] < 110, f"the portal's dark preference is not drawn: {dark}")
+
+    portal.change({"color-scheme": 2})
+    d.wait_for("return !" + IS_DARK[len("return "):])
+    portal.change({"accent-color": [0.1, 0.6, 0.3]})
+    d.wait_for("return getComputedStyle(document.documentElement).getPropertyValue('--accent').trim() === '#1a994d'")
+    # "Not set" (out of range) falls back to the theme's selection colour.
+    portal.change({"accent-color": [-1, -1, -1]})
+    d.wait_for("return getComputedStyle(document.documentElement).getPropertyValue('--accent').trim() === '#3584e4'")
+
+    # The page's choice holds against the desktop's; Auto follows it again, live.
+    ok(d.invoke("plugin:app|set_app_theme", {"theme": "dark"}), "dark theme")
+    d.wait_for(IS_DARK)
+    portal.change({"color-scheme": 2})
+    time.sleep(0.5)
+    equal(d.execute(IS_DARK), True, "the page's dark theme after the desktop's change")
+    ok(d.invoke("plugin:app|set_app_theme", {"theme": None}), "system theme")
+    d.wait_for("return !" + IS_DARK[len("return "):])
+    portal.change({"color-scheme": 1})
+    d.wait_for(IS_DARK)
+    portal.change({"color-scheme": 0})  # no preference: GTK's own, light here
+    d.wait_for("return !" + IS_DARK[len("return "):])
+
+
+@case
+def desktop_appearance_gsettings(ctx):
+    """No settings portal on the bus: the GSettings color-scheme, at start
+    and when it changes (GSettings' key-file store, written by the test)."""
+    store = os.path.join(ctx.machine.config, "glib-2.0", "settings")
+    os.makedirs(store, exist_ok=True)
+
+    def scheme(value):
+        with open(os.path.join(store, "keyfile.new"), "w", encoding="utf-8") as f:
+            f.write(f"[org/gnome/desktop/interface]\ncolor-scheme='{value}'\n")
+        os.replace(os.path.join(store, "keyfile.new"), os.path.join(store, "keyfile"))
+
+    scheme("prefer-dark")
+    ctx.machine.env["GSETTINGS_BACKEND"] = "keyfile"
+    d = start(ctx)
+    d.wait_for(IS_DARK)
+    scheme("prefer-light")
+    d.wait_for("return !" + IS_DARK[len("return "):])
+    scheme("prefer-dark")
+    d.wait_for(IS_DARK)
+
+
+def page_origin(d, env, window):
+    """Where the page starts on the screen, and its size: the page fills the
+    window below the menubar, inside the edge GTK draws around a window it
+    decorates itself (the same on each side)."""
+    x, y, width, height = window_geometry(env, window)
+    inner_width, inner_height = d.execute("return [innerWidth, innerHeight]")
+    edge = (width - inner_width) // 2
+    return x + edge, y + height - edge - inner_height, inner_width, inner_height
+
+
+@case
+def title_bar(ctx):
+    """With a compositor the main window draws its own title bar over the
+    page: the page is told the room the buttons take, a press in a drag area
+    moves the window through the bridge, the maximise button maximises and
+    restores it, and the close button closes it."""
+    compositor = Compositor(ctx.display)
+    ctx.cleanup.append(compositor.close)
+    wm = WindowManager(ctx.display, ctx.machine)
+    ctx.cleanup.append(wm.close)
+    d = start(ctx)
+    env = d.env
+    pid = program_pid(d)
+    window = window_of(env, pid, "Lumvex")
+    # GTK's default layout on a bare X server puts every button at the end.
+    d.wait_for("return getComputedStyle(document.documentElement).getPropertyValue('--window-buttons-end')"
+               ".trim() !== '0px'")
+    time.sleep(0.5)
+    subprocess.run(["import", "-window", "root", os.path.join(ctx.shots, "shell-title-bar.png")], env=env, check=False)
+    accent, start_room, end_room = d.execute(CSS_VARIABLES)
+    equal(start_room, "0px", "room at the start")
+    end_px = int(end_room[:-2])
+    check(60 <= end_px <= 200, f"room for three buttons at the end: {end_room}")
+
+    # The page's drag area: a press asks the shell to move the window.
+    d.execute("addEventListener('mousedown', (e) => { if (e.clientY < 56 && e.clientX < 400)"
+              " window.lumvexTest.invoke('plugin:window|start_dragging', {}); });")
+    x0, y0, width, _ = page_origin(d, env, window)
+    xdotool(env, "mousemove", str(x0 + 200), str(y0 + 28))
+    xdotool(env, "mousedown", "1")
+    time.sleep(0.4)
+    for step in range(1, 6):
+        xdotool(env, "mousemove", str(x0 + 200 + 20 * step), str(y0 + 28 + 12 * step))
+        time.sleep(0.08)
+    xdotool(env, "mouseup", "1")
+    deadline = time.time() + 5
+    while page_origin(d, env, window)[:2] == (x0, y0):
+        check(time.time() < deadline, "dragging the top band did not move the window")
+        time.sleep(0.1)
+    moved = page_origin(d, env, window)
+    check(abs(moved[0] - x0 - 100) <= 12 and abs(moved[1] - y0 - 60) <= 12, f"moved from {(x0, y0)} to {moved[:2]}")
+
+    # The buttons share the room after the band's 10 px padding at each side:
+    # minimise, maximise, close.
+    button = (end_px - 20) // 3
+
+    def press_button(index):
+        x, y, width, _ = page_origin(d, env, window)
+        xdotool(env, "mousemove", str(x + width - 10 - button * (3 - index) + button // 2), str(y + 28))
+        xdotool(env, "click", "1")
+
+    for maximized in (True, False):
+        press_button(1)
+        wait_answer(d, "plugin:window|is_maximized", maximized, "the maximise button")
+        time.sleep(0.5)
+    press_button(2)
+    deadline = time.time() + 20
+    while alive(pid):
+        check(time.time() < deadline, "the close button did not close the window")
+        time.sleep(0.1)
+
+
+def wait_answer(d, key, value, what, timeout=10):
+    deadline = time.time() + timeout
+    while ok(d.invoke(key), key) != value:
+        check(time.time() < deadline, f"{what}: {key} did not become {value}")
+        time.sleep(0.1)
+
+
+@case
+def window_menu(ctx):
+    """Under a window manager: Maximize and Minimize All Windows of the Window
+    menu, reached by their access keys, and a double press in the page's drag
+    area (as the page makes it) maximises and restores the window."""
+    wm = WindowManager(ctx.display, ctx.machine)
+    ctx.cleanup.append(wm.close)
+    d = start(ctx)
+    env = d.env
+    pid = program_pid(d)
+    window = window_of(env, pid, "Lumvex")
+    xdotool(env, "windowfocus", "--sync", window)
+    for maximized in (True, False):
+        xdotool(env, "key", "alt+w")
+        time.sleep(0.5)
+        xdotool(env, "key", "m")
+        wait_answer(d, "plugin:window|is_maximized", maximized, "Window, Maximize")
+
+    # The page's drag area, as the shipped page wires it.
+    d.execute("""addEventListener('mousedown', (e) => {
+      if (e.button !== 0 || e.clientY > 56) return;
+      window.lumvexTest.invoke(e.detail === 2 ? 'plugin:window|internal_toggle_maximize'
+                                              : 'plugin:window|start_dragging', {});
+    });""")
+    for maximized in (True, False):
+        xdotool(env, "mousemove", "--window", window, "300", "28")
+        xdotool(env, "click", "--repeat", "2", "--delay", "120", "1")
+        wait_answer(d, "plugin:window|is_maximized", maximized, "a double press in the drag area")
+        time.sleep(1.5)  # so that the next pair counts as a double press of its own
+
+    xdotool(env, "windowfocus", "--sync", window)
+    xdotool(env, "key", "alt+w")
+    time.sleep(0.5)
+    xdotool(env, "key", "l")
+    wait_answer(d, "plugin:window|is_minimized", True, "Window, Minimize All Windows")
 
 
 @case
@@ -312,6 +523,28 @@ def menu_accelerator(ctx):
     time.sleep(0.7)
     subprocess.run(["import", "-window", "root", os.path.join(ctx.shots, "shell-menu.png")], env=env, check=False)
     xdotool(env, "key", "Escape")
+    time.sleep(0.3)
+    # Edit holds the program's Settings…, with its Ctrl shortcut.
+    xdotool(env, "key", "alt+e")
+    time.sleep(0.7)
+    subprocess.run(["import", "-window", "root", os.path.join(ctx.shots, "shell-menu-edit.png")], env=env, check=False)
+    xdotool(env, "key", "s")
+    d.wait_for("return window.lumvexTest.events.filter(e => e.name === 'lumvex://open-settings').length === 2")
+    # The access keys reach About under Help and Quit under File.
+    xdotool(env, "windowfocus", "--sync", window)
+    xdotool(env, "key", "alt+h")
+    time.sleep(0.5)
+    xdotool(env, "key", "a")
+    about = window_of(env, pid, "About Lumvex")
+    xdotool(env, "windowclose", about)
+    xdotool(env, "windowfocus", "--sync", window)
+    xdotool(env, "key", "alt+f")
+    time.sleep(0.5)
+    xdotool(env, "key", "q")
+    deadline = time.time() + 20
+    while alive(pid):
+        check(time.time() < deadline, "File, Quit did not end the program")
+        time.sleep(0.1)
 
 
 @case
@@ -427,6 +660,14 @@ def dialogs(ctx):
     xdotool(env, "windowfocus", "--sync", dialog)
     xdotool(env, "key", "Return")
     equal(d.wait_for("return window.answer"), {"ok": target}, "chosen file")
+    # the chosen path is the one the report may be written to
+    other = os.path.join(ctx.machine.home, "other.csv")
+    rejected(d.invoke("vaq_export_report", {"fontIds": [], "path": other}),
+             f'Choose where to save the file in the save dialog: "{other}"', "a path not chosen")
+    check(not os.path.exists(other), "nothing written at a path not chosen")
+    check(isinstance(ok(d.invoke("vaq_export_report", {"fontIds": [], "path": target}), "report"), int), "row count")
+    with open(target, encoding="utf-8") as f:
+        equal(f.readline(), "Family,Style,Weight,Variable,License\n", "the report at the chosen path")
 
 
 @case
@@ -444,6 +685,11 @@ def storage_persists(ctx):
     d = start(ctx)
     equal(d.execute("return localStorage.getItem('lumvex:probe')"), '"kept"', "local storage after a restart")
     check(os.path.isdir(os.path.join(ctx.machine.data_folder, "webview")), "web view data in the data folder")
+    # What WebKit can make again lives in the cache folder, none of it in the data folder.
+    check(os.path.isdir(os.path.join(ctx.machine.cache, "com.kirnalab.lumvex.direct", "webview")),
+          "web view caches in XDG_CACHE_HOME")
+    check(not os.path.exists(os.path.join(ctx.machine.data_folder, "webview", "cache")),
+          "no cache in the data folder")
 
 
 @case
@@ -459,16 +705,92 @@ def single_instance(ctx):
 
 
 @case
+def single_instance_automation(ctx):
+    """Automation sessions are one instance per data folder: a second start
+    on the same folder joins the first and never opens the store; one on a
+    folder of its own runs beside it."""
+    d = start(ctx)
+    env = ctx.machine.env
+    first = program_pid(d)
+    store = os.path.join(ctx.machine.data_folder, "library.sqlite")
+    check(os.path.isfile(store), "the first session's store")
+    second = subprocess.run([ctx.program, "--automation"], env=env, capture_output=True, text=True, timeout=60)
+    equal(second.returncode, 0, f"the second start's status ({second.stderr!r})")
+    check(alive(first), "the first session keeps running")
+    equal(len(xdotool(env, "search", "--onlyvisible", "--name", "^Lumvex$").split()), 1, "one Lumvex window")
+    equal(ok(d.invoke("load_library"), "the first session after the second start")["summary"]["total_fonts"] >= 0,
+          True, "the first session answers")
+
+    # Another data folder: another instance, with a store of its own.
+    other_data = os.path.join(ctx.machine.root, "other-data")
+    other_env = dict(env, XDG_DATA_HOME=other_data)
+    other = subprocess.Popen([ctx.program, "--automation"], env=other_env, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+    ctx.cleanup.append(lambda: (other.kill(), other.wait()))
+    other_store = os.path.join(other_data, os.path.basename(ctx.machine.data_folder), "library.sqlite")
+    deadline = time.time() + 30
+    while not os.path.isfile(other_store):
+        check(other.poll() is None, f"the session on another data folder ended with {other.returncode}")
+        check(time.time() < deadline, "no store in the other data folder")
+        time.sleep(0.2)
+    check(alive(first) and other.poll() is None, "both sessions run")
+
+
+@case
 def setup_failure(ctx):
+    """A store that cannot open ends the start with status 101, one line on
+    stderr and, for a person at the desktop, a dialog with the same text; in
+    an automation session, stderr alone. (Without a display the dialog is
+    left out: StartupFailure.WithoutADisplayNothingIsShown.)"""
     os.makedirs(ctx.machine.data, exist_ok=True)
     with open(ctx.machine.data_folder, "w", encoding="utf-8") as f:
         f.write("a file where the data folder belongs")
-    result = subprocess.run([ctx.program], env=ctx.machine.env, capture_output=True, text=True, timeout=60)
-    equal(result.returncode, 101, "exit status")
     expected = ("Failed to setup app: error encountered during setup hook: I/O error at \""
                 + ctx.machine.data_folder + "\": Not a directory (os error 20)")
-    check(expected in result.stderr.splitlines(), f"stderr {result.stderr!r}")
-    equal(xdotool(ctx.machine.env, "search", "--name", "^Lumvex$", check=False), "", "no window left")
+    env = ctx.machine.env
+
+    program = subprocess.Popen([ctx.program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    ctx.cleanup.append(lambda: (program.kill(), program.wait()) if program.poll() is None else None)
+    dialog = window_of(env, program.pid, "Lumvex Could Not Start")
+    equal(xdotool(env, "search", "--onlyvisible", "--name", "^Lumvex$", check=False), "", "no main window beside it")
+    time.sleep(0.3)
+    subprocess.run(["import", "-window", "root", os.path.join(ctx.shots, "shell-startup-failure.png")], env=env,
+                   check=False)
+    # The dialog's text is selectable: select it all and copy it while the
+    # program still owns the clipboard.
+    xdotool(env, "windowfocus", "--sync", dialog)
+    deadline = time.time() + 15
+    copied = ""
+    while copied != expected and time.time() < deadline:
+        xdotool(env, "key", "Tab", "ctrl+a", "ctrl+c")
+        time.sleep(0.3)
+        copied = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=env, capture_output=True, text=True,
+                                timeout=10).stdout
+    equal(copied, expected, "the text copied from the dialog")
+    check(program.poll() is None, "the program waits for the dialog to be closed")
+    xdotool(env, "windowfocus", "--sync", dialog)
+    xdotool(env, "key", "Escape")
+    _, stderr = program.communicate(timeout=30)
+    equal(program.returncode, 101, "exit status after the dialog")
+    check(expected in stderr.splitlines(), f"stderr {stderr!r}")
+    equal(xdotool(env, "search", "--name", "^Lumvex", check=False), "", "no window left")
+
+    # No one closes a dialog in an automation session: stderr only.
+    result = subprocess.run([ctx.program, "--automation"], env=env, capture_output=True, text=True, timeout=60)
+    equal(result.returncode, 101, "exit status in an automation session")
+    check(expected in result.stderr.splitlines(), f"stderr in an automation session: {result.stderr!r}")
+
+
+def raw_call(driver, key, body):
+    """A call with `body` sent as it stands: {"status", "type", "body"}."""
+    return driver.execute_async(
+        """
+        const [key, body, done] = arguments;
+        fetch('/ipc/' + encodeURIComponent(key), {method: 'POST', headers: {'Content-Type': 'application/json'}, body})
+          .then(async (r) => done({status: r.status, type: r.headers.get('Content-Type'), body: await r.text()}),
+                (e) => done({error: String(e)}));
+        """,
+        key, body)
 
 
 def fetch_call(driver, key, args=None):
@@ -502,12 +824,50 @@ def real_page(ctx):
     check(len(faces) >= 4, f"faces {len(faces)}")
     missing = fetch_call(d, "no_such_command")
     equal((missing["status"], missing["body"]), (400, "Command no_such_command not found"), "rejection")
+    # Tooltips name keys as this desktop does.
+    titles = d.execute("return [...document.querySelectorAll('[title]')].map(e => e.title)")
+    check("Grid (Ctrl+1)" in titles and "Show Info (Ctrl+I)" in titles, f"toolbar tooltips {titles}")
+    check(not [t for t in titles if any(mark in t for mark in "\u2318\u2303\u2325\u21e7")],
+          f"tooltips with another system's key signs: {titles}")
+    # No compositor here: the window manager's title bar, no room kept for buttons.
+    equal(d.execute("return getComputedStyle(document.querySelector('.mw-toolbar-row')).paddingRight"), "9.75px",
+          "toolbar end without window buttons")
     for theme in ("light", "dark"):
         fetch_call(d, "plugin:app|set_app_theme", {"theme": theme})
         d.wait_for(f"return matchMedia('(prefers-color-scheme: dark)').matches === {str(theme == 'dark').lower()}")
         time.sleep(0.8)
         facts = picture_facts(d.screenshot(os.path.join(ctx.shots, f"real-page-{theme}.png")))
         check(facts["colours"] >= 4, f"{theme} screenshot of the real page looks blank: {facts}")
+
+
+@case
+def real_page_overlaid(ctx):
+    """The program as shipped with a compositor: its own window buttons over
+    the page's toolbar, which keeps room for them; screenshots of the whole
+    screen, light and dark, large and small."""
+    check(ctx.real_program, "--real-program is needed")
+    compositor = Compositor(ctx.display)
+    ctx.cleanup.append(compositor.close)
+    # GTK's default theme, so that its own widgets follow the theme too.
+    ctx.machine.env.pop("GTK_THEME", None)
+    d = Driver(ctx.real_program, ctx.machine)
+    ctx.cleanup.append(d.close)
+    d.wait_for("return document.querySelector('.mw-toolbar-row') !== null", timeout=30)
+    end = d.wait_for("const v = getComputedStyle(document.documentElement).getPropertyValue('--window-buttons-end')"
+                     ".trim(); return v !== '' && v !== '0px' && v")
+    equal(d.execute("return getComputedStyle(document.querySelector('.mw-toolbar-row')).paddingRight"),
+          f"{9.75 + int(end[:-2])}px", "the toolbar keeps room for the window buttons")
+    window = window_of(d.env, program_pid(d), "Lumvex")
+    for size, (width, height) in (("large", (1200, 780)), ("small", (800, 560))):
+        xdotool(d.env, "windowsize", "--sync", window, str(width), str(height))
+        for theme in ("light", "dark"):
+            fetch_call(d, "plugin:app|set_app_theme", {"theme": theme})
+            d.wait_for(f"return matchMedia('(prefers-color-scheme: dark)').matches === {str(theme == 'dark').lower()}")
+            wanted = (lambda f: f["brightness"] > 150) if theme == "light" else (lambda f: f["brightness"] < 110)
+            settled_picture(d, os.path.join(ctx.shots, f"real-page-overlaid-view-{theme}-{size}.png"), wanted)
+            time.sleep(1.0)  # the compositor's copy of the window
+            subprocess.run(["import", "-window", "root", os.path.join(ctx.shots, f"real-page-overlaid-{theme}-{size}.png")],
+                           env=d.env, check=False)
 
 
 class Context(RunContext):
@@ -526,15 +886,7 @@ def main():
     a = parser.parse_args()
     os.makedirs(a.shots, exist_ok=True)
     ctx = Context(os.path.abspath(a.program), a.shots, a.real_program and os.path.abspath(a.real_program))
-    try:
-        CASES[a.case](ctx)
-    except Failure as e:
-        print(f"FAILED {a.case}: {e}", file=sys.stderr)
-        return 1
-    finally:
-        ctx.close()
-    print(f"passed {a.case}")
-    return 0
+    return run_case(CASES, a.case, ctx)
 
 
 if __name__ == "__main__":

@@ -6,6 +6,8 @@ export interface FaceSampleProps {
   font: Font;
   text: string;
   enabled: boolean;
+  /** Load only the glyphs of `text` (tiles and list rows, whose sample is a few glyphs). */
+  subset?: boolean;
   className?: string;
   style?: CSSProperties;
 }
@@ -17,15 +19,16 @@ export interface FaceSampleProps {
  * screen of new previews would make dozens of such look-ups for text nobody
  * sees.
  */
-export function FaceSample({ font, text, enabled, className = "", style }: FaceSampleProps) {
-  const preview = useFacePreview(font, enabled);
+export function FaceSample({ font, text, enabled, subset = false, className = "", style }: FaceSampleProps) {
+  const preview = useFacePreview(font, enabled, subset ? text : undefined);
   const state = preview.state;
   const fontFamily = state === "ready" || state === "failed" ? preview.fontFamily : undefined;
+  const shown = fontFamily === undefined ? style : { ...style, ...preview.faceStyle, fontFamily };
   return (
     <span
       className={className ? `sample ${className}` : "sample"}
       data-state={state === "failed" ? "ready" : state}
-      style={fontFamily === undefined ? style : { ...style, fontFamily }}
+      style={shown}
     >
       {text}
     </span>

@@ -1,8 +1,8 @@
 // The page's one FaceLoader and one CatalogFaceLoader, bound to the
 // document's font set, the backend and the network.
-import { inDesktopShell, readFontFace } from "../../bridge";
+import { inDesktopShell, readFontFace, readFontFaceSubset } from "../../bridge";
 import { CatalogFaceLoader } from "../../model/main/catalogFaceLoader";
-import { FaceLoader } from "../../model/main/faceLoader";
+import { FaceLoader, type FaceStyle } from "../../model/main/faceLoader";
 
 // Adding a face to the document's font set makes the page restyle the text
 // that could use it; faces that finish loading within one frame are added
@@ -40,11 +40,13 @@ function runSlice(): void {
   else slicing = false;
 }
 
-function addFace(alias: string, source: string | ArrayBuffer): Promise<void> {
+function addFace(alias: string, source: string | Uint8Array, style: FaceStyle): Promise<void> {
   return new Promise<void>((resolve, reject) => {
     jobs.push(() => {
       try {
-        const face = new FontFace(alias, source);
+        const descriptors = { weight: style.fontWeight, style: style.fontStyle, stretch: style.fontStretch };
+        // The bytes are handed over as they came, without a copy of our own.
+        const face = new FontFace(alias, source as string | BufferSource, descriptors);
         face.load().then((loaded) => addToDocument(loaded)).then(resolve, reject);
       } catch (error) {
         reject(error);
@@ -57,7 +59,22 @@ function addFace(alias: string, source: string | ArrayBuffer): Promise<void> {
   });
 }
 
-export const faceLoader = new FaceLoader({ inDesktopShell, readFace: readFontFace, addFace });
+let measuring: CanvasRenderingContext2D | null = null;
+
+function measure(font: string, text: string): number {
+  measuring ??= document.createElement("canvas").getContext("2d");
+  if (!measuring) return Number.NaN;
+  measuring.font = font;
+  return measuring.measureText(text).width;
+}
+
+export const faceLoader = new FaceLoader({
+  inDesktopShell,
+  readFace: readFontFace,
+  readFaceSubset: readFontFaceSubset,
+  addFace,
+  measure,
+});
 
 export const catalogFaceLoader = new CatalogFaceLoader({
   fetchCss: async (url) => {

@@ -6,6 +6,7 @@ import { useEffect, useLayoutEffect, useRef } from "react";
 import { errorText, events, getGoogleFonts, inDesktopShell, listen, loadLibrary, openSettingsWindow } from "../../bridge";
 import type { ToastFn } from "../../components/Toast";
 import type { LibrarySnapshot } from "../../model/types";
+import { recoveryNotice } from "../../model/main/recoveryNotice";
 import { allSection, sectionIsGone } from "../../model/main/sections";
 import type { WatchedFolderOperations } from "../edition";
 import type { LibraryOperations } from "./useLibraryOperations";
@@ -74,6 +75,18 @@ export function useBackendEvents(state: WindowState) {
       stops.forEach((stop) => stop());
     };
   }, []);
+}
+
+/** Tells, once each, of a rebuilt list of switched-off fonts that a snapshot carries (first load, rescan or event). */
+export function useRecoveryNotice(state: WindowState, toast: ToastFn) {
+  const recovery = state.snapshot.activation_recovery;
+  const told = useRef<string | null>(null);
+  useEffect(() => {
+    const text = recoveryNotice(recovery, told.current);
+    if (text === null || !recovery) return;
+    told.current = recovery.kept_as;
+    toast(text, "error");
+  }, [recovery, toast]);
 }
 
 /** Goes back to All Fonts when the collection, smart collection, folder or edition view shown is gone. */

@@ -9,6 +9,7 @@ export type {
   LibrarySnapshot,
   LibrarySummary,
   ActivationReport,
+  ActivationRecovery,
   GoogleFontEntry,
 } from "../types";
 export type { FamilyGroup } from "../families";

@@ -1,51 +1,130 @@
 import { describe, expect, it } from "vitest";
 import type { GoogleFontEntry } from "./deps";
-import { FaceLoader, type FaceLoaderHost } from "./faceLoader";
+import { FaceLoader, faceStyle, maxSubsetChars, subsetAlias, type FaceLoaderHost, type FaceStyle } from "./faceLoader";
 import { CatalogFaceLoader, type CatalogLoaderHost } from "./catalogFaceLoader";
 import { face } from "./testing/faces";
 
 const tick = () => new Promise((r) => setTimeout(r, 0));
 
-function faceHost(over: Partial<FaceLoaderHost> & { localFails?: boolean; badBytes?: Set<string> } = {}) {
+interface HostOptions {
+  /** Names the system resolves by local(); by default every full and PostScript name. */
+  localNames?: (name: string) => boolean;
+  /** Whether a face loaded by family draws the style the text asks for, or always the family's regular face. */
+  familyDrawsStyle?: boolean | null;
+  badBytes?: Set<string>;
+  failSubset?: boolean;
+}
+
+function faceHost(over: Partial<FaceLoaderHost> & HostOptions = {}) {
   const reads: string[] = [];
   const added: [string, string][] = [];
+  const tried: string[] = [];
+  const styles = new Map<string, FaceStyle>();
   const pendingReads: Array<() => void> = [];
+  const read = (what: string, fail = false) => {
+    reads.push(what);
+    return new Promise<Uint8Array>((resolve, reject) =>
+      pendingReads.push(() => (fail ? reject(new Error("cannot subset")) : resolve(new Uint8Array([what.length])))),
+    );
+  };
   const host: FaceLoaderHost = {
     inDesktopShell: () => true,
-    readFace: (id) => {
-      reads.push(id);
-      return new Promise((resolve) => pendingReads.push(() => resolve(new Uint8Array([id.length]))));
-    },
-    addFace: async (alias, source) => {
-      if (typeof source === "string" && over.localFails) throw new Error("no local face");
-      if (typeof source !== "string" && over.badBytes?.has(alias)) throw new Error("bad bytes");
+    readFace: (id) => read(id),
+    readFaceSubset: (id, text) => read(`${id}:${text}`, over.failSubset),
+    addFace: async (alias, source, style) => {
+      if (typeof source === "string") {
+        tried.push(source);
+        const name = JSON.parse(source.slice("local(".length, -1)) as string;
+        if (!(over.localNames ?? (() => true))(name)) throw new Error("no local face");
+      } else if (over.badBytes?.has(alias)) throw new Error("bad bytes");
+      styles.set(alias, style);
       added.push([alias, typeof source === "string" ? source : "bytes"]);
+    },
+    // A face by family draws its own style only where the system picks by style.
+    measure: (font) => {
+      if (over.familyDrawsStyle === null) return Number.NaN;
+      const family = /"([^"]+)"$/.exec(font)![1]!;
+      const asks = font.split(" ").slice(0, 3).join(" ");
+      const own = styles.get(family)!;
+      return over.familyDrawsStyle === false || asks === "normal 400 normal" ? 100 : 100 + Number(own.fontWeight) + (own.fontStyle === "italic" ? 1 : 0);
     },
     ...over,
   };
-  return { host, reads, added, pendingReads };
+  return { host, reads, added, tried, pendingReads };
 }
 
 describe("library face loading", () => {
-  it("loads an active face by its PostScript name without reading it", async () => {
-    const { host, reads, added } = faceHost();
-    const f = face({ family: "A", postscript_name: 'Odd"Name' });
-    expect(await new FaceLoader(host).load(f)).toBe(`lv-${f.id}`);
-    expect(reads).toEqual([]);
-    expect(added).toEqual([[`lv-${f.id}`, 'local("Odd\\"Name")']]);
+  const bold = { family: "Dune Sans", style: "Bold", weight: 700, full_name: "Dune Sans Bold", postscript_name: "DuneSans-Bold" };
+  const regular = { family: "Dune Sans", style: "Regular", weight: 400, full_name: "Dune Sans Regular", postscript_name: "DuneSans-Regular" };
+  it.each([
+    ["by full name", bold, (n: string) => n === "Dune Sans Bold", true, ['local("Dune Sans Bold")'], "", false],
+    ["by PostScript name", bold, (n: string) => n === "DuneSans-Bold", true, ['local("Dune Sans Bold")', 'local("DuneSans-Bold")'], "", false],
+    ["by family, drawn in its style", bold, (n: string) => n === "Dune Sans", true, ['local("Dune Sans Bold")', 'local("DuneSans-Bold")', 'local("Dune Sans")'], "-f", false],
+    // The system draws the regular face for every style: a false match, read instead.
+    ["not by family when the family's regular face is drawn", bold, (n: string) => n === "Dune Sans", false, ['local("Dune Sans Bold")', 'local("DuneSans-Bold")', 'local("Dune Sans")'], null, true],
+    ["by family for the regular face, which nothing can tell apart", regular, (n: string) => n === "Dune Sans", false, ['local("Dune Sans Regular")', 'local("DuneSans-Regular")', 'local("Dune Sans")'], "-f", false],
+    ["not by family when nothing can be measured", bold, (n: string) => n === "Dune Sans", null, ['local("Dune Sans Bold")', 'local("DuneSans-Bold")', 'local("Dune Sans")'], null, true],
+    ["by no name", bold, () => false, true, ['local("Dune Sans Bold")', 'local("DuneSans-Bold")', 'local("Dune Sans")'], null, true],
+  ])("an active face is found %s", async (_, fields, localNames, familyDrawsStyle, tried, suffix, reads) => {
+    const { host, tried: asked, reads: read, pendingReads } = faceHost({ localNames, familyDrawsStyle });
+    const f = face(fields);
+    const result = new FaceLoader(host).load(f);
+    await tick();
+    pendingReads.forEach((r) => r());
+    expect(asked).toEqual(tried);
+    expect(read).toEqual(reads ? [f.id] : []);
+    expect(await result).toBe(suffix === null ? `lv-${f.id}` : `lv-${f.id}${suffix}`);
   });
 
-  it("reads the bytes when the local load fails or there is no PostScript name", async () => {
-    const { host, reads, pendingReads } = faceHost({ localFails: true });
-    const loader = new FaceLoader(host);
-    const a = face({ family: "A" });
-    const b = face({ family: "B", postscript_name: null });
-    const results = [loader.load(a), loader.load(b)];
+  it("writes names as CSS strings and skips names that are missing or repeated", async () => {
+    const { host, tried } = faceHost({ localNames: () => false });
+    void new FaceLoader(host).load(face({ family: 'Odd"Name', full_name: 'Odd"Name', postscript_name: null }));
     await tick();
-    // b has no name to try first, so its read is asked for first.
-    expect(reads).toEqual([b.id, a.id]);
+    expect(tried).toEqual(['local("Odd\\"Name")']);
+  });
+
+  it("gives the font face and the text the face's own weight, style and width", () => {
+    expect(faceStyle({ weight: 700, width: 3, is_italic: true })).toEqual({ fontWeight: "700", fontStyle: "italic", fontStretch: "condensed" });
+    expect(faceStyle({ weight: 0, width: 0, is_italic: false })).toEqual({ fontWeight: "400", fontStyle: "normal", fontStretch: "normal" });
+    expect(faceStyle({ weight: 2000, width: 42, is_italic: false })).toEqual({ fontWeight: "1000", fontStyle: "normal", fontStretch: "ultra-expanded" });
+  });
+
+  it("reads only the sample's glyphs for a short sample, once per face and text, and the whole face apart", async () => {
+    const { host, reads, added, pendingReads } = faceHost({ localNames: () => false });
+    const loader = new FaceLoader(host);
+    const f = face({ family: "Cjk", is_active: false });
+    const tile = loader.load(f, "漢字");
+    expect(loader.load(f, "漢字")).toBe(tile);
+    const row = loader.load(f, "Aa");
+    const whole = loader.load(f);
+    const long = loader.load(f, "x".repeat(maxSubsetChars + 1));
+    expect(long).toBe(whole);
+    await tick();
     pendingReads.forEach((r) => r());
-    expect(await Promise.all(results)).toEqual([`lv-${a.id}`, `lv-${b.id}`]);
+    expect(await Promise.all([tile, row, whole])).toEqual([subsetAlias(f, "漢字"), subsetAlias(f, "Aa"), `lv-${f.id}`]);
+    expect(subsetAlias(f, "Aa")).toBe(`lv-3hn9j-${f.id}`);
+    expect(reads).toEqual([`${f.id}:漢字`, `${f.id}:Aa`, f.id]);
+    expect(added.map((a) => a[0])).toEqual([subsetAlias(f, "漢字"), subsetAlias(f, "Aa"), `lv-${f.id}`]);
+  });
+
+  it("draws an active face found by name from the system for a sample too, and a face the subsetter refuses whole", async () => {
+    const known = faceHost();
+    const a = face({ family: "A" });
+    expect(await new FaceLoader(known.host).load(a, "Aa")).toBe(`lv-${a.id}`);
+    expect(known.reads).toEqual([]);
+
+    const refusing = faceHost({ failSubset: true });
+    const loader = new FaceLoader(refusing.host);
+    const b = face({ family: "B", is_active: false });
+    const tile = loader.load(b, "Aa");
+    await tick();
+    refusing.pendingReads.forEach((r) => r());
+    await tick();
+    refusing.pendingReads.forEach((r) => r());
+    expect(await tile).toBe(`lv-${b.id}`);
+    // The whole face read for the tile serves the samples view as well.
+    expect(await loader.load(b)).toBe(`lv-${b.id}`);
+    expect(refusing.reads).toEqual([`${b.id}:Aa`, b.id]);
   });
 
   it.each([
@@ -64,6 +143,7 @@ describe("library face loading", () => {
   it("reads nothing outside the shell, and fails bytes the web view rejects", async () => {
     const outside = faceHost({ inDesktopShell: () => false });
     expect(await new FaceLoader(outside.host).load(face({ family: "X", is_active: false }))).toBeNull();
+    expect(await new FaceLoader(outside.host).load(face({ family: "X", is_active: false }), "Aa")).toBeNull();
     expect(outside.reads).toEqual([]);
     const bad = face({ family: "Bad", is_active: false });
     const rejecting = faceHost({ badBytes: new Set([`lv-${bad.id}`]) });

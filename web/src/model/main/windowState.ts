@@ -160,5 +160,5 @@ export function previewTextOf(text: unknown): string {
 }
 
 export function refreshLabel(inCatalog: boolean): string {
-  return inCatalog ? "Refresh Catalog (⌘R)" : "Rescan Fonts (⌘R)";
+  return inCatalog ? "Refresh Catalog (Ctrl+R)" : "Rescan Fonts (Ctrl+R)";
 }
