@@ -285,7 +285,7 @@ describe.skipIf(unavailable)("catalogue, sheet, settings and edition views again
       await page.waitForTimeout(1_000);
       expect(catalogCalls()).toBe(3);
       // The user's refresh asks, and says the saved copy is what is shown.
-      await page.getByRole("button", { name: "Refresh Catalog (⌘R)" }).click();
+      await page.getByRole("button", { name: "Refresh Catalog (Ctrl+R)" }).click();
       await expect.poll(() => page.locator(".toast-message").filter({ hasText: staleRefreshText }).count()).toBe(1);
       expect(catalogCalls()).toBe(4);
     } finally {
