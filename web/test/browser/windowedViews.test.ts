@@ -223,7 +223,8 @@ describe.skipIf(unavailable)("windowed views over a long library", () => {
     await rig.call("set_fonts_active", { fontIds: many.map((f) => f.id), active: false });
     try {
       const { page, errors, context, ipcCalls } = await open("grid");
-      const reads = () => ipcCalls.filter((k) => k === "read_font_face").length;
+      // A tile reads its sample's glyphs or the whole face: either is a read of its bytes.
+      const reads = () => ipcCalls.filter((k) => k.startsWith("read_font_face")).length;
       const inDocument = () => page.evaluate(() => [...document.fonts].filter((f) => f.family.replace(/"/g, "").startsWith("lv-")).length);
       const firstKey = keys.find((k) => k.startsWith("lumvex many"))!;
       const firstState = () => page.locator(`[data-family-key="${firstKey}"] .sample`).getAttribute("data-state");
