@@ -852,12 +852,15 @@ def keyboard_task(ctx):
     eventually(lambda: (w.family_keys() or [None])[0] == key, "the family first among the results")
     w.keys_to("Lumvex", "Tab")
     equal(eventually(lambda: focused_item(w), "Tab into the results"), key, "the item Tab enters at")
-    # The results are one stop: Tab leaves them, Shift+Tab comes back to the same item.
-    w.keys_to("Lumvex", "Tab")
-    eventually(lambda: w.js("return !!document.activeElement && document.activeElement !== document.body && "
-                            "!document.activeElement.closest('.mw-content')"), "Tab to leave the results")
+    # The results are one stop: with the inspector shown (Ctrl+I) Tab goes
+    # on into it past every item's switch, and Shift+Tab comes back to the
+    # same item.
+    w.keys_to("Lumvex", "ctrl+i", "Tab")
+    eventually(lambda: w.js("return !!document.activeElement?.closest('.mw-inspector')"), "Tab on into the inspector")
     w.keys_to("Lumvex", "shift+Tab")
     equal(eventually(lambda: focused_item(w), "Shift+Tab back into the results"), key, "the item Shift+Tab returns to")
+    w.keys_to("Lumvex", "ctrl+i")
+    eventually(lambda: w.js("return !document.querySelector('.mw-inspector')"), "the inspector hidden again")
     # Down from the search field enters the results at their first item.
     w.keys_to("Lumvex", "ctrl+f")
     eventually(lambda: w.js("return document.activeElement?.getAttribute('aria-label') === 'Search fonts'"),
