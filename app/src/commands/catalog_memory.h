@@ -29,6 +29,9 @@ inline constexpr CatalogClock::duration kMemoryCopyFreshFor = google_fonts::kCac
 struct CatalogChoice {
   std::vector<google_fonts::GoogleFontEntry> entries;
   bool is_stale = false;
+  // The download failed and a cached copy answered in its place (fresh or
+  // stale): a forced refresh that brought nothing new.
+  bool download_failed = false;
   std::optional<CatalogCache> keep;
 };
 

@@ -43,7 +43,8 @@ Outcome<models::LibrarySnapshot> snapshot_of(const library::Library& lib) {
 void write_json(json::Writer& w, const GoogleCatalog& catalog) {
   w.begin_object().key("entries").begin_array();
   for (const google_fonts::GoogleFontEntry& e : catalog.entries) write_json(w, e);
-  w.end_array().key("is_stale").boolean(catalog.is_stale).end_object();
+  w.end_array().key("is_stale").boolean(catalog.is_stale);
+  w.key("download_failed").boolean(catalog.download_failed).end_object();
 }
 
 void write_json(json::Writer& w, const InstallResult& result) {
@@ -94,7 +95,7 @@ Outcome<GoogleCatalog> google_catalog(AppState& state, bool force_refresh, bool 
   auto lib = state.lock();
   if (!lib) return failure(std::move(lib.error()));
   (*lib)->annotate_catalog(choice->entries);
-  return GoogleCatalog{std::move(choice->entries), choice->is_stale};
+  return GoogleCatalog{std::move(choice->entries), choice->is_stale, choice->download_failed};
 }
 
 Outcome<InstallResult> install_family(AppState& state, const std::string& family, InstallFormat format) {

@@ -25,10 +25,13 @@ namespace lumvex::commands {
 // says the list is older than the cache rule allows: a stale cache file
 // (answered by a cached-only call, or after a failed exchange), a memory
 // copy taken from one, a memory copy kept longer than a day, or no list at
-// all for a cached-only call.
+// all for a cached-only call. `download_failed` says a download was tried
+// and failed, and the list is the saved copy that answered in its place
+// (stale or not), so a forced refresh can tell it brought nothing new.
 struct GoogleCatalog {
   std::vector<google_fonts::GoogleFontEntry> entries;
   bool is_stale = false;
+  bool download_failed = false;
 };
 void write_json(json::Writer& w, const GoogleCatalog& catalog);
 
@@ -50,8 +53,7 @@ enum class InstallFormat : std::uint8_t { Variable, Static };
 
 // The bodies, on the calling (blocking) thread.
 [[nodiscard]] Outcome<GoogleCatalog> google_catalog(AppState& state, bool force_refresh, bool cached_only);
-[[nodiscard]] Outcome<InstallResult> install_family(AppState& state, const std::string& family,
-                                                    InstallFormat format);
+[[nodiscard]] Outcome<InstallResult> install_family(AppState& state, const std::string& family, InstallFormat format);
 [[nodiscard]] Outcome<models::LibrarySnapshot> uninstall_family(AppState& state, const std::string& family);
 
 // The command entry points of the base table.

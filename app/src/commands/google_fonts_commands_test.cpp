@@ -188,6 +188,9 @@ TEST(GetGoogleFonts, ListStaleFlagAndMemoryCopyForEveryKindOfCall) {
         EXPECT_EQ(field(entries[0], "in_library").as_bool(), c.answer == "Service") << "annotated for this answer";
       }
       EXPECT_EQ(field(v, "is_stale").as_bool(), c.is_stale);
+      // Every list answered while the service fails is a saved copy that
+      // stood in for the download, fresh or stale; no other answer says so.
+      EXPECT_EQ(field(v, "download_failed").as_bool(), c.service == Service::Fails);
     }
     EXPECT_EQ(catalog_requests(server), c.network ? 1u : 0u);
 

@@ -56,13 +56,24 @@ Outcome<subset::WebExport> web_export(AppState& state, const std::vector<Uuid>& 
   return subset::build_web_export(*faces, format, preset);
 }
 
-Outcome<std::uint64_t> export_report(AppState& state, const std::vector<Uuid>& ids,
-                                     const std::filesystem::path& path) {
+void write_json(json::Writer& w, const ReportWritten& report) {
+  w.begin_object();
+  w.key("written").unsigned_integer(report.written);
+  w.key("left_out").unsigned_integer(report.left_out);
+  w.end_object();
+}
+
+Outcome<ReportWritten> export_report(AppState& state, const std::vector<Uuid>& ids, const std::filesystem::path& path) {
+  std::uint64_t left_out = 0;
   auto faces = commands::with_library(state, [&](library::Library& lib) -> Outcome<std::vector<models::Font>> {
     if (!ids.empty()) return faces_of(lib, ids);
     std::vector<models::Font> unprotected;
     for (const models::Font& face : lib.fonts()) {
-      if (!face.is_system_protected) unprotected.push_back(face);
+      if (face.is_system_protected) {
+        ++left_out;
+      } else {
+        unprotected.push_back(face);
+      }
     }
     return unprotected;
   });
@@ -74,7 +85,7 @@ Outcome<std::uint64_t> export_report(AppState& state, const std::vector<Uuid>& i
     const CoreError& e = written.error();
     return failure(e.kind() == CoreError::Kind::Io ? e.io_error().message : err(e));
   }
-  return static_cast<std::uint64_t>(faces->size());
+  return ReportWritten{static_cast<std::uint64_t>(faces->size()), left_out};
 }
 
 Outcome<rules::RulePreview> preview_rule(AppState& state, const rules::SmartRule& rule) {
@@ -132,9 +143,7 @@ void vaq_export_report(shell::AppHandle& app, shell::CommandRequest request) {
   if (auto allowed = commands::check_write_path(app, *data_dirs, path); !allowed) {
     return commands::answer_failure(request.reply, std::move(allowed.error()));
   }
-  const Outcome<std::uint64_t> written = export_report(*state, ids, std::filesystem::path(path));
-  if (!written) return commands::answer_failure(request.reply, written.error());
-  request.reply.send(shell::Answer::json(std::to_string(*written)));
+  commands::answer_json(request.reply, export_report(*state, ids, std::filesystem::path(path)));
 }
 
 void vaq_preview_rule(shell::AppHandle& app, shell::CommandRequest request) {

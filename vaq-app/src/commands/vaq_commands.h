@@ -12,6 +12,7 @@
 #include "app/commands/app_state.h"
 #include "app/commands/command_support.h"
 #include "lumvex-core/library/library.h"
+#include "lumvex-core/util/json_writer.h"
 #include "lumvex-core/util/uuid.h"
 #include "shell/shell.h"
 #include "vaq-engine/rules/rules.h"
@@ -25,11 +26,22 @@ inline constexpr std::string_view kNothingToExport = "Choose a font family to ex
 [[nodiscard]] commands::Outcome<subset::WebExport> web_export(commands::AppState& state, const std::vector<Uuid>& ids,
                                                               subset::CharsetPreset preset,
                                                               subset::WebFontFormat format);
-// Writes the report of the faces to `path`; answers the number of rows.
-// The command checks the path first (commands::check_write_path): only a
-// path the user chose in the save dialog, never the program's own files.
-[[nodiscard]] commands::Outcome<std::uint64_t> export_report(commands::AppState& state,
-                                                             const std::vector<Uuid>& ids,
+// What a written report holds: its rows, and the desktop's own (protected)
+// faces that a report of every face leaves out (0 for a report of given ids,
+// which holds whichever faces the ids name). Answered as
+// {"written": N, "left_out": M}.
+struct ReportWritten {
+  std::uint64_t written = 0;
+  std::uint64_t left_out = 0;
+  bool operator==(const ReportWritten&) const = default;
+};
+void write_json(json::Writer& w, const ReportWritten& report);
+
+// Writes the report of the faces to `path` (no ids: every face that is not
+// protected). The command checks the path first (commands::check_write_path):
+// only a path the user chose in the save dialog, never the program's own
+// files.
+[[nodiscard]] commands::Outcome<ReportWritten> export_report(commands::AppState& state, const std::vector<Uuid>& ids,
                                                              const std::filesystem::path& path);
 [[nodiscard]] commands::Outcome<rules::RulePreview> preview_rule(commands::AppState& state,
                                                                  const rules::SmartRule& rule);

@@ -360,7 +360,7 @@ std::vector<scanner::ScannedFile> report_faces(const lt::LibraryRig& r) {
   return {quoted_family, empty_licence, bold, variable, lt::make_file(r.system_fonts / "p.ttf", {"Protected"}, prot)};
 }
 
-TEST(ExportReport, WritesTheRowsOfTheChosenFacesAndAnswersTheirCount) {
+TEST(ExportReport, WritesTheRowsOfTheChosenFacesAndAnswersTheirCountAndTheProtectedOnesLeftOut) {
   CommandRig rig(extended_with(report_faces));
   const fs::path out = rig.lib().tmp / "report.csv";
   const auto& fonts = rig.lib().user_fonts;
@@ -373,7 +373,7 @@ TEST(ExportReport, WritesTheRowsOfTheChosenFacesAndAnswersTheirCount) {
 
   const shell::Answer a = rig.call("vaq_export_report", args);
   ASSERT_EQ(a.kind, shell::Answer::Kind::Json) << a.text;
-  EXPECT_EQ(a.text, "4");
+  EXPECT_EQ(a.text, R"({"written":4,"left_out":0})");
   EXPECT_EQ(lumvex::testkit::read_file(out),
             "Family,Style,Weight,Variable,License\n"
             "\"Say \"\"Hi\"\", Inc\",\"Regular\",400,false,\"OFL \"\"1.1\"\"\"\n"
@@ -381,8 +381,10 @@ TEST(ExportReport, WritesTheRowsOfTheChosenFacesAndAnswersTheirCount) {
             "\"Inter\",\"Bold\",700,false,\"Unspecified\"\n"
             "\"Say \"\"Hi\"\", Inc\",\"Regular\",400,false,\"OFL \"\"1.1\"\"\"\n");
 
-  // No ids: every face but the protected one, in the library's order.
-  EXPECT_EQ(rig.call("vaq_export_report", "{\"fontIds\":[],\"path\":" + quoted(out) + "}").text, "4");
+  // No ids: every face but the protected one, in the library's order; the
+  // answer says one was left out.
+  EXPECT_EQ(rig.call("vaq_export_report", "{\"fontIds\":[],\"path\":" + quoted(out) + "}").text,
+            R"({"written":4,"left_out":1})");
   const std::string all = lumvex::testkit::read_file(out);
   EXPECT_EQ(all.find("Protected"), std::string::npos);
   EXPECT_NE(all.find("\"Vary\",\"Regular\",400,true,\"Unspecified\"\n"), std::string::npos) << all;
@@ -391,7 +393,7 @@ TEST(ExportReport, WritesTheRowsOfTheChosenFacesAndAnswersTheirCount) {
   EXPECT_EQ(rig.call("vaq_export_report", "{\"fontIds\":" + id_list({Uuid::v4().to_string()}) + ",\"path\":" +
                                               quoted(out) + "}")
                 .text,
-            "0");
+            R"({"written":0,"left_out":0})");
   EXPECT_EQ(lumvex::testkit::read_file(out), "Family,Style,Weight,Variable,License\n");
 }
 
@@ -479,17 +481,18 @@ TEST(ExportReport, WritesOnlyAPathChosenInTheSaveDialogAndNeverTheProgramsOwnFil
     std::string name;
     std::string path;
     bool granted;
-    std::string answer;  // the row count, or the refusal
+    std::string answer;  // the rows written and left out, or the refusal
   };
+  const std::string written = R"({"written":4,"left_out":1})";
   const std::string nul_path = (dir / "report").string() + std::string("\0.csv", 5);
   const fs::path dotted_store = dir / ".." / fs::relative(store, rig.lib().tmp.path());
   const fs::path other_build = rig.lib().home / ".var/app/com.kirnalab.lumvex/data/com.kirnalab.lumvex";
   lt::make_dir(other_build);
   const std::vector<Case> cases = {
-      {"granted", (dir / "chosen.csv").string(), true, "4"},
+      {"granted", (dir / "chosen.csv").string(), true, written},
       {"not granted", (dir / "other.csv").string(), false,
        "Choose where to save the file in the save dialog: " + quote((dir / "other.csv").string())},
-      {"granted once is granted for the run", (dir / "chosen.csv").string(), false, "4"},
+      {"granted once is granted for the run", (dir / "chosen.csv").string(), false, written},
       {"the data folder", data.string(), true, refused_data + quote(data.string())},
       {"inside the data folder", (data / "report.csv").string(), true,
        refused_data + quote((data / "report.csv").string())},
@@ -511,7 +514,7 @@ TEST(ExportReport, WritesOnlyAPathChosenInTheSaveDialogAndNeverTheProgramsOwnFil
     if (c.granted) rig.app().grant_chosen_path(c.path);
     const shell::Answer a = rig.call("vaq_export_report", "{\"fontIds\":[],\"path\":" + quote(c.path) + "}");
     EXPECT_EQ(a.text, c.answer) << c.name;
-    EXPECT_EQ(a.kind, c.answer == "4" ? shell::Answer::Kind::Json : shell::Answer::Kind::Failure) << c.name;
+    EXPECT_EQ(a.kind, c.answer == written ? shell::Answer::Kind::Json : shell::Answer::Kind::Failure) << c.name;
   }
   EXPECT_EQ(names_below(dir),
             (std::vector<std::string>{(dir / "chosen.csv").string(), elsewhere.string(), into_data.string(),

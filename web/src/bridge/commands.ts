@@ -14,6 +14,7 @@ import type {
   InstallFormat,
   InstallResult,
   LibrarySnapshot,
+  ReportWritten,
   RulePreview,
   SmartCollection,
   SmartRule,
@@ -111,7 +112,10 @@ export function applyRule(rule: DeactivationRule): Promise<ActivationReport> {
   return invoke<ActivationReport>("vaq_apply_rule", { rule });
 }
 
-/** Writes the CSV report; an empty `fontIds` means every face that is not system-protected. */
-export function exportReport(fontIds: string[], path: string): Promise<number> {
-  return invoke<number>("vaq_export_report", { fontIds, path });
+/**
+ * Writes the CSV report; an empty `fontIds` means every face that is not
+ * system-protected. Answers the rows written and the protected faces left out.
+ */
+export function exportReport(fontIds: string[], path: string): Promise<ReportWritten> {
+  return invoke<ReportWritten>("vaq_export_report", { fontIds, path });
 }

@@ -6,6 +6,8 @@ import "./catalog.css";
 import { DownloadIcon, ExternalIcon } from "../components/Icon";
 import { AxisSliders, InfoRow, InspectorPanel, InspectorSection, variationSettings } from "../components/inspectorParts";
 import { catalogSampleText, useCatalogPreview } from "../components/preview/catalogPreview";
+import { useFitHeight } from "../components/useFitHeight";
+import { catalogPreviewText } from "../model/main/catalogRequests";
 import type { CatalogInspectorProps } from "../components/mountPoints";
 import { catalogInfoRows, inspectorMeta, inspectorNote, uninstallLabel, variantStyles } from "../model/catalog/catalogBrowser";
 
@@ -21,6 +23,11 @@ export function CatalogInspector({ entry, previewText, onPreviewText, installing
   const settings = variationSettings(values);
   const previewStyle: CSSProperties = { fontFamily: preview.fontFamily, fontVariationSettings: settings === "" ? undefined : settings };
   const note = inspectorNote(entry);
+  // A family without a script of the text's letters shows its own glyphs;
+  // what the user types is shown as typed until the field is left.
+  const [typing, setTyping] = useState(false);
+  const previewValue = typing ? previewText : catalogPreviewText(entry, previewText);
+  const previewRef = useFitHeight<HTMLTextAreaElement>([previewValue, state, preview.fontFamily, settings]);
   return (
     <InspectorPanel>
       <div data-mount="catalog-inspector">
@@ -44,15 +51,20 @@ export function CatalogInspector({ entry, previewText, onPreviewText, installing
         </div>
         {note ? <p className="secondary ci-note">{note}</p> : null}
         <textarea
+          ref={previewRef}
           className="sample ci-preview"
           data-state={state}
           rows={3}
           spellCheck={false}
           aria-label="Preview text"
-          value={previewText}
+          value={previewValue}
           placeholder={catalogSampleText(entry)}
           style={previewStyle}
-          onChange={(e) => onPreviewText(e.target.value)}
+          onChange={(e) => {
+            setTyping(true);
+            onPreviewText(e.target.value);
+          }}
+          onBlur={() => setTyping(false)}
         />
       </div>
       {entry.axes.length > 0 ? (

@@ -119,7 +119,7 @@ export function SmartRulesView({ snapshot, setSnapshot, toast }: EditionRenderAr
           </SettingsRow>
         ) : null}
       </div>
-      <p className="secondary ed-note">Linux system fonts are never deactivated.</p>
+      <p className="secondary ed-note">The desktop’s own fonts are never deactivated; other system fonts can be.</p>
       <div className="ed-actions">
         {preview ? (
           <span className="secondary ed-preview" role="status">

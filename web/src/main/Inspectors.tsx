@@ -1,12 +1,21 @@
 // The family, selection and empty inspectors, built from the inspector
 // column's shared blocks.
-import { useState, type CSSProperties } from "react";
+import { useMemo, useState, type CSSProperties } from "react";
 import { FolderIcon, LockIcon } from "../components/Icon";
+import { useFitHeight } from "../components/useFitHeight";
 import type { FamilyGroup } from "../model/families";
-import { fileSizeLabel, formatKind, scriptLabels, sourceLabel, styleCountLabel } from "../model/formatters";
+import { fileSizeLabel, formatKind, sampleTextFor, scriptLabels, sourceLabel, styleCountLabel } from "../model/formatters";
 import type { Font } from "../model/types";
 import { variationSettings } from "../model/main/cssValues";
-import { familyStatusText, infoRows, shownFace, switchValue } from "../model/main/inspectorModel";
+import {
+  familyStatusText,
+  infoRows,
+  inspectorPreviewValue,
+  protectedFamilyNote,
+  shownFace,
+  stylePlaces,
+  switchValue,
+} from "../model/main/inspectorModel";
 import { AxisSliders, InfoRow, InspectorPanel, InspectorSection } from "../components/inspectorParts";
 import { useFacePreview } from "../components/preview/facePreview";
 import { FaceSample } from "../components/preview/FaceSample";
@@ -36,7 +45,13 @@ export function FamilyInspector({ family, previewText, onPreviewText, onToggle, 
   const setAxisValues = (update: (m: ReadonlyMap<string, number>) => ReadonlyMap<string, number>) =>
     setAxes((a) => ({ faceId: a.faceId, values: update(a.values) }));
   const preview = useFacePreview(face, true);
+  // A face that maps no letter of the preference text shows its own sample;
+  // what the user types is shown as typed until the field is left.
+  const [typing, setTyping] = useState(false);
+  const previewValue = inspectorPreviewValue(face, previewText, typing, sampleTextFor);
+  const places = useMemo(() => stylePlaces(family, sourceLabel), [family]);
   const settings = variationSettings(axisValues);
+  const previewRef = useFitHeight<HTMLTextAreaElement>([previewValue, preview.state, preview.fontFamily, settings]);
   const previewStyle: CSSProperties = {
     ...preview.faceStyle,
     fontFamily: preview.fontFamily,
@@ -54,7 +69,7 @@ export function FamilyInspector({ family, previewText, onPreviewText, onToggle, 
         </div>
         <div className="secondary mw-small mw-inspector-status">
           {family.isProtected ? (
-            <span title="System fonts can’t be deactivated">
+            <span title={protectedFamilyNote}>
               <LockIcon size={11} /> System
             </span>
           ) : (
@@ -66,15 +81,20 @@ export function FamilyInspector({ family, previewText, onPreviewText, onToggle, 
         </div>
       </div>
       <textarea
+        ref={previewRef}
         className="sample mw-preview"
         data-state={preview.state === "failed" ? "ready" : preview.state}
         rows={3}
         spellCheck={false}
         aria-label="Preview text"
-        value={previewText}
+        value={previewValue}
         placeholder={face.sample_text}
         style={previewStyle}
-        onChange={(e) => onPreviewText(e.target.value)}
+        onChange={(e) => {
+          setTyping(true);
+          onPreviewText(e.target.value);
+        }}
+        onBlur={() => setTyping(false)}
       />
       {face.axes.length > 0 ? (
         <InspectorSection title="Variable Axes">
@@ -93,19 +113,27 @@ export function FamilyInspector({ family, previewText, onPreviewText, onToggle, 
       ) : null}
       <InspectorSection title="Styles">
         <div className="mw-styles scroll-area">
-          {family.fonts.map((f) => (
-            <button
-              key={f.id}
-              type="button"
-              className="row mw-style-row"
-              data-selected={f.id === face.id}
-              onClick={() => setShownFaceId(f.id)}
-            >
-              <span className="mw-dot" data-on={f.is_active} title={f.is_active ? "Active" : "Inactive"} />
-              <FaceSample font={f} text={f.style} enabled className="mw-ellipsis mw-grow" />
-              <span className="secondary mw-num mw-small">{f.weight}</span>
-            </button>
-          ))}
+          {family.fonts.map((f) => {
+            const place = places.get(f.id);
+            return (
+              <button
+                key={f.id}
+                type="button"
+                className="row mw-style-row"
+                data-selected={f.id === face.id}
+                onClick={() => setShownFaceId(f.id)}
+              >
+                <span className="mw-dot" data-on={f.is_active} title={f.is_active ? "Active" : "Inactive"} />
+                <FaceSample font={f} text={f.style} enabled className="mw-ellipsis mw-grow" />
+                {place ? (
+                  <span className="secondary mw-small mw-ellipsis mw-style-place" title={place.folder}>
+                    {place.label}
+                  </span>
+                ) : null}
+                <span className="secondary mw-num mw-small">{f.weight}</span>
+              </button>
+            );
+          })}
         </div>
       </InspectorSection>
       <InspectorSection title="Info">

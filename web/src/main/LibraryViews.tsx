@@ -8,7 +8,7 @@ import { ChevronLeftIcon, ChevronRightIcon, LockIcon } from "../components/Icon"
 import { itemProps, WindowedColumn, WindowedGrid, type ItemCallbacks } from "../components/itemViews";
 import type { FamilyGroup } from "../model/families";
 import { formatKind, sampleTextFor, sourceLabel, styleCountLabel } from "../model/formatters";
-import { sampleFontSize, shownFace, stepFace, switchValue, tileSize } from "../model/main/inspectorModel";
+import { protectedFamilyNote, sampleFontSize, shownFace, stepFace, switchValue, tileSize } from "../model/main/inspectorModel";
 import { FaceSample } from "../components/preview/FaceSample";
 import { ToggleSwitch } from "../components/preview/ToggleSwitch";
 import { useNearViewport } from "../components/preview/nearViewport";
@@ -83,7 +83,11 @@ const FamilyTile = memo(function FamilyTile({
           subset
           className="tile-sample mw-tile-sample"
         />
-        {family.isProtected ? <LockIcon size={11} className="tertiary mw-tile-lock" /> : null}
+        {family.isProtected ? (
+          <span className="mw-tile-lock" title={protectedFamilyNote}>
+            <LockIcon size={11} className="tertiary" />
+          </span>
+        ) : null}
         {family.status === "partial" ? (
           <span className="mw-tile-partial" title={`${family.activeCount} of ${n} styles active`} />
         ) : null}
@@ -192,11 +196,16 @@ const FamilyStrip = memo(function FamilyStrip({
           {styleCountLabel(family.fonts.length)}
           {family.isVariable ? " · Variable" : ""}
         </span>
-        {family.isProtected ? <LockIcon size={10} className="tertiary" /> : null}
+        {family.isProtected ? (
+          <span className="mw-lock" title={protectedFamilyNote}>
+            <LockIcon size={10} className="tertiary" />
+          </span>
+        ) : null}
         <span className="mw-spacer" />
         <ToggleSwitch
           value={switchValue(family)}
           disabled={family.isProtected}
+          title={family.isProtected ? protectedFamilyNote : undefined}
           label={`Activate ${family.name}`}
           onChange={() => onToggle(family)}
         />
@@ -274,7 +283,11 @@ const FamilyRow = memo(function FamilyRow({
             <FaceSample font={family.rep} text={family.rep.sample_text || "Aa"} enabled={near} subset style={{ fontSize: 15 }} />
           </span>
           <span className="mw-ellipsis">{family.name}</span>
-          {family.isProtected ? <LockIcon size={10} className="tertiary" /> : null}
+          {family.isProtected ? (
+            <span className="mw-lock" title={protectedFamilyNote}>
+              <LockIcon size={10} className="tertiary" />
+            </span>
+          ) : null}
         </span>
         <span className="secondary mw-num">{family.fonts.length}</span>
         <span className="secondary mw-ellipsis">{formatKind(family.rep)}</span>
@@ -283,6 +296,7 @@ const FamilyRow = memo(function FamilyRow({
           <ToggleSwitch
             value={switchValue(family)}
             disabled={family.isProtected}
+            title={family.isProtected ? protectedFamilyNote : undefined}
             label={`Activate ${family.name}`}
             onChange={() => onToggle(family)}
           />

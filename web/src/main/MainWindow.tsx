@@ -34,6 +34,7 @@ import {
   useStartLoad,
 } from "./hooks/useWindowStart";
 import { useWindowKeys } from "./hooks/useWindowKeys";
+import { useWindowLayout } from "./hooks/useWindowLayout";
 import { useWindowState } from "./hooks/useWindowState";
 import { useWindowView } from "./hooks/useWindowView";
 import { MainContent } from "./MainContent";
@@ -88,18 +89,22 @@ export function MainWindow({ panes }: { panes: MainWindowPanes }) {
   useRecoveryNotice(state, toast);
   useSectionFallback(state, view, watched, library.goToSection);
   useAutomaticCatalogLoad(view.inCatalog, state, catalog);
-  useWindowKeys(live, state, prefs, library, catalog, results, { showFamilyMenu, showCatalogMenu: menus.showCatalogMenu });
+  // The sidebar and the inspector give way to the content in a narrow window.
+  const win = useWindowLayout(prefs);
+  useWindowKeys(live, state, win.keyPrefs, library, catalog, results, { showFamilyMenu, showCatalogMenu: menus.showCatalogMenu });
 
   // --- Callbacks for the parts ---------------------------------------------------
   const { goToSection, newCollection, finishRename, addToCollection, watchFolder, rescanFonts, setFamiliesActive } = library;
-  const { setSidebarOpen, setInspectorOpen, setViewMode, setSize } = prefs;
+  const { setInspectorOpen, setViewMode, setSize } = prefs;
+  const { setSidebarOpen, closeOverlay } = win;
   const { loadCatalog } = catalog;
   const onSelectSection = useCallback(
     (next: Section) => {
+      closeOverlay();
       if (sectionKey(next) === sectionKey(live.current.section)) return;
       goToSection(next);
     },
-    [goToSection],
+    [goToSection, closeOverlay],
   );
   const onCreateCollection = useCallback(() => void newCollection(), [newCollection]);
   const onRenameDone = useCallback((id: string, text: string | null) => void finishRename(id, text), [finishRename]);
@@ -118,6 +123,7 @@ export function MainWindow({ panes }: { panes: MainWindowPanes }) {
   const onInspectorToggle = useCallback((family: FamilyGroup) => void setFamiliesActive([family]), [setFamiliesActive]);
 
   const onContentClick = () => {
+    closeOverlay();
     state.setSel(clearSelection);
     state.setCatalogSelection(null);
   };
@@ -130,8 +136,15 @@ export function MainWindow({ panes }: { panes: MainWindowPanes }) {
   const { SmartCollectionSheet } = panes;
 
   return (
-    <div className="window mw-window" data-window="main" data-loaded={state.loaded} onMouseDown={onWindowDragPress}>
-      {prefs.sidebarOpen !== false ? (
+    <div
+      className="window mw-window"
+      data-window="main"
+      data-loaded={state.loaded}
+      data-sidebar={win.layout.sidebar}
+      data-inspector={win.layout.inspector}
+      onMouseDown={onWindowDragPress}
+    >
+      {win.layout.sidebar !== "hidden" ? (
         <Sidebar
           section={view.section}
           collections={snapshot.collections}
@@ -157,7 +170,7 @@ export function MainWindow({ panes }: { panes: MainWindowPanes }) {
         <Toolbar
           title={title}
           subtitle={subtitle}
-          sidebarOpen={prefs.sidebarOpen !== false}
+          sidebarOpen={win.layout.sidebar === "column"}
           onToggleSidebar={onShowSidebar}
           viewMode={prefs.viewMode}
           onViewMode={onViewMode}
@@ -202,7 +215,7 @@ export function MainWindow({ panes }: { panes: MainWindowPanes }) {
                 goToSection={goToSection}
               />
             </div>
-            {prefs.inspectorOpen === true ? (
+            {win.layout.inspector !== "hidden" ? (
               <div className="content-surface mw-inspector">
                 <MainInspector
                   panes={panes}

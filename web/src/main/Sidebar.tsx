@@ -17,6 +17,7 @@ import {
 import type { Collection, LibrarySummary, SmartCollection } from "../model/types";
 import { fontsDragType, readDropPayload } from "../model/main/drop";
 import { builtInSmartCollections, folderName, footerText, sectionKey, type Section } from "../model/main/sections";
+import { shortcuts, withShortcut } from "../model/main/shortcuts";
 import { useEdition } from "./edition";
 
 export interface SidebarProps {
@@ -184,7 +185,7 @@ export const Sidebar = memo(function Sidebar(p: SidebarProps) {
         <button
           type="button"
           className="glass-button mw-round mw-sidebar-hide"
-          title="Hide Sidebar (Ctrl+Alt+S)"
+          title={withShortcut("Hide Sidebar", shortcuts.sidebar)}
           aria-label="Hide sidebar"
           onClick={p.onToggleSidebar}
         >

@@ -14,11 +14,12 @@ import {
   type IconProps,
 } from "../components/Icon";
 import type { ReactNode } from "react";
+import { shortcuts, withShortcut } from "../model/main/shortcuts";
 
 export const viewModes: { id: "grid" | "strips" | "list"; label: string; icon: (p: IconProps) => ReactNode }[] = [
-  { id: "grid", label: "Grid (Ctrl+1)", icon: GridIcon },
-  { id: "strips", label: "Samples (Ctrl+2)", icon: SamplesIcon },
-  { id: "list", label: "List (Ctrl+3)", icon: ListIcon },
+  { id: "grid", label: withShortcut("Grid", shortcuts.grid), icon: GridIcon },
+  { id: "strips", label: withShortcut("Samples", shortcuts.samples), icon: SamplesIcon },
+  { id: "list", label: withShortcut("List", shortcuts.list), icon: ListIcon },
 ];
 
 export interface ToolbarProps {
@@ -67,7 +68,7 @@ export const Toolbar = memo(function Toolbar(p: ToolbarProps) {
             <button
               type="button"
               className="glass-button mw-show-sidebar"
-              title="Show Sidebar (Ctrl+Alt+S)"
+              title={withShortcut("Show Sidebar", shortcuts.sidebar)}
               aria-label="Show sidebar"
               onClick={p.onToggleSidebar}
             >
@@ -133,7 +134,7 @@ export const Toolbar = memo(function Toolbar(p: ToolbarProps) {
           <button
             type="button"
             className="glass-button"
-            title="Show Info (Ctrl+I)"
+            title={withShortcut("Show Info", shortcuts.info)}
             aria-label="Toggle info panel"
             aria-pressed={p.inspectorOpen}
             data-on={p.inspectorOpen}

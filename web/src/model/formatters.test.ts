@@ -107,15 +107,31 @@ describe("script table", () => {
 
 describe("sampleTextFor", () => {
   const text = "Hello";
+  const greekSentence = "Ξεσκεπάζω την ψυχοφθόρα βδελυγμία";
   it.each([
-    ["latin and greek: the given text", ["latin", "greek"], "", text],
-    ["greek and cyrillic: the Greek sentence", ["greek", "cyrillic"], "", "Ξεσκεπάζω την ψυχοφθόρα βδελυγμία"],
-    ["cyrillic then greek: the face's own first", ["cyrillic", "greek"], "", "Съешь же ещё этих мягких французских булок"],
-    ["no scripts: the given text", [], "Own", text],
-    ["only unknown ids: its sample text", ["klingon"], "Own sample", "Own sample"],
-    ["only unknown ids, no sample text: the given text", ["klingon"], "", text],
-    ["an unknown id before a known one: the known one's sentence", ["klingon", "thai"], "Own", "เป็นมนุษย์สุดประเสริฐเลิศคุณค่า"],
-  ])("%s", (_name, scripts, sample_text, expected) => {
-    expect(sampleTextFor({ scripts, sample_text }, text)).toBe(expected);
+    ["latin and greek: the given text", ["latin", "greek"], "Aa", text, text],
+    ["greek and cyrillic only: the Greek sentence", ["greek", "cyrillic"], "Αα", text, greekSentence],
+    ["cyrillic then greek: the face's own first", ["cyrillic", "greek"], "Бб", text, "Съешь же ещё этих мягких французских булок"],
+    ["greek only, a Greek preview text: that text", ["greek"], "Αα", "Καλημέρα κόσμε", "Καλημέρα κόσμε"],
+    ["latin only, a Thai preview text: its own sample", ["latin"], "Aa", "สวัสดี", "Aa"],
+    ["latin first, then greek, a Thai preview text: its own sample, not the Greek sentence", ["latin", "greek"], "Aa", "สวัสดี", "Aa"],
+    ["an unknown id before thai: the Thai sentence", ["klingon", "thai"], "กข", text, "เป็นมนุษย์สุดประเสริฐเลิศคุณค่า"],
+    ["nothing known of the face: the given text", [], "", text, text],
+    ["no scripts, a Latin sample: the given text", [], "Aa", text, text],
+    // Scripts outside the table: the face's sample text tells what it maps.
+    ["NKo (no tabled script): its own letters", [], "ߊߋ", text, "ߊߋ"],
+    ["Adlam with a Latin name as the text: its own letters", [], "𞤀𞤢", "Noto Sans Adlam", "𞤀𞤢"],
+    ["NKo with an NKo preview text: that text", [], "ߊߋ", "ߒߞߏ", "ߒߞߏ"],
+    ["a text of digits and signs only: drawn as given", [], "ߊߋ", "12 + 3!", "12 + 3!"],
+    // A sample of no letters (what a face without letters of a tabled script
+    // may have): the face maps none of the text's letters.
+    ["an emoji face: its own sample", [], "😀", text, "😀"],
+    ["digits as the only sample: its own sample", [], "০১", text, "০১"],
+    ["one mapped letter among others is enough", ["thai"], "กข", "Thai ไทย", "Thai ไทย"],
+    ["kana covers Katakana", ["kana"], "あア", "カタカナ", "カタカナ"],
+    ["an unknown id and an unmapped text: its sample", ["klingon"], "Own", "สวัสดี", "Own"],
+    ["an unmapped text and no sample of its own: the given text", ["latin"], "", "สวัสดี", "สวัสดี"],
+  ])("%s", (_name, scripts, sample_text, given, expected) => {
+    expect(sampleTextFor({ scripts, sample_text }, given)).toBe(expected);
   });
 });

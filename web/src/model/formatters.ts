@@ -1,4 +1,5 @@
 // Small pure functions that turn face data into text.
+import { faceScripts, mapsSomeLetter } from "./scripts";
 import type { Font } from "./types";
 
 /** "1 style" for exactly one, otherwise "N styles"; plain digits, no grouping. */
@@ -116,13 +117,20 @@ export const scriptPangrams: ReadonlyMap<string, string> = new Map(
   scriptTable.filter((row) => row.pangram !== undefined).map((row) => [row.id, row.pangram!]),
 );
 
-/** The text to draw a face's sample in: the given text for Latin or unknown coverage, else its script's sentence. */
+/**
+ * The text to draw a face's sample in: the given text when the face maps a
+ * letter of it (or when nothing is known of what it maps: no scripts and no
+ * sample of its own); otherwise words of
+ * its own: the sentence of its first script in the table when that script
+ * has one (Latin has none), else its own sample text.
+ */
 export function sampleTextFor(face: Pick<Font, "scripts" | "sample_text">, text: string): string {
-  const scripts = face.scripts ?? [];
-  if (scripts.length === 0 || scripts.includes("latin")) return text;
-  for (const id of scripts) {
-    const sentence = scriptPangrams.get(id);
-    if (sentence !== undefined) return sentence;
-  }
+  // A face with a sample of its own but no letters in it (digits, signs, an
+  // emoji) is known to map none of the text's letters.
+  const known = faceScripts(face);
+  if (mapsSomeLetter(text, known.size === 0 && !face.sample_text ? null : known)) return text;
+  const first = (face.scripts ?? []).find((id) => scriptLabels.has(id));
+  const sentence = first === undefined ? undefined : scriptPangrams.get(first);
+  if (sentence !== undefined) return sentence;
   return face.sample_text ? face.sample_text : text;
 }

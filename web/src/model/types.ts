@@ -138,6 +138,8 @@ export interface GoogleFontEntry {
 export interface GoogleCatalog {
   entries: GoogleFontEntry[];
   is_stale: boolean;
+  /** A download was tried and failed; the entries are the saved copy that answered instead. */
+  download_failed?: boolean;
 }
 
 export interface InstallResult {
@@ -160,6 +162,12 @@ export type DeactivationRule =
   | { kind: "keep_only_google_fonts" }
   | { kind: "keep_only_project"; collection_id: string }
   | { kind: "unused_for_days"; days: number };
+
+/** What a written font report holds: its rows, and the protected faces a report of every face left out. */
+export interface ReportWritten {
+  written: number;
+  left_out: number;
+}
 
 export interface RulePreview {
   fonts_to_deactivate: string[];

@@ -119,8 +119,30 @@ export function SmartCollectionSheet({ initial, fonts, onSave, onCancel }: Smart
 
   useLayoutEffect(() => {
     const field = nameRef.current;
-    field?.focus();
-    field?.select();
+    if (!field) return;
+    // The name opens selected, so that typing replaces it. Until the user
+    // acts in the field, it stays selected: a web view that gets the window's
+    // focus back (a native menu closing, the click that opened the sheet
+    // ending) may put its caret back where it was, after the name.
+    let untouched = true;
+    const selectName = () => {
+      if (untouched && document.activeElement === field) field.select();
+    };
+    const touched = () => {
+      untouched = false;
+    };
+    field.focus();
+    field.select();
+    const frame = requestAnimationFrame(selectName);
+    window.addEventListener("focus", selectName);
+    field.addEventListener("focus", selectName);
+    for (const type of ["keydown", "pointerdown", "input"]) field.addEventListener(type, touched);
+    return () => {
+      cancelAnimationFrame(frame);
+      window.removeEventListener("focus", selectName);
+      field.removeEventListener("focus", selectName);
+      for (const type of ["keydown", "pointerdown", "input"]) field.removeEventListener(type, touched);
+    };
   }, []);
 
   useLayoutEffect(() => {

@@ -236,6 +236,63 @@ describe.skipIf(unavailable)("catalogue, sheet, settings and edition views again
     await expect.poll(() => settings.page.getByRole("status").textContent()).toBe("Catalog updated.");
   });
 
+  it("Refresh Now with the service down and a catalogue under a day old says the saved one is shown, and tells nobody", async () => {
+    const fresh = await rig.call("get_google_fonts", { forceRefresh: true });
+    expect(fresh.status, fresh.text).toBe(200);
+    const main = await open("main");
+    await subscribed(main, 3);
+    const settings = await open("settings", {}, { context: main.context, stand: main.stand });
+    await settings.page.getByRole("tab", { name: "Google Fonts" }).click();
+    await expect.poll(() => settings.page.getByTestId("catalog-detail").textContent()).toBe("3 families");
+    gf.failCatalog = true;
+    try {
+      const fetchesBefore = main.ipcCalls.filter((k) => k === "get_google_fonts").length;
+      await settings.page.getByRole("button", { name: "Refresh Now" }).click();
+      await expect.poll(() => settings.page.getByRole("status").textContent()).toBe("Couldn’t reach Google Fonts. The catalog shown is the saved one.");
+      expect(await settings.page.getByRole("status").getAttribute("data-error")).toBe("true");
+      expect(await settings.page.getByTestId("catalog-detail").textContent()).toBe("3 families");
+      await settings.page.waitForTimeout(500);
+      expect(main.ipcCalls.filter((k) => k === "get_google_fonts").length).toBe(fetchesBefore);
+    } finally {
+      gf.failCatalog = false;
+    }
+  });
+
+  it("Browse Catalog with the service down and a day-old catalogue asks once per visit, marks it, and says so on a refresh", async () => {
+    // The saved copy is two days old and the service is down: every answer is stale.
+    const fresh = await rig.call("get_google_fonts", { forceRefresh: true });
+    expect(fresh.status, fresh.text).toBe(200);
+    const cache = join(rig.backend.dataDir, "google-fonts-metadata.json");
+    const twoDaysAgo = new Date(Date.now() - 2 * 86_400_000);
+    utimesSync(cache, twoDaysAgo, twoDaysAgo);
+    gf.failCatalog = true;
+    try {
+      const stale = await rig.call("get_google_fonts", { forceRefresh: true });
+      expect((stale.json as { is_stale: boolean }).is_stale).toBe(true);
+      const { page, ipcCalls } = await open("main", { section: { kind: "google" }, viewMode: "grid" });
+      const catalogCalls = () => ipcCalls.filter((k) => k === "get_google_fonts").length;
+      await expect.poll(() => page.getByTestId("catalog-count").textContent()).toBe("3 families");
+      await expect.poll(() => page.locator(".mw-title").textContent()).toContain("3 families · older than a day");
+      // The cached copy at start, then this visit's one automatic load; the
+      // stale answer is shown and asks nothing more.
+      await expect.poll(catalogCalls).toBe(2);
+      await page.waitForTimeout(2_000);
+      expect(catalogCalls()).toBe(2);
+      // Another visit asks once more.
+      await page.locator("aside button", { hasText: "All Fonts" }).click();
+      await page.locator("aside button", { hasText: "Browse Catalog" }).click();
+      await expect.poll(catalogCalls).toBe(3);
+      await page.waitForTimeout(1_000);
+      expect(catalogCalls()).toBe(3);
+      // The user's refresh asks, and says the saved copy is what is shown.
+      await page.getByRole("button", { name: "Refresh Catalog (Ctrl+R)" }).click();
+      await expect.poll(() => page.locator(".toast-message").filter({ hasText: staleRefreshText }).count()).toBe(1);
+      expect(catalogCalls()).toBe(4);
+    } finally {
+      gf.failCatalog = false;
+    }
+  });
+
   // --- Catalogue browser and inspector ----------------------------------------
 
   it("installs a family from the catalogue: its faces appear in the library, active; removing it takes them away", async () => {
@@ -312,8 +369,19 @@ describe.skipIf(unavailable)("catalogue, sheet, settings and edition views again
     await page.getByRole("button", { name: "New Smart Collection…" }).click();
     const sheet = page.getByRole("dialog", { name: "New Smart Collection" });
     await expect.poll(() => sheet.count()).toBe(1);
-    // The name is selected, so typing replaces it.
-    expect(await page.evaluate(() => (document.activeElement as HTMLInputElement).value)).toBe("Untitled Smart Collection");
+    // The name is selected, so typing replaces it; a web view that puts its
+    // caret back when the window regains focus does not undo that.
+    const nameSelection = () =>
+      page.evaluate(() => {
+        const field = document.activeElement as HTMLInputElement;
+        return [field.value, field.selectionStart, field.selectionEnd];
+      });
+    await expect.poll(nameSelection).toEqual(["Untitled Smart Collection", 0, 25]);
+    await page.evaluate(() => {
+      (document.activeElement as HTMLInputElement).setSelectionRange(25, 25);
+      window.dispatchEvent(new FocusEvent("focus"));
+    });
+    expect(await nameSelection()).toEqual(["Untitled Smart Collection", 0, 25]);
     expect(await sheet.getByTestId("smart-summary").textContent()).toBe("No fonts match these conditions.");
     const create = sheet.getByRole("button", { name: "Create" });
     expect(await create.isDisabled()).toBe(true);
@@ -596,6 +664,17 @@ describe.skipIf(unavailable)("catalogue, sheet, settings and edition views again
     await expect.poll(() => stand.calls["plugin:dialog|save"]!.length).toBe(dialogs + 1);
     await page.waitForTimeout(300);
     expect(await page.locator(".toast-message", { hasText: "Exported" }).count()).toBe(1);
+
+    // Every font: the report holds the faces that are not the desktop's own,
+    // and the toast says how many of those it left out.
+    const all = join(rig.backend.root, "reports", "all.csv");
+    stand.saveAnswer = all;
+    await page.getByRole("button", { name: "Export CSV…" }).click();
+    const own = fonts.filter((f) => f.is_system_protected).length;
+    const written = fonts.length - own;
+    const text = own > 0 ? `Exported ${written} fonts; left out ${own} of the desktop’s own fonts` : `Exported ${written} fonts`;
+    await expect.poll(() => toast(page, text).count()).toBe(1);
+    expect(csvRecords(readFileSync(all, "utf8"))).toHaveLength(written + 1);
   });
 
   it("reports in the dark appearance", async () => {

@@ -267,6 +267,52 @@ describe.skipIf(unavailable)("main window over the real backend", () => {
     await context.close();
   });
 
+  it("takes the results as one Tab stop: Down from the search enters them, Tab leaves them, the family keys act from an item's switch", async () => {
+    // The inspector is open, so the results are not the page's last stop.
+    const { page, context, errors, ipcCalls } = await open({ "lumvex:viewMode": '"list"', "lumvex:inspectorOpen": "true" });
+    const focusedKey = () =>
+      page.evaluate(() => {
+        const a = document.activeElement;
+        return a?.matches(".mw-content [data-family-key]") ? a.getAttribute("data-family-key") : null;
+      });
+    const activeLabel = () => page.evaluate(() => document.activeElement?.getAttribute("aria-label") ?? null);
+    const selected = () => page.locator('[aria-selected="true"]').evaluateAll((els) => els.map((e) => e.getAttribute("data-family-key")));
+    await page.keyboard.press("Control+f");
+    await page.keyboard.type("dejavu s");
+    await poll(() => names(page)).toEqual(["dejavu sans", "dejavu sans mono", "dejavu serif"]);
+    await page.keyboard.press("ArrowDown");
+    await poll(focusedKey).toBe("dejavu sans");
+    expect(await selected()).toEqual(["dejavu sans"]);
+    await page.keyboard.press("ArrowDown");
+    await poll(focusedKey).toBe("dejavu sans mono");
+    expect(await selected()).toEqual(["dejavu sans mono"]);
+    // Tab leaves the results past every item's switch, into the inspector;
+    // Shift+Tab comes back to the same item.
+    await page.keyboard.press("Tab");
+    await poll(() => page.evaluate(() => !!document.activeElement?.closest(".mw-inspector"))).toBe(true);
+    await page.keyboard.press("Shift+Tab");
+    await poll(focusedKey).toBe("dejavu sans mono");
+    // Shift+Tab from an item leaves to the search field, and Tab from there enters at the focused family.
+    await page.keyboard.press("Shift+Tab");
+    await poll(activeLabel).toBe("Search fonts");
+    await page.keyboard.press("Tab");
+    await poll(focusedKey).toBe("dejavu sans mono");
+    // With the focus on a control inside an item, Enter is the results'
+    // (show the inspector), not a press of the switch.
+    await page.keyboard.press("Control+a");
+    await poll(async () => (await selected()).length).toBe(3);
+    const serifSwitch = page.locator('[data-family-key="dejavu serif"] [role="switch"]');
+    await serifSwitch.focus();
+    const switched = ipcCalls.filter((k) => k === "set_fonts_active").length;
+    await page.keyboard.press("Enter");
+    await page.waitForTimeout(300);
+    expect(ipcCalls.filter((k) => k === "set_fonts_active").length).toBe(switched);
+    expect(await serifSwitch.getAttribute("aria-checked")).toBe("true");
+    expect(await page.locator(".mw-selection-title").textContent()).toBe("3 families selected");
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   it("previews every face in its own font once near the scroller, and a broken file falls back", async () => {
     // One column of 200 px tiles in a 420 px window: the third row lies below
     // the scroller's visible part but within 300 px of it; the fourth beyond.

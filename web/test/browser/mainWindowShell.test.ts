@@ -146,6 +146,59 @@ describe("native menus and confirmations", () => {
     await context.close();
   });
 
+  it("a family of the desktop's own fonts says so on its disabled switch and its lock, in every view and the inspector", async () => {
+    const note = "One of the desktop’s own fonts: Lumvex never deactivates it";
+    const { page, context } = await start(4, () => null, true, (s) => {
+      for (const f of s.fonts) if (f.family === "Basalt Sans") f.is_system_protected = true;
+    });
+    const item = page.locator('[data-family-key="basalt sans"]');
+    const sw = item.getByRole("switch", { name: "Activate Basalt Sans" });
+    expect(await sw.isDisabled()).toBe(true);
+    expect(await sw.getAttribute("title")).toBe(note);
+    expect(await item.locator(".mw-lock").getAttribute("title")).toBe(note);
+    await page.keyboard.press("Control+2");
+    await poll(() => item.locator(".mw-strip-sample").count()).toBe(1);
+    expect(await item.getByRole("switch").getAttribute("title")).toBe(note);
+    expect(await item.locator(".mw-lock").getAttribute("title")).toBe(note);
+    await page.keyboard.press("Control+1");
+    await poll(() => item.locator(".mw-tile-lock").count()).toBe(1);
+    expect(await item.locator(".mw-tile-lock").getAttribute("title")).toBe(note);
+    // An unprotected family's switch has no such note.
+    expect(await page.locator("[data-family-key]:not([data-family-key='basalt sans'])").first().locator(".mw-tile-lock").count()).toBe(0);
+    await item.click();
+    await page.keyboard.press("Control+i");
+    const status = page.getByRole("complementary", { name: "Font info" }).locator(".mw-inspector-status span[title]");
+    await poll(() => status.getAttribute("title")).toBe(note);
+    // Space on it explains rather than sending anything.
+    await item.click();
+    await page.keyboard.press(" ");
+    await poll(() => page.locator(".toast-message", { hasText: note }).count()).toBe(1);
+    expect(rig.server.callsOf("set_fonts_active")).toEqual([]);
+    await context.close();
+  });
+
+  it("a licence with a long address wraps inside the inspector and shows whole lines", async () => {
+    const address = "https://licences.example.org/" + "a-very-long-path-segment/".repeat(12) + "LICENSE.txt";
+    const { page, context } = await start(4, () => null, true, (s) => {
+      for (const f of s.fonts) if (f.family === "Basalt Sans") f.license = `Licensed under the terms at ${address}\n` + "More text. ".repeat(80);
+    });
+    await page.locator('[data-family-key="basalt sans"]').click();
+    await page.keyboard.press("Control+i");
+    const licence = page.getByRole("complementary", { name: "Font info" }).locator(".mw-license");
+    await licence.waitFor();
+    const m = await licence.evaluate((el) => ({
+      scrollWidth: el.scrollWidth,
+      clientWidth: el.clientWidth,
+      height: el.clientHeight,
+      line: parseFloat(getComputedStyle(el).lineHeight),
+    }));
+    expect(m.scrollWidth).toBeLessThanOrEqual(m.clientWidth);
+    // At most eight lines tall, and a whole number of them.
+    expect(m.height).toBeLessThanOrEqual(8 * m.line + 0.5);
+    expect(Math.abs(m.height / m.line - Math.round(m.height / m.line))).toBeLessThan(0.05);
+    await context.close();
+  });
+
   it("turns the window's keys off while the smart-collection sheet is open", async () => {
     const { page, context } = await start(6, () => null);
     await page.locator("[data-family-key]").first().click();

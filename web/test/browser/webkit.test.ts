@@ -1,12 +1,16 @@
 // The page in plain WebKitGTK as the benchmark drives it (MiniBrowser through
 // WebKitWebDriver, the shell object and storage given as the server's
 // prelude): the library is loaded as window "main", the seeded preferences
-// are read, and the search narrows the list.
+// are read, and the search narrows the list; active faces are drawn by the
+// names WebKitGTK resolves; the windowed grid over a long library (every
+// family reached by scrolling, real arrow keys across the window's edge,
+// Ctrl+A on the families that are not drawn).
 import { afterAll, beforeAll, expect, it } from "vitest";
 import { startScriptedRig, type ScriptedRig } from "../rig/rig";
 import { shellPrelude, WebKitDriver, webkitUnavailable, type WebKitSession } from "../rig/webkit";
 import { skipWhenMissing } from "../rig/provided";
 import { generateSnapshot } from "../../bench/generate";
+import { groupFamilies } from "../../src/model/families";
 import { scriptedLibrary } from "./scriptedLibrary";
 import type { Font } from "../../src/model/types";
 
@@ -142,3 +146,111 @@ it.skipIf(missing)("draws active faces from the system by the names WebKitGTK re
     await own.close();
   }
 });
+
+interface Drawn {
+  key: string;
+  pos: number;
+  size: number;
+  selected: boolean;
+  visible: boolean;
+}
+
+/** The drawn items, once the page has drawn since the last change. */
+const drawn = async (): Promise<Drawn[]> => {
+  try {
+    return await drawnOnce();
+  } catch (error) {
+    // WebKitWebDriver now and then loses an asynchronous script's answer
+    // ("Could not parse script result"); the page is asked again. That the
+    // page itself stayed (no reload) is checked by the test.
+    if (!String(error).includes("Could not parse script result")) throw error;
+    return drawnOnce();
+  }
+};
+const drawnOnce = () =>
+  session.evaluate(async () => {
+    await new Promise((r) => requestAnimationFrame(() => setTimeout(() => requestAnimationFrame(r), 30)));
+    const root = document.querySelector<HTMLElement>(".mw-content")!.getBoundingClientRect();
+    return [...document.querySelectorAll<HTMLElement>("[data-family-key]")].map((el) => {
+      const r = el.getBoundingClientRect();
+      return {
+        key: el.dataset.familyKey!,
+        pos: Number(el.getAttribute("aria-posinset")),
+        size: Number(el.getAttribute("aria-setsize")),
+        selected: el.getAttribute("aria-selected") === "true",
+        visible: r.bottom > root.top + 64 && r.top < root.bottom,
+      };
+    });
+  }, null) as Promise<Drawn[]>;
+
+/** Real key presses through WebDriver's actions, one at a time: `values` are WebDriver key values, `ctrl` holds Control around each. */
+async function press(values: string[], ctrl = false) {
+  for (const value of values) {
+    const key = [{ type: "keyDown", value }, { type: "keyUp", value }];
+    const actions = ctrl ? [{ type: "keyDown", value: "\uE009" }, ...key, { type: "keyUp", value: "\uE009" }] : key;
+    await session.command("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
+  }
+}
+const arrowDown = "\uE015";
+
+it.skipIf(missing)("draws a window of a long grid, scrolls through all of it, and the keys and Ctrl+A reach undrawn families", async () => {
+  // 1,500 families: far more than the window holds.
+  const snapshot = generateSnapshot(1_500);
+  const keys = groupFamilies(snapshot.fonts).map((g) => g.key);
+  const long = await startScriptedRig(scriptedLibrary(snapshot).script);
+  try {
+    await session.setViewport(1100, 700);
+    long.server.prelude = shellPrelude(long, "main", { "lumvex:rescanOnLaunch": "false", "lumvex:viewMode": '"grid"', "lumvex:size": "0", "lumvex:inspectorOpen": "true" });
+    await session.goto(`${long.url}/`);
+    await expect.poll(async () => (await drawn()).length, { timeout: 20_000 }).toBeGreaterThan(0);
+    const first = await drawn();
+    expect(first.length).toBeLessThan(400);
+    expect(first.every((d) => d.size === keys.length)).toBe(true);
+    expect(first.map((d) => d.key)).toEqual(keys.slice(0, first.length));
+
+    // A screen at a time to the end: items always fill the visible part, each in its place.
+    const seen = new Set(first.filter((d) => d.visible).map((d) => d.key));
+    // A mark that a reload of the page would lose.
+    await session.evaluate(() => void ((window as unknown as { __stayed?: boolean }).__stayed = true), null);
+    for (let step = 0; ; step++) {
+      expect(step).toBeLessThan(400);
+      const end = await session.evaluate(() => {
+        const el = document.querySelector<HTMLElement>(".mw-content")!;
+        el.scrollBy({ top: el.clientHeight - 80 });
+        return el.scrollTop + el.clientHeight >= el.scrollHeight - 1;
+      }, null);
+      const now = await drawn();
+      expect(now.some((d) => d.visible)).toBe(true);
+      expect(now.length).toBeLessThan(400);
+      for (const d of now) {
+        expect(keys[d.pos - 1]).toBe(d.key);
+        if (d.visible) seen.add(d.key);
+      }
+      if (end) break;
+    }
+    expect(seen.size).toBe(keys.length);
+    expect(await session.evaluate(() => (window as unknown as { __stayed?: boolean }).__stayed ?? false, null)).toBe(true);
+
+    // Back at the top, the arrow keys walk down past the window's edge.
+    await session.evaluate(() => {
+      document.querySelector<HTMLElement>(".mw-content")!.scrollTop = 0;
+    }, null);
+    await drawn();
+    await session.evaluate((key) => document.querySelector<HTMLElement>(`[data-family-key="${key}"]`)!.click(), keys[0]!);
+    const columns = await session.evaluate(() => Number(document.querySelector(".mw-grid")!.getAttribute("data-columns")), null);
+    expect(columns).toBeGreaterThan(1);
+    await press(Array.from({ length: 40 }, () => arrowDown));
+    await expect.poll(async () => (await drawn()).filter((d) => d.selected)).toEqual([
+      { key: keys[40 * columns], pos: 40 * columns + 1, size: keys.length, selected: true, visible: true },
+    ]);
+    expect((await drawn()).some((d) => d.key === keys[0])).toBe(false);
+
+    // Ctrl+A selects every listed family, drawn or not.
+    await press(["a"], true);
+    await expect
+      .poll(() => session.evaluate(() => document.querySelector(".mw-selection-title")?.textContent ?? null, null))
+      .toBe(`${keys.length} families selected`);
+  } finally {
+    await long.close();
+  }
+}, 120_000);

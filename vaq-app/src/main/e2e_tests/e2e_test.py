@@ -190,6 +190,18 @@ class Window:
                     raise
                 self.settle()
 
+    def js_async(self, script, *args):
+        """An asynchronous script (it calls its last argument with the answer),
+        sent again as js() does when a navigation cuts it off; the scripts
+        sent this way only read the page and scroll it."""
+        for attempt in range(3):
+            try:
+                return self.d.execute_async(script, *args)
+            except (WebDriverError, ValueError) as e:
+                if attempt == 2 or not self.navigating(e):
+                    raise
+                self.settle()
+
     def navigating(self, error):
         """Whether a script's failure came from a navigation under way rather
         than from the script itself."""
@@ -346,11 +358,70 @@ class Window:
         return self.js("return document.querySelector('.mw-sidebar-footer')?.textContent ?? ''")
 
     def family_keys(self):
-        return self.js("return [...document.querySelectorAll('[data-family-key]')].map(e => e.getAttribute('data-family-key'))")
+        """The keys of every listed family, in order. The views draw only the
+        items near the visible part of the content area, so it is scrolled
+        through a screen at a time, and back to where it was."""
+        return self.js_async(
+            """
+            const done = arguments[arguments.length - 1];
+            const root = document.querySelector('.mw-content');
+            const found = new Map();
+            const take = () => {
+              for (const e of document.querySelectorAll('[data-family-key]'))
+                found.set(e.getAttribute('data-family-key'), Number(e.getAttribute('aria-posinset')));
+            };
+            const drawn = () => new Promise(r => requestAnimationFrame(() => setTimeout(() => requestAnimationFrame(r), 50)));
+            (async () => {
+              const start = root ? root.scrollTop : 0;
+              take();
+              if (root && root.scrollHeight > root.clientHeight) {
+                root.scrollTop = 0;
+                await drawn();
+                take();
+                while (root.scrollTop + root.clientHeight < root.scrollHeight - 1) {
+                  root.scrollTop += root.clientHeight;
+                  await drawn();
+                  take();
+                }
+                root.scrollTop = start;
+                await drawn();
+              }
+              done([...found].sort((a, b) => a[1] - b[1]).map(([k]) => k));
+            })();
+            """)
+
+    def reveal_family(self, key):
+        """Scrolls the content area until the family's item is drawn and in
+        view (the views draw only the items near the visible part); whether
+        it is listed at all."""
+        return self.js_async(
+            """
+            const [key, done] = arguments;
+            const root = document.querySelector('.mw-content');
+            const item = () => document.querySelector(`[data-family-key="${CSS.escape(key)}"]`);
+            const drawn = () => new Promise(r => requestAnimationFrame(() => setTimeout(() => requestAnimationFrame(r), 50)));
+            (async () => {
+              if (!item() && root) {
+                root.scrollTop = 0;
+                await drawn();
+                while (!item() && root.scrollTop + root.clientHeight < root.scrollHeight - 1) {
+                  root.scrollTop += root.clientHeight;
+                  await drawn();
+                }
+              }
+              const found = item();
+              if (found) {
+                found.scrollIntoView({block: 'center'});
+                await drawn();
+              }
+              done(found !== null);
+            })();
+            """, key)
 
     def wait_idle(self):
         """Until no scan is running (the footer shows its counts again)."""
-        eventually(lambda: "Scanning" not in self.footer() and self.family_keys(), "the scan to end", 120)
+        eventually(lambda: "Scanning" not in self.footer() and self.js("return document.querySelector('[data-family-key]') !== null"),
+                   "the scan to end", 120)
 
     def invoke(self, key, args=None):
         """A command through the page's own bridge module, to read the
@@ -525,6 +596,7 @@ def switch_off_and_on(ctx):
     check(files, "copies of DejaVu Serif in HOME")
     check(set(files) <= m.fc_files(), "fontconfig offers the copies at first")
     switch = f'[data-family-key="dejavu serif"] button[role="switch"]'
+    check(w.reveal_family("dejavu serif"), "DejaVu Serif listed")
     w.click_css(switch)
     eventually(lambda: w.js(f"return document.querySelector('{switch}').getAttribute('aria-checked') !== 'true'"),
                "the switch to turn off")
@@ -556,6 +628,7 @@ def switch_off_and_on(ctx):
     key = DESKTOP_FAMILY.lower()
     check(all(f["path"].startswith("/usr/share/fonts/") for f in snap["fonts"] if f["family"] == DESKTOP_FAMILY),
           "protected faces are system files")
+    check(w.reveal_family(key), f"{DESKTOP_FAMILY} listed")
     disabled = eventually(lambda: w.js("const e = document.querySelector(`[data-family-key=\"${arguments[0]}\"] "
                                        "button[role=switch]`); return e ? String(e.disabled) : null", key),
                           "the protected family's switch")
@@ -642,6 +715,7 @@ def drag_onto(w, family_key, target_label):
     """Drags a family's item onto a sidebar entry: the item's own dragstart
     fills the drag data, and the target's dragenter, dragover and drop take
     it, as a drag through the window would."""
+    w.reveal_family(family_key)
     return w.js(
         """
         const [key, label] = arguments;
@@ -778,12 +852,15 @@ def keyboard_task(ctx):
     eventually(lambda: (w.family_keys() or [None])[0] == key, "the family first among the results")
     w.keys_to("Lumvex", "Tab")
     equal(eventually(lambda: focused_item(w), "Tab into the results"), key, "the item Tab enters at")
-    # The results are one stop: Tab leaves them, Shift+Tab comes back to the same item.
-    w.keys_to("Lumvex", "Tab")
-    eventually(lambda: w.js("return !!document.activeElement && document.activeElement !== document.body && "
-                            "!document.activeElement.closest('.mw-content')"), "Tab to leave the results")
+    # The results are one stop: with the inspector shown (Ctrl+I) Tab goes
+    # on into it past every item's switch, and Shift+Tab comes back to the
+    # same item.
+    w.keys_to("Lumvex", "ctrl+i", "Tab")
+    eventually(lambda: w.js("return !!document.activeElement?.closest('.mw-inspector')"), "Tab on into the inspector")
     w.keys_to("Lumvex", "shift+Tab")
     equal(eventually(lambda: focused_item(w), "Shift+Tab back into the results"), key, "the item Shift+Tab returns to")
+    w.keys_to("Lumvex", "ctrl+i")
+    eventually(lambda: w.js("return !document.querySelector('.mw-inspector')"), "the inspector hidden again")
     # Down from the search field enters the results at their first item.
     w.keys_to("Lumvex", "ctrl+f")
     eventually(lambda: w.js("return document.activeElement?.getAttribute('aria-label') === 'Search fonts'"),
@@ -844,7 +921,7 @@ def settings(ctx):
     w = start(ctx, {"viewMode": "list", "section": {"kind": "all"}})
     main = w.main_handle
     serif_count = ("return document.querySelector('[data-family-key=\"dejavu serif\"] .mw-num')?.textContent")
-    serif_before = int(eventually(lambda: w.js(serif_count), "the DejaVu Serif row"))
+    serif_before = int(eventually(lambda: w.reveal_family("dejavu serif") and w.js(serif_count), "the DejaVu Serif row"))
     settings_handle = open_settings(w)
     equal(w.js("return window.__LUMVEX_SHELL__.label"), "settings", "the settings window's label")
     w.shot("e2e-settings-general-light")
@@ -874,7 +951,8 @@ def settings(ctx):
                "the rescan to end", 120)
     w.shot("e2e-settings-library-light")
     w.d.switch(main)
-    eventually(lambda: w.js(serif_count) == str(serif_before + 1), "one more DejaVu Serif face in the main window", 30)
+    eventually(lambda: w.reveal_family("dejavu serif") and w.js(serif_count) == str(serif_before + 1),
+               "one more DejaVu Serif face in the main window", 30)
     after = w.snapshot()["summary"]
     equal(after["total_fonts"], before + 2, "two more faces")
     eventually(lambda: w.footer() == f"{w.number(after['total_fonts'])} fonts, all active", "the footer counts them")
@@ -980,6 +1058,7 @@ def google_fonts(ctx):
     eventually(lambda: set(files) <= m.fc_files(), "fontconfig to offer the installed files", 90)
     w.click(w.sidebar_button("All Fonts"))
     eventually(lambda: "rig serif" in w.family_keys(), "the family in the library view")
+    check(w.reveal_family("rig serif"), "Rig Serif listed")
     equal(w.js("return document.querySelector('[data-family-key=\"rig serif\"]').getAttribute('data-inactive')"),
           "false", "shown active")
     # Remove from the catalogue's inspector; the native question answered with Return (its default, Remove).
@@ -1014,6 +1093,7 @@ def screenshots(ctx):
     ctx.cleanup.append(gf.close)
     ctx.machine.env.update(gf.env)
     w = start(ctx, {"section": {"kind": "all"}, "inspectorOpen": True})
+    check(w.reveal_family("dejavu sans"), "DejaVu Sans listed")
     w.click_css('[data-family-key="dejavu sans"]')
     for scheme in ("light", "dark"):
         w.set_storage({"appearance": scheme})

@@ -68,6 +68,19 @@ def window_of(env, pid, name):
     raise Failure(f"no window titled {name!r}")
 
 
+def focus_window_of(env, pid, name, window):
+    """Gives `window` the keyboard focus, or the window of `pid` titled
+    `name` that stands in its place; answers the window focused."""
+    for _ in range(20):
+        try:
+            xdotool(env, "windowfocus", "--sync", window)
+            return window
+        except RuntimeError:
+            time.sleep(0.2)
+            window = window_of(env, pid, name)
+    raise Failure(f"window {name!r} never took the focus")
+
+
 def close_main(driver):
     """Asks the page to close its window `main`; the program ends with it,
     taking the session's browser away mid-call."""
@@ -680,7 +693,8 @@ def dialogs(ctx):
     rejected(d.invoke("vaq_export_report", {"fontIds": [], "path": other}),
              f'Choose where to save the file in the save dialog: "{other}"', "a path not chosen")
     check(not os.path.exists(other), "nothing written at a path not chosen")
-    check(isinstance(ok(d.invoke("vaq_export_report", {"fontIds": [], "path": target}), "report"), int), "row count")
+    written = ok(d.invoke("vaq_export_report", {"fontIds": [], "path": target}), "report")
+    check(isinstance(written, dict) and isinstance(written.get("written"), int), f"rows written {written!r}")
     with open(target, encoding="utf-8") as f:
         equal(f.readline(), "Family,Style,Weight,Variable,License\n", "the report at the chosen path")
 
@@ -772,8 +786,9 @@ def setup_failure(ctx):
     subprocess.run(["import", "-window", "root", os.path.join(ctx.shots, "shell-startup-failure.png")], env=env,
                    check=False)
     # The dialog's text is selectable: select it all and copy it while the
-    # program still owns the clipboard.
-    xdotool(env, "windowfocus", "--sync", dialog)
+    # program still owns the clipboard. (A window manager-less X server can
+    # hand back a window the dialog replaces while it maps: ask again.)
+    dialog = focus_window_of(env, program.pid, "Lumvex Could Not Start", dialog)
     deadline = time.time() + 15
     copied = ""
     while copied != expected and time.time() < deadline:
@@ -783,7 +798,7 @@ def setup_failure(ctx):
                                 timeout=10).stdout
     equal(copied, expected, "the text copied from the dialog")
     check(program.poll() is None, "the program waits for the dialog to be closed")
-    xdotool(env, "windowfocus", "--sync", dialog)
+    focus_window_of(env, program.pid, "Lumvex Could Not Start", dialog)
     xdotool(env, "key", "Escape")
     _, stderr = program.communicate(timeout=30)
     equal(program.returncode, 101, "exit status after the dialog")

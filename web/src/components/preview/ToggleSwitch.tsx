@@ -5,10 +5,12 @@ export interface ToggleSwitchProps {
   onChange: (next: boolean) => void;
   disabled?: boolean;
   label: string;
+  /** Its tooltip; a disabled switch says why it is. */
+  title?: string;
 }
 
 /** The on/off switch; its clicks stay with it and never reach the item beneath. */
-export function ToggleSwitch({ value, onChange, disabled, label }: ToggleSwitchProps) {
+export function ToggleSwitch({ value, onChange, disabled, label, title }: ToggleSwitchProps) {
   const stop = (e: MouseEvent) => e.stopPropagation();
   return (
     <button
@@ -17,6 +19,7 @@ export function ToggleSwitch({ value, onChange, disabled, label }: ToggleSwitchP
       className="switch"
       aria-checked={value === "mixed" ? "mixed" : value}
       aria-label={label}
+      title={title}
       data-on={String(value)}
       disabled={disabled}
       draggable={false}

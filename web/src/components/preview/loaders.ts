@@ -2,6 +2,7 @@
 // document's font set, the backend and the network.
 import { inDesktopShell, readFontFace, readFontFaceSubset } from "../../bridge";
 import { CatalogFaceLoader } from "../../model/main/catalogFaceLoader";
+import { FaceBudget } from "../../model/main/faceBudget";
 import { FaceLoader, type FaceStyle } from "../../model/main/faceLoader";
 
 // Adding a face to the document's font set makes the page restyle the text
@@ -47,7 +48,13 @@ function addFace(alias: string, source: string | Uint8Array, style: FaceStyle): 
         const descriptors = { weight: style.fontWeight, style: style.fontStyle, stretch: style.fontStretch };
         // The bytes are handed over as they came, without a copy of our own.
         const face = new FontFace(alias, source as string | BufferSource, descriptors);
-        face.load().then((loaded) => addToDocument(loaded)).then(resolve, reject);
+        face
+          .load()
+          .then((loaded) => {
+            added.set(alias, { face: loaded, bytes: typeof source === "string" ? 0 : source.byteLength });
+            return addToDocument(loaded);
+          })
+          .then(resolve, reject);
       } catch (error) {
         reject(error);
       }
@@ -75,6 +82,43 @@ export const faceLoader = new FaceLoader({
   addFace,
   measure,
 });
+
+// --- Releasing faces -------------------------------------------------------------
+// The windowed views unmount items far from the viewport, and their previews
+// let go of their faces; idle faces beyond the budget leave the document's
+// font set (and the page's memory) and load again when an item shows them.
+
+/** The bytes of faces the page keeps loaded beyond those on screen. */
+export const previewBudgetBytes = 48 * 1024 * 1024;
+
+export const faceBudget = new FaceBudget(previewBudgetBytes);
+
+/** Every font face the loader made, by alias, with the bytes handed to it (none for the system's own), until it is released. */
+const added = new Map<string, { face: FontFace; bytes: number }>();
+
+/** The bytes the page holds for a face's alias. */
+export function aliasBytes(alias: string): number {
+  return added.get(alias)?.bytes ?? 0;
+}
+let releaseScheduled = false;
+
+/** Releases what the budget says is over, once a frame at most (releases, like adds, restyle the page). */
+export function scheduleRelease(): void {
+  if (releaseScheduled) return;
+  releaseScheduled = true;
+  requestAnimationFrame(() => {
+    releaseScheduled = false;
+    for (const id of faceBudget.release()) {
+      faceLoader.forget(id);
+      // A face's aliases all hold its id.
+      for (const [alias, { face }] of added)
+        if (alias.includes(id)) {
+          document.fonts.delete(face);
+          added.delete(alias);
+        }
+    }
+  });
+}
 
 export const catalogFaceLoader = new CatalogFaceLoader({
   fetchCss: async (url) => {

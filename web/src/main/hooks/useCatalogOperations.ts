@@ -1,11 +1,11 @@
 // The main window's operations on the Google Fonts catalogue: loading it,
 // installing and removing a family, opening its specimen page; and the
 // catalogue section's automatic load.
-import { useCallback, useEffect, useRef } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { errorText, getGoogleFonts, installGoogleFont, uninstallGoogleFont } from "../../bridge";
 import type { ToastFn } from "../../components/Toast";
+import { automaticCatalogLoad, failedRefreshText } from "../../model/main/catalogRequests";
 import {
-  automaticCatalogLoadDue,
   entriesAfterInstall,
   entriesAfterRemoval,
   installedElsewhere,
@@ -20,23 +20,25 @@ import type { WindowState } from "./useWindowState";
 export function useCatalogOperations(live: Live, state: WindowState, toast: ToastFn) {
   const { setCatalogLoading, setCatalogError, setCatalogEntries, setCatalogStale, setSnapshot, setInstallingFamilies } = state;
 
-  const emptyAutoAnswer = useRef(false);
-  const loadCatalog = useCallback(async (force: boolean) => {
-    setCatalogLoading(true);
-    setCatalogError(null);
-    try {
-      const answer = await getGoogleFonts(force, false);
-      setCatalogEntries(answer.entries);
-      setCatalogStale(answer.is_stale);
-      // An empty answer that is not stale would keep the automatic load
-      // asking; it waits until the catalogue is shown again or the user asks.
-      if (!force && answer.entries.length === 0 && !answer.is_stale) emptyAutoAnswer.current = true;
-    } catch (failure) {
-      setCatalogError(errorText(failure));
-    } finally {
-      setCatalogLoading(false);
-    }
-  }, []);
+  const loadCatalog = useCallback(
+    async (force: boolean) => {
+      setCatalogLoading(true);
+      setCatalogError(null);
+      try {
+        const answer = await getGoogleFonts(force, false);
+        setCatalogEntries(answer.entries);
+        setCatalogStale(answer.is_stale);
+        // A refresh the user asked for that brought the saved copy back says so.
+        const failed = force ? failedRefreshText(answer) : null;
+        if (failed !== null) toast(failed, "error");
+      } catch (failure) {
+        setCatalogError(errorText(failure));
+      } finally {
+        setCatalogLoading(false);
+      }
+    },
+    [toast],
+  );
 
   const setInstalling = (family: string, on: boolean) => setInstallingFamilies((s) => withInstalling(s, family, on));
 
@@ -88,28 +90,42 @@ export function useCatalogOperations(live: Live, state: WindowState, toast: Toas
     [toast],
   );
 
-  return { loadCatalog, installCatalogFamily, removeCatalogFamily, openSpecimen, emptyAutoAnswer };
+  return { loadCatalog, installCatalogFamily, removeCatalogFamily, openSpecimen };
 }
 
 export type CatalogOperations = ReturnType<typeof useCatalogOperations>;
 
-/** Loads the catalogue while its section is shown and it is empty or stale. */
+/**
+ * Loads the catalogue once per visit to its section while it is empty or
+ * stale, and again when the section has stayed shown for a day.
+ */
 export function useAutomaticCatalogLoad(inCatalog: boolean, state: WindowState, catalog: CatalogOperations) {
   const { catalogEntries, catalogStale, catalogLoading, catalogError } = state;
-  const { loadCatalog, emptyAutoAnswer } = catalog;
+  const { loadCatalog } = catalog;
+  const sentAt = useRef<number | null>(null);
+  // Counts the day-long waits that ended, so the decision is made again.
+  const [waitsEnded, setWaitsEnded] = useState(0);
   useEffect(() => {
     if (!inCatalog) {
-      emptyAutoAnswer.current = false;
+      sentAt.current = null;
       return;
     }
-    const due = automaticCatalogLoadDue({
+    const now = Date.now();
+    const next = automaticCatalogLoad({
       inCatalog,
       loading: catalogLoading,
       error: catalogError,
-      emptyAnswerSeen: emptyAutoAnswer.current,
       entryCount: catalogEntries.length,
       stale: catalogStale,
+      sentAt: sentAt.current,
+      now,
     });
-    if (due) void loadCatalog(false);
-  }, [inCatalog, catalogEntries.length, catalogStale, catalogLoading, catalogError, loadCatalog]);
+    if (next.kind === "load") {
+      sentAt.current = now;
+      void loadCatalog(false);
+    } else if (next.kind === "wait") {
+      const timer = setTimeout(() => setWaitsEnded((n) => n + 1), next.ms);
+      return () => clearTimeout(timer);
+    }
+  }, [inCatalog, catalogEntries.length, catalogStale, catalogLoading, catalogError, loadCatalog, waitsEnded]);
 }

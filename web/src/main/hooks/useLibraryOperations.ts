@@ -28,6 +28,7 @@ import {
 } from "../../model/main/activation";
 import { allSection, folderName, type Section } from "../../model/main/sections";
 import { faceIds } from "../../model/main/selection";
+import { protectedFamilyNote } from "../../model/main/inspectorModel";
 import {
   collectionName,
   deleteCollectionQuestion,
@@ -85,7 +86,7 @@ export function useLibraryOperations(
     async (families: readonly FamilyGroup[], target?: ActivationTarget) => {
       const plan = planActivation(families, target, live.current.confirmBulkDeactivate !== false);
       if (plan.kind === "protected-only") {
-        toast("System fonts can’t be deactivated.", "info");
+        toast(`${protectedFamilyNote}.`, "info");
         return;
       }
       if (

@@ -76,17 +76,21 @@ export function useResultsFocus(live: Live, state: WindowState) {
     focusItem(k, false);
   }, []);
 
-  // Inner controls leave the Tab order as the view draws them; a focused
-  // item that the view stopped drawing takes the focus with it, and the
-  // list is a Tab stop again.
+  // Inner controls leave the Tab order as the view draws them (only what
+  // was added is looked at, so scrolling a long view stays cheap); a focused
+  // item that the view stopped drawing takes the focus with it, and the list
+  // is a Tab stop again.
   useEffect(() => {
     if (!contentEl) return;
-    const settle = () => {
-      for (const el of contentEl.querySelectorAll<HTMLElement>(innerControls)) if (el.tabIndex !== -1) el.tabIndex = -1;
-      if (!contentEl.contains(document.activeElement)) setFocusWithin(false);
+    const quiet = (within: Element) => {
+      if (within.matches(innerControls) && (within as HTMLElement).tabIndex !== -1) (within as HTMLElement).tabIndex = -1;
+      for (const el of within.querySelectorAll<HTMLElement>(innerControls)) if (el.tabIndex !== -1) el.tabIndex = -1;
     };
-    settle();
-    const observer = new MutationObserver(settle);
+    quiet(contentEl);
+    const observer = new MutationObserver((records) => {
+      for (const record of records) for (const node of record.addedNodes) if (node instanceof Element) quiet(node);
+      if (!contentEl.contains(document.activeElement)) setFocusWithin(false);
+    });
     observer.observe(contentEl, { childList: true, subtree: true });
     return () => observer.disconnect();
   }, [contentEl]);

@@ -58,6 +58,7 @@ export function useWindowView(prefs: MainPreferences, state: WindowState, editio
     catalogLoading: state.catalogLoading,
     catalogEntryCount: catalogEntries.length,
     visibleCatalogCount: shownCatalog.length,
+    catalogStale: state.catalogStale,
     editionItem,
   });
   return {

@@ -141,6 +141,9 @@ describe("font report", () => {
     expect(reportFontIds(undefined)).toEqual({ ids: [] });
     expect(reportFontIds(chosenReportCollection("c1", collections))).toEqual({ ids: ["f1", "f2"] });
     expect(reportFontIds(chosenReportCollection("c2", collections))).toEqual({ empty: "“Empty” has no fonts to export." });
-    expect(exportedText(1200, en)).toBe("Exported 1,200 fonts");
+    expect(exportedText({ written: 1200, left_out: 0 }, en)).toBe("Exported 1,200 fonts");
+    expect(exportedText({ written: 1200, left_out: 1774 }, en)).toBe(
+      "Exported 1,200 fonts; left out 1,774 of the desktop’s own fonts",
+    );
   });
 });

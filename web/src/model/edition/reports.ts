@@ -1,6 +1,6 @@
 // The font report view's values: the collection chosen, the file name that
 // the save dialog proposes, and the face ids that the report is asked for.
-import type { Collection } from "../types";
+import type { Collection, ReportWritten } from "../types";
 
 export function chosenReportCollection(choice: string, collections: readonly Collection[]): Collection | undefined {
   return choice === "all" ? undefined : collections.find((c) => c.id === choice);
@@ -27,6 +27,10 @@ export function reportFontIds(collection: Collection | undefined): { ids: string
   return { ids: [...collection.font_ids] };
 }
 
-export function exportedText(count: number, format: Intl.NumberFormat = new Intl.NumberFormat()): string {
-  return `Exported ${format.format(count)} fonts`;
+/** "Exported 1,200 fonts", and how many of the desktop's own fonts a report of every font left out. */
+export function exportedText(report: ReportWritten, format: Intl.NumberFormat = new Intl.NumberFormat()): string {
+  const text = `Exported ${format.format(report.written)} fonts`;
+  const left = report.left_out;
+  if (!(left > 0)) return text;
+  return `${text}; left out ${format.format(left)} of the desktop’s own fonts`;
 }

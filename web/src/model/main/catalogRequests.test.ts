@@ -1,7 +1,11 @@
 import { describe, expect, it } from "vitest";
 import type { GoogleFontEntry } from "./deps";
 import {
+  automaticCatalogLoad,
+  automaticReloadAfterMs,
+  failedRefreshText,
   catalogAlias,
+  catalogPreviewText,
   catalogSampleText,
   chunkPending,
   css2Url,
@@ -78,5 +82,66 @@ describe("catalogue previews", () => {
     const chunk: PendingRequest[] = [{ entry: entry({ family: "Roboto" }), request: { mode: "full" }, alias: "gf-Rob'oto" }];
     const css = "@font-face { font-family: 'Roboto'; } @font-face { font-family:'Other'; }";
     expect(rewriteCss(css, chunk)).toBe("@font-face { font-family: 'gf-Rob\\'oto'; } @font-face { font-family:'Other'; }");
+  });
+});
+
+describe("catalogue preview text", () => {
+  it.each([
+    ["a Latin family: the preview text", ["latin", "latin-ext"], "Hello", "Hello"],
+    ["a Japanese family without Latin: its glyph", ["japanese"], "Hello", "あ"],
+    ["a Japanese family with Japanese text: that text", ["japanese"], "こんにちは", "こんにちは"],
+    ["a Thai family with Latin text: its glyph", ["thai"], "Hello", "ก"],
+    ["a family of an untabled script: the text (no glyph of its own to offer)", ["nko"], "Hello", "Hello"],
+    ["no subsets: the text", [], "Hello", "Hello"],
+    ["an empty text stays empty", ["thai"], "", ""],
+    ["digits only: as given", ["thai"], "2024", "2024"],
+  ])("%s", (_name, subsets, text, expected) => {
+    expect(catalogPreviewText({ subsets }, text)).toBe(expected);
+  });
+});
+
+describe("the catalogue section's automatic load", () => {
+  const day = automaticReloadAfterMs;
+  const base = { inCatalog: true, loading: false, error: null, entryCount: 10, stale: true, sentAt: null, now: 5 * day };
+  it.each([
+    ["a stale catalogue on a new visit", {}, { kind: "load" }],
+    ["an empty catalogue on a new visit", { entryCount: 0, stale: false }, { kind: "load" }],
+    ["a fresh catalogue", { stale: false }, { kind: "none" }],
+    ["another section", { inCatalog: false }, { kind: "none" }],
+    ["a load under way", { loading: true }, { kind: "none" }],
+    ["after a failure, until the user asks", { error: "Network error: offline", sentAt: 0 }, { kind: "none" }],
+    // The stale answer to this visit's load is shown; no second request follows it.
+    ["a stale answer to this visit's load", { sentAt: 5 * day - 1000 }, { kind: "wait", ms: day - 1000 }],
+    ["an empty answer to this visit's load", { entryCount: 0, stale: false, sentAt: 5 * day }, { kind: "wait", ms: day }],
+    ["a day after this visit's load", { sentAt: 4 * day }, { kind: "load" }],
+    ["a clock set back", { sentAt: 6 * day }, { kind: "wait", ms: day }],
+  ])("%s", (_, over, expected) => {
+    expect(automaticCatalogLoad({ ...base, ...over })).toEqual(expected);
+  });
+
+  it("asks once for as long as the answers stay stale", () => {
+    // A section open for an hour with the service unreachable: each answer
+    // is stale, and only the visit's first examination sends a request.
+    let sentAt: number | null = null;
+    let sent = 0;
+    for (let now = 0; now < 3_600_000; now += 5_000) {
+      const decision = automaticCatalogLoad({ ...base, sentAt, now });
+      if (decision.kind === "load") {
+        sent++;
+        sentAt = now;
+      }
+    }
+    expect(sent).toBe(1);
+  });
+});
+
+describe("a refresh the user asked for", () => {
+  it.each([
+    ["downloaded", { is_stale: false, download_failed: false }, null],
+    ["an older backend's answer", { is_stale: false }, null],
+    ["failed, a saved copy under a day old answered", { is_stale: false, download_failed: true }, "Couldn’t reach Google Fonts. The catalog shown is the saved one."],
+    ["failed, an older saved copy answered", { is_stale: true, download_failed: true }, "Couldn’t reach Google Fonts. The saved catalog is older than a day."],
+  ])("%s", (_, answer, text) => {
+    expect(failedRefreshText(answer)).toBe(text);
   });
 });

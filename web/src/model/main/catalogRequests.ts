@@ -3,6 +3,7 @@
 // of the answered style sheet onto the aliases.
 import type { GoogleFontEntry } from "./deps";
 import { isValidAxisTag, plainNumber } from "./cssValues";
+import { letterScripts, mapsSomeLetter, subsetScripts } from "./deps";
 
 export const css2Endpoint = "https://fonts.googleapis.com/css2";
 
@@ -52,6 +53,24 @@ export function catalogSampleText(entry: Pick<GoogleFontEntry, "subsets">): stri
   if (entry.subsets.length === 0 || entry.subsets.includes("latin")) return "Aa";
   for (const s of entry.subsets) if (Object.prototype.hasOwnProperty.call(subsetSampleGlyphs, s)) return subsetSampleGlyphs[s]!;
   return "Aa";
+}
+
+/**
+ * The text a catalogue family's preview draws: the given text when the
+ * family's subsets hold a script of one of its letters (or say nothing about
+ * scripts), otherwise the family's sample glyphs, so that a family without
+ * Latin is never shown as a Latin line in the fallback font. An empty text
+ * stays empty (the field then shows the glyphs as its placeholder).
+ */
+export function catalogPreviewText(entry: Pick<GoogleFontEntry, "subsets">, text: string): string {
+  if (text === "") return text;
+  const scripts = subsetScripts(entry.subsets);
+  // Subsets that name no script (none, or only "menu", "math") say nothing.
+  const known = scripts.size === 0 ? null : scripts;
+  if (mapsSomeLetter(text, known)) return text;
+  const glyphs = catalogSampleText(entry);
+  // Glyphs of a script the family does not list would be no better.
+  return mapsSomeLetter(glyphs, known) && letterScripts(glyphs).size > 0 ? glyphs : text;
 }
 
 /** djb2 over the UTF-16 code units, base 36. */
@@ -151,4 +170,54 @@ export function rewriteCss(css: string, chunk: readonly PendingRequest[]): strin
     const alias = aliases.get(name);
     return alias === undefined ? whole : `font-family: '${alias.replace(/\\/g, "\\\\").replace(/'/g, "\\'")}'`;
   });
+}
+
+// --- Loading the catalogue ---------------------------------------------------------
+
+/** While the catalogue section stays shown, its automatic load runs again after this long. */
+export const automaticReloadAfterMs = 24 * 60 * 60 * 1000;
+
+export interface AutomaticLoadInputs {
+  inCatalog: boolean;
+  loading: boolean;
+  /** A failed load's text: the error stays, with its Try Again, until the user asks. */
+  error: string | null;
+  entryCount: number;
+  stale: boolean;
+  /** When this visit's automatic load went out (ms); null before it, and again on each new visit. */
+  sentAt: number | null;
+  now: number;
+}
+
+export type AutomaticLoad = { kind: "load" } | { kind: "wait"; ms: number } | { kind: "none" };
+
+/**
+ * The catalogue section's automatic load: once per visit while the
+ * catalogue is empty or stale, and again only when the section has stayed
+ * shown for a day since. An answer that is still stale (the service could
+ * not be reached and an old saved copy answered) is shown as it is; asking
+ * again at once would only repeat the failure, for as long as the section
+ * is open.
+ */
+export function automaticCatalogLoad(s: AutomaticLoadInputs): AutomaticLoad {
+  if (!s.inCatalog || s.loading || s.error !== null) return { kind: "none" };
+  if (s.entryCount > 0 && !s.stale) return { kind: "none" };
+  if (s.sentAt === null) return { kind: "load" };
+  const elapsed = s.now - s.sentAt;
+  // A clock set back waits a whole day from now rather than never or at once.
+  if (elapsed < 0) return { kind: "wait", ms: automaticReloadAfterMs };
+  if (elapsed >= automaticReloadAfterMs) return { kind: "load" };
+  return { kind: "wait", ms: automaticReloadAfterMs - elapsed };
+}
+
+export const savedCopyRefreshText = "Couldn’t reach Google Fonts. The catalog shown is the saved one.";
+export const staleRefreshText = "Couldn’t reach Google Fonts. The saved catalog is older than a day.";
+
+/**
+ * What a refresh the user asked for says when its download failed and the
+ * saved copy answered instead; null when the catalogue was downloaded.
+ */
+export function failedRefreshText(answer: { is_stale: boolean; download_failed?: boolean }): string | null {
+  if (answer.download_failed !== true) return null;
+  return answer.is_stale ? staleRefreshText : savedCopyRefreshText;
 }

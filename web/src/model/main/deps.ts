@@ -15,3 +15,4 @@ export type {
 export type { FamilyGroup } from "../families";
 export { groupFamilies, familyKey } from "../families";
 export { matchesSmartCollection } from "../smartRules";
+export { faceScripts, letterScripts, mapsSomeLetter, subsetScripts } from "../scripts";

@@ -5,8 +5,8 @@
 // resolves, its bytes come through the backend, at most six reads at a time.
 // A preview that shows a short sample asks only for the glyphs of that
 // sample, cut out of the face by the backend; everything else reads the
-// whole face. Each load is made once for the page's life, whatever the
-// face's state later.
+// whole face. Each load is made once, whatever the face's state later,
+// until the face is forgotten (its font faces left the document).
 import type { Font } from "./deps";
 import { cssString } from "../cssString";
 import { textHash } from "./catalogRequests";
@@ -109,6 +109,12 @@ export class FaceLoader {
   /** Whether a load of the whole face has been started. */
   has(id: string): boolean {
     return this.loads.has(id);
+  }
+
+  /** Forgets every load of a face, so the next ask loads it anew (its font faces have left the document). */
+  forget(id: string): void {
+    for (const key of [...this.loads.keys()]) if (key === id || key.startsWith(`${id}\n`)) this.loads.delete(key);
+    this.locals.delete(id);
   }
 
   private async start(face: Font, sample: string | undefined): Promise<string | null> {

@@ -4,9 +4,11 @@ import {
   axisSlider,
   familyStatusText,
   infoRows,
+  inspectorPreviewValue,
   sampleFontSize,
   shownFace,
   stepFace,
+  stylePlaces,
   switchValue,
   tileSize,
   versionText,
@@ -14,7 +16,8 @@ import {
 } from "./inspectorModel";
 import { familyMenu, collectionMenu, catalogMenu, libraryFilterMenu, catalogFilterMenu, type MenuEntry, type MenuItemEntry } from "./menus";
 import { face, families } from "./testing/faces";
-import type { GoogleFontEntry } from "./deps";
+import type { Font, GoogleFontEntry } from "./deps";
+import { sampleTextFor, sourceLabel } from "../formatters";
 
 describe("inspector values", () => {
   it.each([
@@ -201,5 +204,58 @@ describe("menus", () => {
     expect((cat[2] as MenuItemEntry).checked).toBe(true);
     (cat[cat.length - 1] as MenuItemEntry).action!();
     expect(next).toEqual({ category: "", subset: "", sort: "name", variableOnly: false });
+  });
+});
+
+describe("style rows from more than one place", () => {
+  const fam = (fonts: Font[]) => groupFamilies(fonts)[0]!;
+  const places = (fonts: Font[]) => {
+    const m = stylePlaces(fam(fonts), sourceLabel);
+    return fonts.map((f) => m.get(f.id)?.label ?? null);
+  };
+
+  it("a system and a user copy: every row names its source", () => {
+    const fonts = [
+      face({ family: "DejaVu Sans", style: "Book", path: "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", source: "system" }),
+      face({ family: "DejaVu Sans", style: "Bold", weight: 700, path: "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", source: "system" }),
+      face({ family: "DejaVu Sans", style: "Book", path: "/home/u/.local/share/fonts/DejaVuSans.ttf", source: "local" }),
+    ];
+    expect(places(fonts)).toEqual(["System", "System", "User"]);
+  });
+
+  it("alike rows of one source: as much of the folder as tells them apart, else the file", () => {
+    const urw = [
+      face({ family: "C059", style: "Roman", path: "/usr/share/fonts/opentype/urw-base35/C059-Roman.otf", source: "system" }),
+      face({ family: "C059", style: "Roman", path: "/usr/share/fonts/type1/urw-base35/C059-Roman.t1", source: "system" }),
+      face({ family: "C059", style: "Bold", weight: 700, path: "/usr/share/fonts/opentype/urw-base35/C059-Bold.otf", source: "system" }),
+    ];
+    expect(places(urw)).toEqual(["opentype/urw-base35", "type1/urw-base35", null]);
+    const oneFolder = [
+      face({ family: "Nimbus", style: "Regular", path: "/f/NimbusSans-Regular.otf" }),
+      face({ family: "Nimbus", style: "Regular", path: "/f/NimbusSans-Regular.pfb" }),
+    ];
+    expect(places(oneFolder)).toEqual(["NimbusSans-Regular.otf", "NimbusSans-Regular.pfb"]);
+  });
+
+  it("a family from one place with distinct rows shows no places", () => {
+    const fonts = [
+      face({ family: "Inter", style: "Regular", path: "/a/Inter-Regular.ttf" }),
+      face({ family: "Inter", style: "Bold", weight: 700, path: "/b/Inter-Bold.ttf" }),
+    ];
+    expect(stylePlaces(fam(fonts), sourceLabel).size).toBe(0);
+  });
+});
+
+describe("inspector preview field", () => {
+  const thai = { scripts: ["thai"], sample_text: "กข" };
+  const nko = { scripts: [], sample_text: "ߊߋ" };
+  it.each([
+    ["a mapped text is shown as it is", { scripts: ["latin"], sample_text: "Aa" }, "Hello", false, "Hello"],
+    ["a Thai face shows its sentence for a Latin text", thai, "Hello", false, "เป็นมนุษย์สุดประเสริฐเลิศคุณค่า"],
+    ["an NKo face shows its own letters", nko, "Hello", false, "ߊߋ"],
+    ["while typing the field shows what is typed", nko, "Hello", true, "Hello"],
+    ["an empty text stays empty (the placeholder shows)", nko, "", false, ""],
+  ])("%s", (_name, f, text, typing, expected) => {
+    expect(inspectorPreviewValue(f, text, typing, sampleTextFor)).toBe(expected);
   });
 });

@@ -123,3 +123,79 @@ export function familyStatusText(family: FamilyGroup): string {
 export function switchValue(family: FamilyGroup): boolean | "mixed" {
   return family.status === "partial" ? "mixed" : family.status === "active";
 }
+
+/** Why a protected family has no working switch: the words of its lock and switch. */
+export const protectedFamilyNote = "One of the desktop’s own fonts: Lumvex never deactivates it";
+
+function folderOf(path: string): string {
+  const cut = path.lastIndexOf("/");
+  return cut > 0 ? path.slice(0, cut) : cut === 0 ? "/" : "";
+}
+
+/** The last `n` components of a folder path ("truetype/dejavu"); the whole path when it has no more. */
+function folderTail(folder: string, n: number): string {
+  const parts = folder.split("/").filter((p) => p !== "");
+  return parts.length <= n ? folder : parts.slice(-n).join("/");
+}
+
+export interface StylePlace {
+  /** What the row shows beside its style: the source, or the folder's last components. */
+  label: string;
+  /** The face's whole folder. */
+  folder: string;
+}
+
+/**
+ * Which place each style row of a family comes from, for families whose
+ * faces come from more than one place (a system copy and a user copy of the
+ * same family, say) or whose rows would otherwise read alike: every row
+ * shows its source when the faces have several; rows that still read alike
+ * (same style, weight and source) show as much of their folder as tells them
+ * apart, or their file's name when they share a folder. Empty for a family whose rows need no telling apart.
+ */
+export function stylePlaces(family: Pick<FamilyGroup, "fonts">, sourceLabel: (source: string) => string): Map<string, StylePlace> {
+  const out = new Map<string, StylePlace>();
+  const fonts = family.fonts;
+  const severalSources = new Set(fonts.map((f) => f.source)).size > 1;
+  const rowKey = (f: Font) => `${f.style}\u0000${f.weight}\u0000${severalSources ? f.source : ""}`;
+  const alike = new Map<string, Font[]>();
+  for (const f of fonts) {
+    const k = rowKey(f);
+    const group = alike.get(k);
+    if (group) group.push(f);
+    else alike.set(k, [f]);
+  }
+  for (const group of alike.values()) {
+    const folders = group.map((f) => folderOf(f.path));
+    const distinct = new Set(folders).size;
+    const alikeRows = group.length > 1;
+    if (!severalSources && !alikeRows) continue;
+    let n = 1;
+    if (alikeRows && distinct > 1) {
+      const deepest = Math.max(...folders.map((d) => d.split("/").length));
+      while (n < deepest && new Set(folders.map((d) => folderTail(d, n))).size < distinct) n++;
+    }
+    group.forEach((f, i) => {
+      const folder = folders[i]!;
+      // Alike rows in one folder differ by their file (a Type 1 and an OpenType copy).
+      const label = !alikeRows ? sourceLabel(f.source) : distinct > 1 ? folderTail(folder, n) : f.path.slice(f.path.lastIndexOf("/") + 1);
+      out.set(f.id, { label, folder });
+    });
+  }
+  return out;
+}
+
+/**
+ * The inspector's preview field: the preference text when the face maps one
+ * of its letters; otherwise the face's own sample (`sampleTextFor`). While
+ * the user types into the field it shows the preference text as typed.
+ */
+export function inspectorPreviewValue(
+  face: Pick<Font, "scripts" | "sample_text">,
+  previewText: string,
+  typing: boolean,
+  sampleTextFor: (face: Pick<Font, "scripts" | "sample_text">, text: string) => string,
+): string {
+  if (typing || previewText === "") return previewText;
+  return sampleTextFor(face, previewText);
+}

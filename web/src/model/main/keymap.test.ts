@@ -36,6 +36,7 @@ describe("the key map", () => {
     [{ key: "F", ctrl: true, shift: true }, {}, null],
     [{ key: "s", ctrl: true, meta: true }, {}, "toggle-sidebar"],
     [{ key: "S", ctrl: true, alt: true, shift: true }, {}, "toggle-sidebar"],
+    [{ key: "S", ctrl: true, shift: true }, {}, "toggle-sidebar"],
     [{ key: "s", ctrl: true }, {}, null],
     [{ key: "2", ctrl: true }, {}, "view-mode"],
     [{ key: "i", ctrl: true }, {}, "toggle-inspector"],

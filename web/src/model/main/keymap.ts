@@ -100,7 +100,7 @@ export function decideKey(press: KeyPress, ctx: KeyContext): KeyDecision | null 
 
   if (press.primary) {
     if (k === "f" || k === "k") return act({ kind: "focus-search" });
-    if (press.ctrl && (k === "s" || k === "S")) return act({ kind: "toggle-sidebar" });
+    if ((press.ctrl || press.shift) && (k === "s" || k === "S")) return act({ kind: "toggle-sidebar" });
     if (k === "1") return act({ kind: "view-mode", mode: "grid" });
     if (k === "2") return act({ kind: "view-mode", mode: "strips" });
     if (k === "3") return act({ kind: "view-mode", mode: "list" });
@@ -140,7 +140,8 @@ export interface KeyEventLike {
 /**
  * Reads a browser key event. Ctrl is ⌘. ⌃⌘S needs a second modifier besides
  * Ctrl: Super, or Alt on keyboards or desktops that keep Super to themselves,
- * so ⌃⌘S is Ctrl+Super+S or Ctrl+Alt+S here.
+ * so ⌃⌘S is Ctrl+Super+S or Ctrl+Alt+S here; the key map also takes
+ * Ctrl+Shift+S, the chord the tooltips name.
  */
 export function keyPressOf(event: KeyEventLike, target: TargetKind): KeyPress {
   return {

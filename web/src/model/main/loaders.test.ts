@@ -127,6 +127,24 @@ describe("library face loading", () => {
     expect(refusing.reads).toEqual([`${b.id}:Aa`, b.id]);
   });
 
+  it("loads a face once until it is forgotten, then anew", async () => {
+    const { host, reads, pendingReads } = faceHost();
+    const loader = new FaceLoader(host);
+    const f = face({ family: "Released", is_active: false });
+    const first = loader.load(f);
+    expect(loader.load(f)).toBe(first);
+    await tick();
+    pendingReads.splice(0).forEach((r) => r());
+    await first;
+    loader.forget(f.id);
+    expect(loader.has(f.id)).toBe(false);
+    const again = loader.load(f);
+    await tick();
+    pendingReads.splice(0).forEach((r) => r());
+    expect(await again).toBe(`lv-${f.id}`);
+    expect(reads).toEqual([f.id, f.id]);
+  });
+
   it.each([
     [62_914_560, 1],
     [62_914_561, 0],

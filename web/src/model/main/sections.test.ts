@@ -211,6 +211,8 @@ describe("texts", () => {
     [{ kind: "all" }, 1234, {}, "All Fonts", "1,234 typefaces"],
     [{ kind: "google" }, 0, {}, "Google Fonts", "1 families"],
     [{ kind: "google" }, 0, { catalogLoading: true, catalogEntryCount: 0 }, "Google Fonts", "Loading catalog…"],
+    [{ kind: "google" }, 0, { catalogStale: true }, "Google Fonts", "1 families · older than a day"],
+    [{ kind: "google" }, 0, { catalogStale: true, catalogEntryCount: 0, visibleCatalogCount: 0 }, "Google Fonts", "0 families"],
     [{ kind: "collection", id: "c1" }, 2, {}, "Brand", "2 typefaces"],
     [{ kind: "collection", id: "gone" }, 2, {}, "Collection", "2 typefaces"],
     [{ kind: "smart", id: "monospaced" }, 2, {}, "Fixed Width", "2 typefaces"],

@@ -291,6 +291,8 @@ export interface TitleInputs {
   catalogLoading: boolean;
   catalogEntryCount: number;
   visibleCatalogCount: number;
+  /** The catalogue shown is older than a day: the service could not be reached. */
+  catalogStale?: boolean;
   editionItem?: { label: string; subtitle?: string };
 }
 
@@ -308,7 +310,8 @@ export function sectionTitle(i: TitleInputs): { title: string; subtitle: string 
         subtitle:
           i.catalogLoading && i.catalogEntryCount === 0
             ? "Loading catalog…"
-            : `${grouping.format(i.visibleCatalogCount)} families`,
+            : `${grouping.format(i.visibleCatalogCount)} families` +
+              (i.catalogStale === true && i.catalogEntryCount > 0 ? " · older than a day" : ""),
       };
     case "google-installed":
       return { title: "Installed from Google Fonts", subtitle: count };

@@ -2,7 +2,6 @@ import { describe, expect, it } from "vitest";
 import { entry } from "../catalog/testing/entries";
 import { face, snapshotOf } from "./testing/faces";
 import {
-  automaticCatalogLoadDue,
   entriesAfterInstall,
   entriesAfterRemoval,
   previewSizeOf,
@@ -53,21 +52,6 @@ describe("catalogue entries after an install or a removal", () => {
   it("names the specimen page with pluses for spaces and escapes the rest", () => {
     expect(specimenUrl("Noto Sans JP")).toBe("https://fonts.google.com/specimen/Noto+Sans+JP");
     expect(specimenUrl("A&B/C")).toBe("https://fonts.google.com/specimen/A%26B%2FC");
-  });
-});
-
-describe("the catalogue section's automatic load", () => {
-  const base = { inCatalog: true, loading: false, error: null, emptyAnswerSeen: false, entryCount: 10, stale: false };
-  it.each([
-    ["fresh catalogue shown", {}, false],
-    ["stale catalogue shown", { stale: true }, true],
-    ["empty catalogue shown", { entryCount: 0 }, true],
-    ["another section", { inCatalog: false, entryCount: 0 }, false],
-    ["a load under way", { loading: true, stale: true }, false],
-    ["after a failure", { error: "offline", entryCount: 0 }, false],
-    ["after an empty fresh answer", { emptyAnswerSeen: true, entryCount: 0 }, false],
-  ])("%s", (_, over, due) => {
-    expect(automaticCatalogLoadDue({ ...base, ...over })).toBe(due);
   });
 });
 

@@ -3,6 +3,7 @@
 // gives the next value, so the hooks that call the backend only apply them.
 import type { Collection, FamilyGroup, Font, GoogleFontEntry, LibrarySnapshot, SmartCollection } from "./deps";
 import type { SelectionState } from "./selection";
+import { shortcuts, withShortcut } from "./shortcuts";
 
 /** A new smart collection has no id yet. */
 export type SmartDraft = SmartCollection | Omit<SmartCollection, "id">;
@@ -98,11 +99,11 @@ export function deleteSmartCollectionQuestion(smart: SmartCollection): Question 
 export function removeGoogleFontQuestion(family: string, installedElsewhere: boolean): Question {
   return installedElsewhere
     ? {
-        message: `“${family}” was installed by your other Lumvex app, so its files stay there. Turn it off on this Mac?`,
+        message: `“${family}” was installed by your other Lumvex app, so its files stay there. Turn it off on this computer?`,
         title: "Turn Off Google Font",
         button: "Turn Off",
       }
-    : { message: `Remove “${family}” from this Mac?`, title: "Remove Google Font", button: "Remove" };
+    : { message: `Remove “${family}” from this computer?`, title: "Remove Google Font", button: "Remove" };
 }
 
 // --- Catalogue -----------------------------------------------------------------
@@ -148,24 +149,6 @@ export function entriesAfterRemoval(
   );
 }
 
-/**
- * Whether the catalogue section's automatic load asks now: the section is
- * shown, nothing is under way or failed, and the catalogue is empty or stale.
- * An empty answer that was not stale would keep it asking; it waits until
- * the section is shown again or the user asks.
- */
-export function automaticCatalogLoadDue(s: {
-  inCatalog: boolean;
-  loading: boolean;
-  error: string | null;
-  emptyAnswerSeen: boolean;
-  entryCount: number;
-  stale: boolean;
-}): boolean {
-  if (!s.inCatalog || s.loading || s.error !== null || s.emptyAnswerSeen) return false;
-  return s.entryCount === 0 || s.stale;
-}
-
 // --- Drawing -------------------------------------------------------------------
 
 /** The preview size slider's value, whatever storage held. */
@@ -178,5 +161,5 @@ export function previewTextOf(text: unknown): string {
 }
 
 export function refreshLabel(inCatalog: boolean): string {
-  return inCatalog ? "Refresh Catalog (Ctrl+R)" : "Rescan Fonts (Ctrl+R)";
+  return withShortcut(inCatalog ? "Refresh Catalog" : "Rescan Fonts", shortcuts.refresh);
 }

@@ -49,6 +49,15 @@ describe("Refresh Now", () => {
   it("a stale copy answered after a failed download says so and keeps the stale mark", () => {
     expect(refreshOutcome(catalog(5, true))).toEqual({ count: 5, stale: true, status: { text: staleRefreshText, error: true }, announce: false });
   });
+  it("a saved copy under a day old that answered a failed download is no update either", () => {
+    expect(refreshOutcome({ ...catalog(5, false), download_failed: true })).toEqual({
+      count: 5,
+      stale: false,
+      status: { text: "Couldn’t reach Google Fonts. The catalog shown is the saved one.", error: true },
+      announce: false,
+    });
+    expect(refreshOutcome({ ...catalog(5, true), download_failed: true }).status.text).toBe(staleRefreshText);
+  });
   it("an empty answer is no update", () => {
     const outcome = refreshOutcome(catalog(0, false));
     expect(outcome.count).toBeNull();

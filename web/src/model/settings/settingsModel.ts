@@ -2,6 +2,7 @@
 // the Library and catalogue rows, the outcome of "Refresh Now" and whether a
 // chosen folder is watched already.
 import type { GoogleCatalog, LibrarySnapshot } from "../types";
+import { failedRefreshText, staleRefreshText } from "../main/catalogRequests";
 
 export interface StatusMessage {
   text: string;
@@ -33,13 +34,13 @@ export function cachedCatalogState(answer: GoogleCatalog): { count: number | nul
   return count === 0 ? { count: null, stale: false } : { count, stale: answer.is_stale === true };
 }
 
-export const staleRefreshText = "Couldn’t reach Google Fonts. The saved catalog is older than a day.";
+export { staleRefreshText };
 export const emptyRefreshText = "Google Fonts sent an empty catalog.";
 
 /**
  * What "Refresh Now" makes of a forced answer. The backend answers a forced
- * request with a stale cached copy when the download failed; that is no
- * update, so it is said as such and the other window is not told.
+ * request with the saved copy when the download failed, stale or not; that
+ * is no update, so it is said as such and the other window is not told.
  */
 export function refreshOutcome(answer: GoogleCatalog): {
   count: number | null;
@@ -49,7 +50,9 @@ export function refreshOutcome(answer: GoogleCatalog): {
 } {
   const count = answer.entries?.length ?? 0;
   if (count === 0) return { count: null, stale: false, status: { text: emptyRefreshText, error: true }, announce: false };
-  if (answer.is_stale) return { count, stale: true, status: { text: staleRefreshText, error: true }, announce: false };
+  const failed = failedRefreshText(answer);
+  if (failed !== null || answer.is_stale)
+    return { count, stale: answer.is_stale, status: { text: failed ?? staleRefreshText, error: true }, announce: false };
   return { count, stale: false, status: { text: "Catalog updated.", error: false }, announce: true };
 }
 
