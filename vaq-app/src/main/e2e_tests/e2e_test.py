@@ -477,9 +477,19 @@ class Window:
 
     def keys_to(self, title, *keys):
         """Keys typed on the window titled `title` through the X server."""
-        window = self.x_window(title)
-        xdotool(self.d.env, "windowactivate", "--sync", window, check=False)
-        xdotool(self.d.env, "windowfocus", "--sync", window)
+        # The window found can be replaced by another of the same title
+        # before it is focused (a toplevel realized anew while it maps): find
+        # it again then.
+        for attempt in range(10):
+            window = self.x_window(title)
+            xdotool(self.d.env, "windowactivate", "--sync", window, check=False)
+            try:
+                xdotool(self.d.env, "windowfocus", "--sync", window)
+                break
+            except RuntimeError:
+                if attempt == 9:
+                    raise
+                time.sleep(0.3)
         time.sleep(0.2)
         for key in keys:
             xdotool(self.d.env, "key", "--clearmodifiers", key)

@@ -57,28 +57,38 @@ def web_processes(pid):
     return [p for p in children(pid) if alive(p) and name(p).startswith("WebKitWebProces")]
 
 
+# Which process and title each window found by `window_of` was found by.
+_found_by = {}
+
+
 def window_of(env, pid, name):
     """The X window of process `pid` titled exactly `name`."""
     deadline = time.time() + 15
     while time.time() < deadline:
         found = xdotool(env, "search", "--onlyvisible", "--pid", str(pid), "--name", f"^{name}$", check=False)
         if found:
-            return found.split()[-1]
+            window = found.split()[-1]
+            _found_by[window] = (pid, name)
+            return window
         time.sleep(0.2)
     raise Failure(f"no window titled {name!r}")
 
 
-def focus_window_of(env, pid, name, window):
-    """Gives `window` the keyboard focus, or the window of `pid` titled
-    `name` that stands in its place; answers the window focused."""
+def focus(env, window):
+    """Gives `window` (found by `window_of`) the keyboard focus; answers the
+    window focused. A window can be replaced by another of the same process
+    and title between being found and focused (a toplevel realized anew while
+    it maps, on a loaded machine): that one is found and focused instead."""
     for _ in range(20):
         try:
             xdotool(env, "windowfocus", "--sync", window)
             return window
         except RuntimeError:
+            if window not in _found_by:
+                raise
             time.sleep(0.2)
-            window = window_of(env, pid, name)
-    raise Failure(f"window {name!r} never took the focus")
+            window = window_of(env, *_found_by[window])
+    raise Failure(f"window {window} never took the focus")
 
 
 def close_main(driver):
@@ -502,7 +512,7 @@ def window_menu(ctx):
     env = d.env
     pid = program_pid(d)
     window = window_of(env, pid, "Lumvex")
-    xdotool(env, "windowfocus", "--sync", window)
+    window = focus(env, window)
     for maximized in (True, False):
         xdotool(env, "key", "alt+w")
         time.sleep(0.5)
@@ -521,7 +531,7 @@ def window_menu(ctx):
         wait_answer(d, "plugin:window|is_maximized", maximized, "a double press in the drag area")
         time.sleep(1.5)  # so that the next pair counts as a double press of its own
 
-    xdotool(env, "windowfocus", "--sync", window)
+    window = focus(env, window)
     xdotool(env, "key", "alt+w")
     time.sleep(0.5)
     xdotool(env, "key", "l")
@@ -534,7 +544,7 @@ def menu_accelerator(ctx):
     env = d.env
     pid = program_pid(d)
     window = window_of(env, pid, "Lumvex")
-    xdotool(env, "windowfocus", "--sync", window)
+    window = focus(env, window)
     # The page sees the key first: a page that takes Ctrl+comma keeps it.
     d.execute("window.keep = (e) => { if (e.ctrlKey && e.key === ',') e.preventDefault(); };"
               "addEventListener('keydown', window.keep);")
@@ -559,13 +569,13 @@ def menu_accelerator(ctx):
     xdotool(env, "key", "s")
     d.wait_for("return window.lumvexTest.events.filter(e => e.name === 'lumvex://open-settings').length === 2")
     # The access keys reach About under Help and Quit under File.
-    xdotool(env, "windowfocus", "--sync", window)
+    window = focus(env, window)
     xdotool(env, "key", "alt+h")
     time.sleep(0.5)
     xdotool(env, "key", "a")
     about = window_of(env, pid, "About Lumvex")
     xdotool(env, "windowclose", about)
-    xdotool(env, "windowfocus", "--sync", window)
+    window = focus(env, window)
     xdotool(env, "key", "alt+f")
     time.sleep(0.5)
     xdotool(env, "key", "q")
@@ -581,7 +591,7 @@ def context_menu(ctx):
     env = d.env
     pid = program_pid(d)
     window = window_of(env, pid, "Lumvex")
-    xdotool(env, "windowfocus", "--sync", window)
+    window = focus(env, window)
     xdotool(env, "mousemove", "--window", window, "400", "400")
     xdotool(env, "click", "3")  # the press the menu opens at
     time.sleep(0.3)
@@ -617,7 +627,7 @@ def clipboard_from_menu(ctx):
     d = start(ctx)
     env = d.env
     window = window_of(env, program_pid(d), "Lumvex")
-    xdotool(env, "windowfocus", "--sync", window)
+    window = focus(env, window)
     for way, text in (("web", "Lumvex Web Copy"), ("command", "Lumvex Command Copy")):
         d.execute(
             """
@@ -668,12 +678,12 @@ def dialogs(ctx):
     dialog = window_of(env, pid, "Remove Collection")
     time.sleep(0.3)
     subprocess.run(["import", "-window", "root", os.path.join(ctx.shots, "shell-message.png")], env=env, check=False)
-    xdotool(env, "windowfocus", "--sync", dialog)
+    dialog = focus(env, dialog)
     xdotool(env, "key", "Return")
     equal(d.wait_for("return window.answer"), {"ok": True}, "confirmed")
     ask(question)
     dialog = window_of(env, pid, "Remove Collection")
-    xdotool(env, "windowfocus", "--sync", dialog)
+    dialog = focus(env, dialog)
     xdotool(env, "key", "Escape")
     equal(d.wait_for("return window.answer"), {"ok": False}, "dismissed")
 
@@ -685,7 +695,7 @@ def dialogs(ctx):
                "filters": [{"name": "CSV", "extensions": ["csv"]}]})
     dialog = window_of(env, pid, "Export Font Report")
     time.sleep(0.5)
-    xdotool(env, "windowfocus", "--sync", dialog)
+    dialog = focus(env, dialog)
     xdotool(env, "key", "Return")
     equal(d.wait_for("return window.answer"), {"ok": target}, "chosen file")
     # the chosen path is the one the report may be written to
@@ -788,7 +798,7 @@ def setup_failure(ctx):
     # The dialog's text is selectable: select it all and copy it while the
     # program still owns the clipboard. (A window manager-less X server can
     # hand back a window the dialog replaces while it maps: ask again.)
-    dialog = focus_window_of(env, program.pid, "Lumvex Could Not Start", dialog)
+    dialog = focus(env, dialog)
     deadline = time.time() + 15
     copied = ""
     while copied != expected and time.time() < deadline:
@@ -798,7 +808,7 @@ def setup_failure(ctx):
                                 timeout=10).stdout
     equal(copied, expected, "the text copied from the dialog")
     check(program.poll() is None, "the program waits for the dialog to be closed")
-    focus_window_of(env, program.pid, "Lumvex Could Not Start", dialog)
+    dialog = focus(env, dialog)
     xdotool(env, "key", "Escape")
     _, stderr = program.communicate(timeout=30)
     equal(program.returncode, 101, "exit status after the dialog")
