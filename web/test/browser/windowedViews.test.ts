@@ -217,12 +217,13 @@ describe.skipIf(unavailable)("windowed views over a long library", () => {
   });
 
   it("releases faces far from the viewport beyond the budget, and loads them again when they come back", async () => {
-    // Switched off, every face comes through its bytes: 240 of them pass the budget.
+    // Switched off, every face comes through its bytes, and the samples view
+    // reads whole faces: 240 of them pass the budget.
     const many = (await library()).fonts.filter((f) => f.family.startsWith("Lumvex Many"));
     expect(many.length * many[0]!.file_size).toBeGreaterThan(48 * 1024 * 1024);
     await rig.call("set_fonts_active", { fontIds: many.map((f) => f.id), active: false });
     try {
-      const { page, errors, context, ipcCalls } = await open("grid");
+      const { page, errors, context, ipcCalls } = await open("strips");
       const reads = () => ipcCalls.filter((k) => k === "read_font_face").length;
       const inDocument = () => page.evaluate(() => [...document.fonts].filter((f) => f.family.replace(/"/g, "").startsWith("lv-")).length);
       const firstKey = keys.find((k) => k.startsWith("lumvex many"))!;

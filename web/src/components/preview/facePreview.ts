@@ -8,7 +8,7 @@ import { useEffect, useState } from "react";
 import type { Font } from "../../model/types";
 import { cssString } from "../../model/cssString";
 import { faceStyle, type FaceStyle } from "../../model/main/faceLoader";
-import { faceBudget, faceLoader, scheduleRelease } from "./loaders";
+import { aliasBytes, faceBudget, faceLoader, scheduleRelease } from "./loaders";
 
 export type PreviewState = "idle" | "loading" | "ready" | "failed";
 
@@ -37,7 +37,7 @@ export function useFacePreview(font: Font | null | undefined, enabled: boolean, 
     faceLoader.load(font, sample).then((alias) => {
       // Counted even when this preview has gone: the face is in the document all the same.
       if (alias) {
-        faceBudget.add(font.id, font.file_size);
+        faceBudget.add(font.id, alias, aliasBytes(alias));
         scheduleRelease();
       }
       if (current) setKept({ id: font.id, alias, state: alias ? "ready" : "failed" });

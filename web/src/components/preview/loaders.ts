@@ -51,7 +51,7 @@ function addFace(alias: string, source: string | Uint8Array, style: FaceStyle): 
         face
           .load()
           .then((loaded) => {
-            added.set(alias, loaded);
+            added.set(alias, { face: loaded, bytes: typeof source === "string" ? 0 : source.byteLength });
             return addToDocument(loaded);
           })
           .then(resolve, reject);
@@ -93,8 +93,13 @@ export const previewBudgetBytes = 48 * 1024 * 1024;
 
 export const faceBudget = new FaceBudget(previewBudgetBytes);
 
-/** Every font face the loader made, by alias, until it is released. */
-const added = new Map<string, FontFace>();
+/** Every font face the loader made, by alias, with the bytes handed to it (none for the system's own), until it is released. */
+const added = new Map<string, { face: FontFace; bytes: number }>();
+
+/** The bytes the page holds for a face's alias. */
+export function aliasBytes(alias: string): number {
+  return added.get(alias)?.bytes ?? 0;
+}
 let releaseScheduled = false;
 
 /** Releases what the budget says is over, once a frame at most (releases, like adds, restyle the page). */
@@ -106,7 +111,7 @@ export function scheduleRelease(): void {
     for (const id of faceBudget.release()) {
       faceLoader.forget(id);
       // A face's aliases all hold its id.
-      for (const [alias, face] of added)
+      for (const [alias, { face }] of added)
         if (alias.includes(id)) {
           document.fonts.delete(face);
           added.delete(alias);

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { FaceBudget } from "./faceBudget";
 
-type Step = ["use" | "unuse", string] | ["add", string, number] | ["release", string[]];
+type Step = ["use" | "unuse", string] | ["add", string, number, string?] | ["release", string[]];
 
 /** Runs the steps, checking every release against what the step expects. */
 function run(limit: number, steps: Step[]): FaceBudget {
@@ -9,7 +9,7 @@ function run(limit: number, steps: Step[]): FaceBudget {
   for (const step of steps) {
     if (step[0] === "use") budget.use(step[1]);
     else if (step[0] === "unuse") budget.unuse(step[1]);
-    else if (step[0] === "add") budget.add(step[1], step[2]);
+    else if (step[0] === "add") budget.add(step[1], step[3] ?? "whole", step[2]);
     else expect(budget.release()).toEqual(step[1]);
   }
   return budget;
@@ -61,7 +61,13 @@ describe("FaceBudget", () => {
       0,
     ],
     ["a size that is not a count costs nothing", 0, [["add", "a", NaN], ["add", "b", -5], ["release", []]], 0],
-    ["a face added twice is counted once", 10 * MB, [["add", "a", 3 * MB], ["add", "a", 3 * MB]], 3 * MB],
+    ["a part added twice is counted once", 10 * MB, [["add", "a", 3 * MB], ["add", "a", 3 * MB]], 3 * MB],
+    [
+      "a face's parts add up, and it is released whole",
+      4 * MB,
+      [["use", "a"], ["add", "a", 1 * MB, "subset"], ["add", "a", 4 * MB, "whole"], ["release", []], ["unuse", "a"], ["release", ["a"]]],
+      0,
+    ],
   ])("%s", (_label, limit, steps, bytes) => {
     expect(run(limit, steps).bytes).toBe(bytes);
   });
@@ -70,7 +76,7 @@ describe("FaceBudget", () => {
     const budget = run(1 * MB, [["add", "a", 2 * MB], ["release", ["a"]]]);
     expect(budget.has("a")).toBe(false);
     budget.use("a");
-    budget.add("a", 2 * MB);
+    budget.add("a", "whole", 2 * MB);
     expect(budget.has("a")).toBe(true);
     expect(budget.bytes).toBe(2 * MB);
   });

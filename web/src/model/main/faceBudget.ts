@@ -9,6 +9,8 @@ export class FaceBudget {
   private readonly users = new Map<string, number>();
   /** Loaded faces and their cost, ordered by when they were last in use (idle the longest first). */
   private readonly loaded = new Map<string, number>();
+  /** The parts of each loaded face counted so far (its whole face, a sample's subset). */
+  private readonly parts = new Map<string, Set<string>>();
   private total = 0;
 
   constructor(readonly limit: number) {}
@@ -37,11 +39,18 @@ export class FaceBudget {
     this.touch(id);
   }
 
-  /** The face is in the document's font set, costing `bytes` (a size that is not a count costs nothing). */
-  add(id: string, bytes: number): void {
-    if (this.loaded.has(id)) return;
+  /**
+   * A part of the face (its whole face, or the subset for one sample) is in
+   * the document's font set, costing `bytes`; each part counts once, and a
+   * size that is not a count costs nothing.
+   */
+  add(id: string, part: string, bytes: number): void {
+    let parts = this.parts.get(id);
+    if (!parts) this.parts.set(id, (parts = new Set()));
+    if (parts.has(part)) return;
+    parts.add(part);
     const cost = Number.isFinite(bytes) && bytes > 0 ? bytes : 0;
-    this.loaded.set(id, cost);
+    this.loaded.set(id, (this.loaded.get(id) ?? 0) + cost);
     this.total += cost;
   }
 
@@ -56,6 +65,7 @@ export class FaceBudget {
       if (this.total <= this.limit) break;
       if (this.users.has(id)) continue;
       this.loaded.delete(id);
+      this.parts.delete(id);
       this.total -= cost;
       out.push(id);
     }
