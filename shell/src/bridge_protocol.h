@@ -77,8 +77,11 @@
 //   menu|new           {items: [entry, ...]}    -> the menu's id (number);
 //                      entry: "separator" | {id, text, enabled?, checked?,
 //                      accelerator?} | {text, enabled?, items: [entry, ...]}
-//   menu|popup         {rid}                    -> null once shown, at the
-//                      pointer of the window's last button press
+//   menu|popup         {rid, at?}               -> null once shown: at `at`
+//                      ({Logical: {x, y}} in the page's coordinates, or
+//                      {Physical: {x, y}} in device pixels; a menu opened
+//                      from the keyboard), else at the pointer of the
+//                      window's last button press
 //   resources|close    {rid}                    -> null (drops a menu)
 //   path|resolve_directory {directory: "appData"} -> the data folder
 //   path|join          {paths: [text, ...]}     -> text

@@ -3,6 +3,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/linux/shell/accel.h"
@@ -375,6 +376,8 @@ void AppShell::run_menu(Call& call, const std::string& op, const Args& args) {
   if (op == "popup") {
     auto rid = required_id(args, "rid");
     if (!rid) return answer_failure(call.reply, rid.error());
+    auto at = read_menu_position(args);
+    if (!at) return answer_failure(call.reply, at.error());
     auto it = menus_.find(*rid);
     if (it == menus_.end()) return answer_failure(call.reply, "no menu with the id " + std::to_string(*rid));
     Window* w = find_window(call.window);
@@ -385,7 +388,23 @@ void AppShell::run_menu(Call& call, const std::string& op, const Args& args) {
                            [](gpointer p) { delete static_cast<MenuPopup*>(p); });
     g_signal_connect(menu, "deactivate", G_CALLBACK(MenuPopup::on_deactivate), popup);
     gtk_menu_attach_to_widget(GTK_MENU(menu), GTK_WIDGET(w->view), nullptr);
-    if (w->last_press != nullptr) {
+    GdkWindow* view_window = gtk_widget_get_window(GTK_WIDGET(w->view));
+    if (*at && view_window != nullptr) {
+      // At the point the page names (a menu opened from the keyboard pops
+      // up at the focused item), kept inside the view.
+      const double scale = (*at)->physical ? gtk_widget_get_scale_factor(GTK_WIDGET(w->view)) : 1.0;
+      GtkAllocation view{};
+      gtk_widget_get_allocation(GTK_WIDGET(w->view), &view);
+      GdkRectangle rect{static_cast<int>(std::clamp((*at)->x / scale, 0.0, std::max(0, view.width - 1) * 1.0)),
+                        static_cast<int>(std::clamp((*at)->y / scale, 0.0, std::max(0, view.height - 1) * 1.0)), 1, 1};
+      if (!gtk_widget_get_has_window(GTK_WIDGET(w->view))) {
+        // A view without a window of its own draws at its allocation in its parent's.
+        rect.x += view.x;
+        rect.y += view.y;
+      }
+      gtk_menu_popup_at_rect(GTK_MENU(menu), view_window, &rect, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST,
+                             nullptr);
+    } else if (w->last_press != nullptr) {
       // At the pointer of the press that asked for the menu; the grab takes
       // the present time, since the press may be a moment old.
       GdkEvent* trigger = gdk_event_copy(w->last_press);

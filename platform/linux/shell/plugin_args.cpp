@@ -274,4 +274,32 @@ Parsed<std::vector<MenuEntry>> read_menu(const Args& args) {
   return reader.list(**items, 1);
 }
 
+Parsed<std::optional<MenuPosition>> read_menu_position(const Args& args) {
+  auto at = args.present("at");
+  if (!at) return std::unexpected(at.error());
+  if (*at == nullptr) return std::optional<MenuPosition>();
+  MenuPosition out;
+  auto logical = member(args, **at, "Logical", "at");
+  if (!logical) return std::unexpected(logical.error());
+  auto physical = member(args, **at, "Physical", "at");
+  if (!physical) return std::unexpected(physical.error());
+  if ((*logical == nullptr) == (*physical == nullptr)) {
+    return std::unexpected(args.fail("at", "expected {\"Logical\": {x, y}} or {\"Physical\": {x, y}}"));
+  }
+  out.physical = *physical != nullptr;
+  const Value& point = out.physical ? **physical : **logical;
+  for (auto [key, field] : {std::pair{"x", &out.x}, std::pair{"y", &out.y}}) {
+    auto v = member(args, point, key, "at");
+    if (!v) return std::unexpected(v.error());
+    if (*v == nullptr) return std::unexpected(args.fail("at", shell::missing_key(args.command(), key)));
+    auto n = read_as(args, **v, "at", json::read_f64);
+    if (!n) return std::unexpected(n.error());
+    if (!(*n >= -kMaxMenuCoordinate && *n <= kMaxMenuCoordinate)) {
+      return std::unexpected(args.fail("at", "a coordinate out of range"));
+    }
+    *field = *n;
+  }
+  return std::optional<MenuPosition>(out);
+}
+
 }  // namespace lumvex::linux_shell

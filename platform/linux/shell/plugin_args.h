@@ -81,4 +81,15 @@ inline constexpr std::size_t kMaxMenuEntries = 2000;
 inline constexpr int kMaxMenuDepth = 8;
 [[nodiscard]] Parsed<std::vector<MenuEntry>> read_menu(const Args& args);
 
+// menu|popup's optional `at`: {"Logical": {x, y}} in the web view's
+// coordinates, or {"Physical": {x, y}} in device pixels. Coordinates lie
+// within kMaxMenuCoordinate of the origin.
+struct MenuPosition {
+  double x = 0;
+  double y = 0;
+  bool physical = false;
+};
+inline constexpr double kMaxMenuCoordinate = 1e6;
+[[nodiscard]] Parsed<std::optional<MenuPosition>> read_menu_position(const Args& args);
+
 }  // namespace lumvex::linux_shell

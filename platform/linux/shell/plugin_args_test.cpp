@@ -26,8 +26,7 @@ TEST(PluginArgs, BodiesThatHoldNoKeys) {
       {"1", missing},
       {"null", missing},
       {"{", "invalid args `value` for command `plugin:test|op`: EOF while parsing an object at line 1 column 1"},
-      {R"({"value":"a","value":"b"})",
-       "invalid args `value` for command `plugin:test|op`: duplicate field `value`"},
+      {R"({"value":"a","value":"b"})", "invalid args `value` for command `plugin:test|op`: duplicate field `value`"},
       {R"({"x":)" + deep,
        "invalid args `value` for command `plugin:test|op`: recursion limit exceeded at line 1 column 133"},
   };
@@ -174,6 +173,29 @@ TEST(PluginArgs, DeepPayloadsAreRefusedNotRecursedInto) {
   auto ok = read_emit(args(R"({"event":"x","payload":)" + nested + "}"), false);
   ASSERT_TRUE(ok) << ok.error();
   EXPECT_EQ(ok->payload_json, nested);
+}
+
+TEST(PluginArgs, MenuPosition) {
+  EXPECT_EQ(*read_menu_position(args(R"({"rid":1})")), std::nullopt);
+  EXPECT_EQ(*read_menu_position(args(R"({"rid":1,"at":null})")), std::nullopt);
+  auto logical = read_menu_position(args(R"({"rid":1,"at":{"Logical":{"x":12.5,"y":-3}}})"));
+  ASSERT_TRUE(logical) << logical.error();
+  ASSERT_TRUE(*logical);
+  EXPECT_EQ((*logical)->x, 12.5);
+  EXPECT_EQ((*logical)->y, -3);
+  EXPECT_FALSE((*logical)->physical);
+  auto physical = read_menu_position(args(R"({"at":{"Physical":{"x":200,"y":100}}})"));
+  ASSERT_TRUE(physical) << physical.error();
+  EXPECT_TRUE((*physical)->physical);
+  for (const char* body : {R"({"at":{"Logical":{"x":1}}})", R"({"at":{"Logical":{"x":"1","y":2}}})",
+                           R"({"at":{"Logical":{"x":1e9,"y":2}}})", R"({"at":{}})",
+                           R"({"at":{"Logical":{"x":1,"y":2},"Physical":{"x":1,"y":2}}})", R"({"at":[1,2]})",
+                           R"({"at":{"Logical":{"x":1,"y":2,"y":3}}})"}) {
+    SCOPED_TRACE(body);
+    auto r = read_menu_position(args(body));
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().starts_with("invalid args `at` for command `plugin:test|op`: ")) << r.error();
+  }
 }
 
 }  // namespace

@@ -211,7 +211,7 @@ export function MainWindow({ panes }: { panes: MainWindowPanes }) {
                 previewText={previewText}
                 itemCallbacks={selection.view}
                 onToggle={selection.onToggle}
-                onCatalogMenu={menus.showCatalogMenu}
+                onCatalogMenu={(entry) => menus.showCatalogMenu(entry)}
                 goToSection={goToSection}
               />
             </div>

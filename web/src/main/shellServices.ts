@@ -2,7 +2,7 @@
 // confirmation dialog, the folder picker, Show in File Manager, opening a URL and
 // the clipboard. Every call goes through the bridge's `invoke`.
 import { inDesktopShell, invoke, listen } from "../bridge";
-import type { MenuEntry } from "../model/main/menus";
+import type { MenuEntry, MenuPoint } from "../model/main/menus";
 
 /** The shell's context-menu event: the menu's id and the chosen entry, or null. */
 export const menuEvent = "lumvex://menu";
@@ -31,11 +31,11 @@ interface MenuChoice {
 }
 
 /**
- * Pops a native menu up at the pointer, inside the shell and for a non-empty
- * list only. The chosen entry's action runs when the shell reports the
+ * Pops a native menu up at the pointer (or at the point given, for a menu
+ * opened from the keyboard), inside the shell and for a non-empty list only. The chosen entry's action runs when the shell reports the
  * choice; closing the menu runs nothing. Failures show nothing.
  */
-export async function showContextMenu(entries: readonly MenuEntry[]): Promise<void> {
+export async function showContextMenu(entries: readonly MenuEntry[], at?: MenuPoint): Promise<void> {
   if (!inDesktopShell() || entries.length === 0) return;
   const actions = new Map<string, () => void>();
   const items = nativeMenu(entries, actions);
@@ -55,7 +55,7 @@ export async function showContextMenu(entries: readonly MenuEntry[]): Promise<vo
     rid = typeof answer === "number" ? answer : answer.rid;
     const seen = early.find((c) => c.menu === rid);
     if (seen) resolveChoice(seen);
-    await invoke("plugin:menu|popup", { rid });
+    await invoke("plugin:menu|popup", at ? { rid, at: { Logical: { x: at.x, y: at.y } } } : { rid });
     const chosen = await choice;
     if (chosen.item !== null && typeof chosen.item === "string") actions.get(chosen.item)?.();
   } catch {

@@ -68,13 +68,19 @@ export function fileExtension(path: string): string {
   return dot < 0 ? "" : name.slice(dot + 1).toLowerCase();
 }
 
+/** The extension naming a file's format: the one inside a compression when it is a known kind (a.pcf.gz gives pcf). */
+export function formatExtension(path: string): string {
+  const extension = fileExtension(path);
+  if (compressions.has(extension)) {
+    const inner = fileExtension(path.slice(0, path.lastIndexOf(".")));
+    if (Object.hasOwn(formatKinds, inner)) return inner;
+  }
+  return extension;
+}
+
 /** The kind of a face's file ("TrueType", "PostScript Type 1"…), with " (Variable)" for a variable face. */
 export function formatKind(face: Pick<Font, "path" | "is_variable">): string {
-  let extension = fileExtension(face.path);
-  if (compressions.has(extension)) {
-    const inner = fileExtension(face.path.slice(0, face.path.lastIndexOf(".")));
-    if (Object.hasOwn(formatKinds, inner)) extension = inner;
-  }
+  const extension = formatExtension(face.path);
   const kind = Object.hasOwn(formatKinds, extension) ? formatKinds[extension]! : extension.toUpperCase();
   return face.is_variable ? `${kind} (Variable)` : kind;
 }

@@ -1,6 +1,8 @@
 import { describe, expect, it } from "vitest";
+import { formatKinds } from "./formatters";
 import {
   defaultRule,
+  formatChoices,
   matchesRule,
   matchesSmartCollection,
   operatorLabel,
@@ -24,6 +26,19 @@ describe("rule vocabulary", () => {
     expect(options).toHaveLength(26);
     expect(options[0]).toEqual({ value: "latin", label: "Latin" });
     expect(options.at(-1)).toEqual({ value: "han", label: "Chinese (Han)" });
+  });
+
+  it("offers one Format choice for every format the library holds, named by its kind", () => {
+    const covered = formatChoices.flatMap((choice) => choice.extensions);
+    expect(covered.toSorted()).toEqual(Object.keys(formatKinds).toSorted());
+    expect(new Set(formatChoices.map((choice) => choice.value)).size).toBe(formatChoices.length);
+    for (const choice of formatChoices) {
+      const kinds = new Set(choice.extensions.map((extension) => formatKinds[extension]));
+      expect(kinds.size, choice.value).toBe(1);
+    }
+    expect(smartFields.format.options!.map((option) => option.label)).toEqual(
+      expect.arrayContaining(["PostScript Type 1 (.pfa, .pfb, .t1)", "PCF Bitmap (.pcf)", "BDF Bitmap (.bdf)"]),
+    );
   });
 
   it.each([
@@ -142,6 +157,13 @@ describe("matchesRule", () => {
     ["format ttf does not match .ttc", { path: "/f/a.ttc" }, rule("format", "is", "ttf"), false],
     ["format ttc matches .ttc", { path: "/f/a.ttc" }, rule("format", "is", "ttc"), true],
     ["format value is not lower-cased", { path: "/f/a.ttf" }, rule("format", "is", "TTF"), false],
+    ["format type1 matches .pfb", { path: "/f/a.PFB" }, rule("format", "is", "type1"), true],
+    ["format type1 matches .t1", { path: "/f/NimbusSans-Regular.t1" }, rule("format", "is", "type1"), true],
+    ["format type1 does not match .otf", { path: "/f/NimbusSans-Regular.otf" }, rule("format", "is", "type1"), false],
+    ["format is_not type1 on .pfa", { path: "/f/a.pfa" }, rule("format", "is_not", "type1"), false],
+    ["format pcf matches a compressed .pcf.gz", { path: "/f/6x13.pcf.gz" }, rule("format", "is", "pcf"), true],
+    ["format fon matches .fnt", { path: "/f/a.fnt" }, rule("format", "is", "fon"), true],
+    ["a hand-written format value keeps its suffix test", { path: "/f/a.pfb" }, rule("format", "is", "pfb"), true],
     ["kind is_not protected", { is_system_protected: false }, rule("kind", "is_not", "protected"), true],
     ["kind is protected", { is_system_protected: true }, rule("kind", "is", "protected"), true],
     ["kind variable", { is_variable: true }, rule("kind", "is", "variable"), true],

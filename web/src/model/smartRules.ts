@@ -1,6 +1,6 @@
 // What a smart collection's rules mean. The backend stores rules without
 // interpreting them; the page alone decides whether a face satisfies one.
-import { scriptTable } from "./formatters";
+import { formatExtension, scriptTable } from "./formatters";
 import type { Font, SmartCollection, SmartField, SmartOp, SmartRule } from "./types";
 
 export type SmartFieldType = "text" | "enum" | "number";
@@ -15,6 +15,27 @@ export interface SmartFieldSpec {
 const textOps: readonly SmartOp[] = ["contains", "not_contains", "is", "is_not", "begins_with", "ends_with"];
 const numberOps: readonly SmartOp[] = ["is", "greater_than", "less_than"];
 const enumOps: readonly SmartOp[] = ["is", "is_not"];
+
+/**
+ * The Format field's choices: every format the library can hold, one choice
+ * per kind, with the file extensions that kind is stored under.
+ */
+export const formatChoices: ReadonlyArray<{ value: string; label: string; extensions: readonly string[] }> = [
+  { value: "ttf", label: "TrueType (.ttf)", extensions: ["ttf"] },
+  { value: "otf", label: "OpenType (.otf)", extensions: ["otf"] },
+  { value: "ttc", label: "TrueType Collection (.ttc)", extensions: ["ttc"] },
+  { value: "otc", label: "OpenType Collection (.otc)", extensions: ["otc"] },
+  { value: "woff", label: "WOFF", extensions: ["woff"] },
+  { value: "woff2", label: "WOFF2", extensions: ["woff2"] },
+  { value: "dfont", label: "Datafork (.dfont)", extensions: ["dfont"] },
+  { value: "type1", label: "PostScript Type 1 (.pfa, .pfb, .t1)", extensions: ["pfa", "pfb", "t1"] },
+  { value: "cff", label: "Bare CFF (.cff)", extensions: ["cff"] },
+  { value: "pcf", label: "PCF Bitmap (.pcf)", extensions: ["pcf"] },
+  { value: "bdf", label: "BDF Bitmap (.bdf)", extensions: ["bdf"] },
+  { value: "otb", label: "OpenType Bitmap (.otb)", extensions: ["otb"] },
+  { value: "fon", label: "Windows Bitmap (.fon, .fnt)", extensions: ["fon", "fnt"] },
+  { value: "pfr", label: "Portable Font Resource (.pfr)", extensions: ["pfr"] },
+];
 
 export const smartFields: Readonly<Record<SmartField, SmartFieldSpec>> = {
   family: { label: "Family Name", type: "text", ops: textOps },
@@ -62,15 +83,7 @@ export const smartFields: Readonly<Record<SmartField, SmartFieldSpec>> = {
     label: "Format",
     type: "enum",
     ops: enumOps,
-    options: [
-      { value: "ttf", label: "TrueType (.ttf)" },
-      { value: "otf", label: "OpenType (.otf)" },
-      { value: "ttc", label: "TrueType Collection (.ttc)" },
-      { value: "otc", label: "OpenType Collection (.otc)" },
-      { value: "woff", label: "WOFF" },
-      { value: "woff2", label: "WOFF2" },
-      { value: "dfont", label: "Datafork (.dfont)" },
-    ],
+    options: formatChoices.map(({ value, label }) => ({ value, label })),
   },
   weight: { label: "Weight", type: "number", ops: numberOps },
   glyph_count: { label: "Glyph Count", type: "number", ops: numberOps },
@@ -147,8 +160,12 @@ export function matchesEnumRule(face: Font, field: SmartField, value: string): b
       if (value === "fixed_width") return face.is_monospaced;
       if (value === "italic") return face.is_italic;
       return face.is_system_protected;
-    case "format":
-      return face.path.toLowerCase().endsWith("." + value);
+    case "format": {
+      const choice = formatChoices.find((c) => c.value === value);
+      // A value that is no choice (a rule written by hand) keeps its plain suffix test.
+      if (!choice) return face.path.toLowerCase().endsWith("." + value);
+      return choice.extensions.includes(formatExtension(face.path));
+    }
     default:
       return false;
   }

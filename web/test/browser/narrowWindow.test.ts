@@ -77,6 +77,39 @@ describe.skipIf(unavailable !== null)("a narrow main window", () => {
     expect(errors).toEqual([]);
   });
 
+  it.each([
+    [800, "light"],
+    [800, "dark"],
+    [1400, "light"],
+    [1400, "dark"],
+  ] as const)("at %d px with the window buttons in the toolbar, the title keeps its text (%s)", async (width, scheme) => {
+    const opened = await openPage(browser, rig, {
+      colorScheme: scheme,
+      storage: { "lumvex:rescanOnLaunch": "false", "lumvex:inspectorOpen": "false", "lumvex:sidebarOpen": "true", "lumvex:viewMode": '"grid"' },
+    });
+    const { page } = opened;
+    await page.setViewportSize({ width, height: 600 });
+    await page.locator("[data-family-key]").first().waitFor();
+    // The band the shell reserves for its drawn window buttons.
+    await page.evaluate(() => document.documentElement.style.setProperty("--window-buttons-end", "88px"));
+    const layout = () =>
+      page.evaluate(() => {
+        const row = document.querySelector<HTMLElement>(".mw-toolbar-row")!.getBoundingClientRect();
+        const cut = [...document.querySelectorAll<HTMLElement>(".mw-title-main, .mw-title-sub")].filter(
+          (el) => el.scrollWidth > el.clientWidth,
+        ).length;
+        const ends = [...document.querySelector(".mw-toolbar-row")!.children].map((el) => el.getBoundingClientRect().right);
+        const search = document.querySelector<HTMLElement>(".mw-search")!.getBoundingClientRect().width;
+        return { cut, overlap: Math.max(...ends) - (row.right - 88), search };
+      });
+    await shot(page, `toolbar-title-${width}-${scheme}`);
+    const { cut, overlap, search } = await layout();
+    expect(cut, "title lines cut short").toBe(0);
+    expect(overlap, "nothing reaches into the window buttons' band").toBeLessThanOrEqual(0);
+    expect(search).toBeGreaterThanOrEqual(44);
+    if (width === 1400) expect(search).toBeGreaterThanOrEqual(260);
+  });
+
   it("narrower still, the inspector lies over the content rather than leaving one column", async () => {
     const { page } = await openAt(560, 600);
     await expect.poll(() => page.locator(".mw-window").getAttribute("data-inspector")).toBe("overlay");

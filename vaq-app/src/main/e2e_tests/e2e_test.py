@@ -28,7 +28,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "gui_tests"))
-from rig import DEJAVU, Driver, Failure, Machine, RunContext, WebDriverError, alive, check, children, equal, picture_facts, xdotool, run_case  # noqa: E402
+from rig import DEJAVU, Driver, Failure, Machine, RunContext, WebDriverError, alive, check, children, equal, picture_facts, window_geometry, xdotool, run_case  # noqa: E402
 
 # Real fonts of the machine, copied into the temporary HOME. The variable
 # font and the CJK collection come from small Debian packages
@@ -475,6 +475,40 @@ class Window:
                                            f"^{title}$", check=False).split() or [None])[-1],
                           f"a window titled {title!r}", timeout)
 
+    def popup_geometry(self, timeout=10):
+        """(x, y, width, height) on the screen of the one shown pop-up window
+        (override-redirect, as a menu is) on the test's private display."""
+        env = self.d.env
+
+        def popup():
+            tree = subprocess.run(["xwininfo", "-root", "-children"], env=env, capture_output=True, text=True,
+                                  timeout=10).stdout
+            shown = []
+            for line in tree.splitlines():
+                parts = line.split()
+                if not parts or not parts[0].startswith("0x"):
+                    continue
+                info = subprocess.run(["xwininfo", "-id", parts[0]], env=env, capture_output=True, text=True,
+                                      timeout=10).stdout
+                if "Map State: IsViewable" in info and "Override Redirect State: yes" in info:
+                    values = dict(l.strip().split(": ", 1) for l in info.splitlines() if ": " in l)
+                    shown.append(tuple(int(values[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
+                                                                "Width", "Height")))
+            # GTK keeps small hidden helpers mapped off screen; a menu is on it and larger.
+            menus = [g for g in shown if g[0] >= 0 and g[1] >= 0 and g[2] > 40 and g[3] > 40]
+            return menus[0] if len(menus) == 1 else None
+        return eventually(popup, "an open menu", timeout)
+
+    def item_point_on_screen(self, key, main_title="Lumvex"):
+        """The screen point at the centre of a results item: the page fills
+        the window below the menubar, inside the edge GTK draws round it."""
+        x, y, width, height = window_geometry(self.d.env, self.x_window(main_title))
+        inner_width, inner_height, cx, cy = self.js(
+            "const r = document.querySelector(`.mw-content [data-family-key=\"${CSS.escape(arguments[0])}\"]`)"
+            ".getBoundingClientRect(); return [innerWidth, innerHeight, r.left + r.width / 2, r.top + r.height / 2]", key)
+        edge = (width - inner_width) // 2
+        return x + edge + cx, y + height - edge - inner_height + cy
+
     def keys_to(self, title, *keys):
         """Keys typed on the window titled `title` through the X server."""
         # The window found can be replaced by another of the same title
@@ -888,8 +922,17 @@ def keyboard_task(ctx):
     equal(focused_item(w), key, "the focus stays on the item")
 
     # Shift+F10 opens the family's menu; its last entry is Show Info.
+    # It pops up at the focused item, as GTK places a menu opened from the
+    # keyboard, not at the window's centre. (Asked first: the open menu is a
+    # window of the program's too.)
+    item_x, item_y = w.item_point_on_screen(key)
     w.keys_to("Lumvex", "shift+F10")
     time.sleep(1.0)
+    menu_x, menu_y, _, _ = w.popup_geometry()
+    subprocess.run(["import", "-window", "root", os.path.join(ctx.shots, "e2e-keyboard-menu.png")], env=w.d.env,
+                   check=False)
+    check(abs(menu_x - item_x) <= 24 and abs(menu_y - item_y) <= 24,
+          f"the menu at {(menu_x, menu_y)}, the focused item's centre at {(item_x, item_y)}")
     for k in ("End", "Return"):
         xdotool(w.d.env, "key", k)
         time.sleep(0.2)

@@ -615,6 +615,26 @@ def context_menu(ctx):
     xdotool(env, "key", "Escape")
     d.wait_for("return window.lumvexTest.events.filter(e => e.name === 'lumvex://menu').length === 2")
     equal(events(d, "lumvex://menu")[1]["payload"], f'{{"item":null,"menu":{rid}}}', "dismissed menu")
+    # A point the page gives (a menu opened from the keyboard, at the focused
+    # item) wins over the last press: a press just inside that point chooses
+    # the first entry, so the menu is there and not at the press at 400,400.
+    x0, y0, _, _ = page_origin(d, env, window)
+    # The private X server's scale is 1: device pixels are the view's.
+    for at in ({"Logical": {"x": 150, "y": 120}}, {"Physical": {"x": 300, "y": 90}}):
+        point = at.get("Logical") or at["Physical"]
+        ok(d.invoke("plugin:menu|popup", {"rid": rid, "at": at}), f"popup at {at}")
+        time.sleep(0.7)
+        if "Logical" in at:
+            subprocess.run(["import", "-window", "root", os.path.join(ctx.shots, "shell-context-menu-at.png")],
+                           env=env, check=False)
+        count = len(events(d, "lumvex://menu"))
+        xdotool(env, "mousemove", str(x0 + point["x"] + 30), str(y0 + point["y"] + 14))
+        xdotool(env, "click", "1")
+        d.wait_for(f"return window.lumvexTest.events.filter(e => e.name === 'lumvex://menu').length === {count + 1}")
+        equal(events(d, "lumvex://menu")[count]["payload"], f'{{"item":"activate","menu":{rid}}}', f"menu at {at}")
+    wrong = d.invoke("plugin:menu|popup", {"rid": rid, "at": {"Logical": {"x": "near", "y": 3}}})
+    check(wrong.get("error", "").startswith("invalid args `at` for command `plugin:menu|popup`"),
+          f"a point that is not one: {wrong}")
     ok(d.invoke("plugin:resources|close", {"rid": rid}), "close menu")
     rejected(d.invoke("plugin:menu|popup", {"rid": rid}), f"no menu with the id {rid}", "closed menu")
 

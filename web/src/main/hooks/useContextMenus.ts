@@ -13,6 +13,7 @@ import {
   folderMenu,
   libraryFilterMenu,
   smartCollectionMenu,
+  type MenuPoint,
 } from "../../model/main/menus";
 import { catalogFiltersActive, filtersActive as libraryFiltersActive } from "../../model/main/sections";
 import { familiesAt as familiesAtOf } from "../../model/main/selection";
@@ -30,7 +31,7 @@ export function useFamilyMenu(live: Live, state: WindowState, library: LibraryOp
   const { setSel } = state;
   const { setFamiliesActive, addToCollection, newCollection, removeFromCollection, showInspector } = library;
   return useCallback(
-    (k: string) => {
+    (k: string, at?: MenuPoint) => {
       const l = live.current;
       const families = familiesAtOf(k, l.sel.selection, l.selectedFamilies, l.familiesByKey);
       if (!l.sel.selection.has(k)) setSel(selectOnly(k));
@@ -47,6 +48,7 @@ export function useFamilyMenu(live: Live, state: WindowState, library: LibraryOp
             showInfo: showInspector,
           },
         ),
+        at,
       );
     },
     [setFamiliesActive, addToCollection, newCollection, removeFromCollection, showInspector],
@@ -108,7 +110,7 @@ export function useContextMenus(
   );
 
   const showCatalogMenu = useCallback(
-    (entry: GoogleFontEntry) => {
+    (entry: GoogleFontEntry, at?: MenuPoint) => {
       setCatalogSelection(entry.family);
       void showContextMenu(
         catalogMenu(entry, live.current.installingFamilies.has(entry.family), {
@@ -118,6 +120,7 @@ export function useContextMenus(
           copyText: (text) => void copyText(text),
           showInfo: showInspector,
         }),
+        at,
       );
     },
     [removeCatalogFamily, installCatalogFamily, openSpecimen, showInspector],

@@ -5,6 +5,7 @@
 // family keys for them, so Tab never stops on each item's switch.
 import { useCallback, useEffect, useRef, useState, type FocusEvent } from "react";
 import { itemNavigator } from "../../components/itemViews";
+import { menuPointOf, type MenuPoint } from "../../model/main/menus";
 import type { Direction } from "../../model/main/selection";
 import { selectOnly } from "../../model/main/windowState";
 import type { Live } from "./live";
@@ -14,6 +15,13 @@ const itemSelector = (key: string) => `[data-family-key="${CSS.escape(key)}"]`;
 const innerControls = "[data-family-key] :is(button, a[href], input, select, textarea, [tabindex])";
 /** Frames to wait for a target the view has scrolled to but not drawn yet. */
 const drawFrames = 30;
+
+/** Where a menu opened from the keyboard for an item pops up: at the item as the view shows it. */
+export function itemMenuPoint(root: HTMLElement | null, key: string): MenuPoint | undefined {
+  const el = root?.querySelector<HTMLElement>(itemSelector(key));
+  if (!el) return undefined;
+  return menuPointOf(el.getBoundingClientRect(), { width: innerWidth, height: innerHeight });
+}
 
 /** Whether a key press's element is the results list or lies inside one of its items. */
 export function isInResults(root: HTMLElement | null, el: Element | null): boolean {

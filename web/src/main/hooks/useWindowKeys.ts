@@ -3,6 +3,7 @@
 import { useEffect } from "react";
 import type { GoogleFontEntry } from "../../model/types";
 import { decideKey, keyPressOf, targetKindOf, type KeyCommand } from "../../model/main/keymap";
+import type { MenuPoint } from "../../model/main/menus";
 import { selectAll } from "../../model/main/windowState";
 import type { Live } from "./live";
 import type { CatalogOperations } from "./useCatalogOperations";
@@ -10,7 +11,7 @@ import type { LibraryOperations } from "./useLibraryOperations";
 import type { MainPreferences } from "./useMainPreferences";
 import type { WindowState } from "./useWindowState";
 import { useLatest } from "./useLatest";
-import { isInResults, type ResultsFocus } from "./useResultsFocus";
+import { isInResults, itemMenuPoint, type ResultsFocus } from "./useResultsFocus";
 
 export function useWindowKeys(
   live: Live,
@@ -19,7 +20,10 @@ export function useWindowKeys(
   library: LibraryOperations,
   catalog: CatalogOperations,
   results: ResultsFocus,
-  menus: { showFamilyMenu: (key: string) => void; showCatalogMenu: (entry: GoogleFontEntry) => void },
+  menus: {
+    showFamilyMenu: (key: string, at?: MenuPoint) => void;
+    showCatalogMenu: (entry: GoogleFontEntry, at?: MenuPoint) => void;
+  },
 ) {
   const { setSel, setCatalogSelection, searchRef } = state;
   const { setSidebarOpen, setViewMode, setInspectorOpen } = prefs;
@@ -77,12 +81,12 @@ export function useWindowKeys(
         case "context-menu":
           if (l.inCatalog) {
             const entry = l.catalogEntries.find((e) => e.family === l.catalogSelection);
-            if (entry) a.showCatalogMenu(entry);
+            if (entry) a.showCatalogMenu(entry, itemMenuPoint(l.contentEl, entry.family));
           } else {
             // The focused family's menu when it is selected, else the first selected one's.
             const focused = l.sel.focused;
             const key = focused !== null && l.sel.selection.has(focused) ? focused : l.selectedFamilies[0]?.key;
-            if (key !== undefined) a.showFamilyMenu(key);
+            if (key !== undefined) a.showFamilyMenu(key, itemMenuPoint(l.contentEl, key));
           }
           break;
       }

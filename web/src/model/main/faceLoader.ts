@@ -9,6 +9,7 @@
 // until the face is forgotten (its font faces left the document).
 import type { Font } from "./deps";
 import { cssString } from "../cssString";
+import { formatExtension } from "../formatters";
 import { textHash } from "./catalogRequests";
 import { ReadGate } from "./readGate";
 
@@ -16,6 +17,19 @@ export const maxPreviewFileSize = 60 * 1024 * 1024;
 
 /** The longest sample, in characters, that is asked for as a subset; the backend refuses longer ones. */
 export const maxSubsetChars = 256;
+
+/**
+ * The formats a web view draws: sfnt files and their web wrappers. A face in
+ * any other (Type 1, bare CFF, the bitmap formats, PFR) cannot load from its
+ * bytes, and asked of the system by name it would come back as another file
+ * of the same name, so it fails at once.
+ */
+const webFormats: ReadonlySet<string> = new Set(["ttf", "otf", "ttc", "otc", "woff", "woff2"]);
+
+/** Whether the web view can draw a face of this file. */
+export function isWebLoadable(face: Pick<Font, "path">): boolean {
+  return webFormats.has(formatExtension(face.path));
+}
 
 /** The CSS style that selects one face: the font face's descriptors and the text's own style. */
 export interface FaceStyle {
@@ -118,6 +132,7 @@ export class FaceLoader {
   }
 
   private async start(face: Font, sample: string | undefined): Promise<string | null> {
+    if (!isWebLoadable(face)) return null;
     if (face.is_active) {
       let local = this.locals.get(face.id);
       if (!local) this.locals.set(face.id, (local = this.loadLocal(face)));

@@ -171,6 +171,34 @@ describe("library face loading", () => {
     expect(await result).toBeNull();
   });
 
+  it.each([
+    ["/f/NimbusSans-Regular.t1", true, null],
+    ["/f/C059-Bold.pfb", false, null],
+    ["/f/6x13.pcf.gz", true, null],
+    ["/f/fixed.bdf", false, null],
+    ["/f/a.cff", false, null],
+    ["/f/a.dfont", true, null],
+    ["/f/a.WOFF2", false, "lv-"],
+    ["/f/a.ttc", true, "lv-"],
+  ])("a face of %s (active %s) the web view cannot draw fails at once", async (path, is_active, prefix) => {
+    const { host, reads, tried, pendingReads } = faceHost();
+    const f = face({ family: "Nimbus Sans", full_name: "Nimbus Sans Regular", path, is_active });
+    const whole = new FaceLoader(host).load(f);
+    const subset = new FaceLoader(host).load(f, "Aa");
+    await tick();
+    pendingReads.forEach((r) => r());
+    await tick();
+    pendingReads.forEach((r) => r());
+    const results = await Promise.all([whole, subset]);
+    if (prefix === null) {
+      expect(results).toEqual([null, null]);
+      expect(reads).toEqual([]);
+      expect(tried).toEqual([]);
+    } else {
+      for (const alias of results) expect(alias).toMatch(/^lv-/);
+    }
+  });
+
   it("starts six of eight reads, then one more per finished read, and loads each face once", async () => {
     const { host, reads, pendingReads } = faceHost();
     const loader = new FaceLoader(host);

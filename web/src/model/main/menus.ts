@@ -146,3 +146,29 @@ export function catalogFilterMenu(f: GoogleFilters, set: (next: GoogleFilters) =
     },
   ];
 }
+
+/** A point in the page's coordinates for a menu to pop up at. */
+export interface MenuPoint {
+  x: number;
+  y: number;
+}
+
+interface Box {
+  left: number;
+  top: number;
+  width: number;
+  height: number;
+}
+
+/**
+ * Where a menu opened from the keyboard pops up: the centre of the part of the
+ * focused item the view shows; none when the item lies wholly outside it.
+ */
+export function menuPointOf(item: Box, view: { width: number; height: number }): MenuPoint | undefined {
+  const left = Math.max(item.left, 0);
+  const top = Math.max(item.top, 0);
+  const right = Math.min(item.left + item.width, view.width);
+  const bottom = Math.min(item.top + item.height, view.height);
+  if (!(right > left && bottom > top)) return undefined;
+  return { x: Math.round((left + right) / 2), y: Math.round((top + bottom) / 2) };
+}
