@@ -38,6 +38,17 @@ def equal(actual, expected, what):
     check(actual == expected, f"{what}: expected {expected!r}, got {actual!r}")
 
 
+def stop(process, wait=5):
+    """Ends a helper process: asked first, killed when it does not end in
+    `wait` seconds."""
+    process.terminate()
+    try:
+        process.wait(wait)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 class Display:
     """A private X server (and D-Bus session) for one test, so that windows,
     focus and key presses of tests running at the same time never meet."""
@@ -65,11 +76,7 @@ class Display:
 
     def close(self):
         for p in (self.bus, self.xvfb):
-            p.terminate()
-            try:
-                p.wait(5)
-            except subprocess.TimeoutExpired:
-                p.kill()
+            stop(p)
 
 
 class Machine:
@@ -234,11 +241,7 @@ class Driver:
             self.cmd("DELETE", "", timeout=20)
         except Exception:
             pass
-        self.process.terminate()
-        try:
-            self.process.wait(10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
+        stop(self.process, 10)
         self.log.close()
 
 
@@ -408,12 +411,7 @@ class Compositor:
             x11.XCloseDisplay(dpy)
 
     def close(self):
-        self.process.terminate()
-        try:
-            self.process.wait(5)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        stop(self.process)
 
 
 def window_geometry(env, window):
@@ -442,12 +440,7 @@ class WindowManager:
             time.sleep(0.1)
 
     def close(self):
-        self.process.terminate()
-        try:
-            self.process.wait(5)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        stop(self.process)
 
 
 def run_case(cases, name, ctx):
