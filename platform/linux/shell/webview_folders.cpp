@@ -7,8 +7,8 @@
 namespace lumvex::linux_shell {
 
 std::string webview_cache_dir(const std::string& identifier) {
-  // GLib reads XDG_CACHE_HOME and falls back to ~/.cache as the
-  // specification asks.
+  // GLib reads XDG_CACHE_HOME and falls back to ~/.cache, as the XDG base
+  // directory rules have it.
   return (std::filesystem::path(g_get_user_cache_dir()) / identifier / "webview").string();
 }
 
