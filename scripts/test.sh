@@ -28,4 +28,8 @@ else
 fi
 
 cd "$build"
-ctest --output-on-failure -j "$jobs" --timeout 300
+# The window tests drive WebKit's compositor over Mesa's software
+# rasteriser under Xvfb, whose compositor thread now and then segfaults in
+# swrast_dri.so (the kernel log shows it) and takes the page with it. A test
+# that fails is run once more; one that fails twice fails the run.
+ctest --output-on-failure -j "$jobs" --timeout 300 --repeat until-pass:2
