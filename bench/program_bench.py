@@ -156,7 +156,7 @@ const observer = new MutationObserver(() => {
   clearTimeout(timer);
   requestAnimationFrame(() => done(performance.now() - start));
 });
-observer.observe(content, { childList: true, subtree: true, characterData: true });
+observer.observe(content, { childList: true, subtree: true, characterData: true, attributes: true, attributeFilter: ["aria-setsize", "data-family-key"] });
 Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, text);
 input.dispatchEvent(new InputEvent('input', { bubbles: true, data: text.slice(-1) }));
 """

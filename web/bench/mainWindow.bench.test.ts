@@ -156,6 +156,9 @@ async function measure(engine: Engine, families: number): Promise<Figures> {
       await pause(500);
 
       // Keystrokes: each changes the listed families; time to the next frame after the change.
+      // The views draw only the items near the top, so a key can change the
+      // list and leave the drawn items as they were but for the set size
+      // they announce: that counts as the change.
       const type = (value: string) =>
         page.evaluate(async ({ text, timeout }) => {
           const input = document.querySelector<HTMLInputElement>('input[aria-label="Search fonts"]')!;
@@ -169,7 +172,7 @@ async function measure(engine: Engine, families: number): Promise<Figures> {
               clearTimeout(timer);
               requestAnimationFrame(() => resolve(performance.now() - start));
             });
-            observer.observe(content, { childList: true, subtree: true, characterData: true });
+            observer.observe(content, { childList: true, subtree: true, characterData: true, attributes: true, attributeFilter: ["aria-setsize", "data-family-key"] });
           });
           const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
           setter.call(input, text);
