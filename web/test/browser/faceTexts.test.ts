@@ -9,19 +9,21 @@ import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { Browser, Page } from "playwright-core";
 import type { Font, LibrarySnapshot } from "../../src/model/types";
+import { skipWhenMissing } from "../rig/provided";
 import { dejavuFolder } from "../rig/realBackend";
 import { launchChromium, openPage, realBackendUnavailable, screenshotPath, startRealRig, type RealRig } from "../rig/rig";
 
 const notoFolder = "/usr/share/fonts/truetype/noto";
 const notoFiles = ["NotoSansNKo-Regular.ttf", "NotoSansThai-Regular.ttf"];
 const missing = notoFiles.filter((name) => !existsSync(join(notoFolder, name)));
-const unavailable =
-  realBackendUnavailable() ?? (missing.length > 0 ? `the Noto files ${missing.join(", ")} are not installed (fonts-noto-core)` : null);
-if (unavailable) console.warn(`Skipping the face-text page tests: ${unavailable}.`);
+const unavailable = skipWhenMissing(
+  "the face-text page tests",
+  realBackendUnavailable() ?? (missing.length > 0 ? `the Noto files ${missing.join(", ")} are not installed (fonts-noto-core)` : null),
+);
 
 const latinText = "The quick brown fox";
 
-describe.skipIf(unavailable !== null)("samples and previews in letters each face maps", () => {
+describe.skipIf(unavailable)("samples and previews in letters each face maps", () => {
   let rig: RealRig;
   let browser: Browser;
   let fonts: Font[];

@@ -3,12 +3,12 @@
 // column; a wide window shows both as columns, as before.
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { Browser, Page } from "playwright-core";
+import { skipWhenMissing } from "../rig/provided";
 import { launchChromium, openPage, realBackendUnavailable, screenshotPath, startRealRig, type RealRig } from "../rig/rig";
 
-const unavailable = realBackendUnavailable();
-if (unavailable) console.warn(`Skipping the narrow-window page tests: ${unavailable}.`);
+const unavailable = skipWhenMissing("the narrow-window page tests", realBackendUnavailable());
 
-describe.skipIf(unavailable !== null)("a narrow main window", () => {
+describe.skipIf(unavailable)("a narrow main window", () => {
   let rig: RealRig;
   let browser: Browser;
 

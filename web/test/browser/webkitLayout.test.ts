@@ -3,12 +3,13 @@
 // preview grows to its text, and a licence with a long address wraps in
 // whole lines; a protected family's lock says why it has no switch.
 import { afterAll, beforeAll, expect, it } from "vitest";
+import { skipWhenMissing } from "../rig/provided";
 import { startScriptedRig, type ScriptedRig } from "../rig/rig";
 import { shellPrelude, WebKitDriver, webkitUnavailable, type WebKitSession } from "../rig/webkit";
 import { generateSnapshot } from "../../bench/generate";
 import { scriptedLibrary } from "./scriptedLibrary";
 
-const missing = webkitUnavailable();
+const missing = skipWhenMissing("the WebKitGTK layout page test", webkitUnavailable());
 let rig: ScriptedRig;
 let driver: WebKitDriver;
 let session: WebKitSession;

@@ -837,7 +837,7 @@ TEST_F(FileReading, MissingFilesDirectoriesAndFifosAreIoErrors) {
 const std::filesystem::path kDejaVu = "/usr/share/fonts/truetype/dejavu";
 
 TEST(RealFonts, DejaVuSans) {
-  if (!std::filesystem::exists(kDejaVu / "DejaVuSans.ttf")) GTEST_SKIP() << "fonts-dejavu-core missing";
+  ASSERT_TRUE(std::filesystem::exists(kDejaVu / "DejaVuSans.ttf")) << "fonts-dejavu-core is not installed";
   auto faces = parse_font_file(kDejaVu / "DejaVuSans.ttf", FontSource::System, FaceSystem{"/usr/share/fonts", {}});
   ASSERT_TRUE(faces.has_value()) << faces.error().display();
   ASSERT_EQ(faces->size(), 1u);
@@ -871,7 +871,7 @@ TEST(RealFonts, JunkThatTheSystemCannotDescribeEitherFails) {
 
 TEST(RealFonts, DejaVuSansMonoOblique) {
   const auto path = kDejaVu / "DejaVuSansMono-Oblique.ttf";
-  if (!std::filesystem::exists(path)) GTEST_SKIP() << "fonts-dejavu-core missing";
+  ASSERT_TRUE(std::filesystem::exists(path)) << "fonts-dejavu-core is not installed";
   auto faces = parse_font_file(path, FontSource::System, FaceSystem{});
   ASSERT_TRUE(faces.has_value()) << faces.error().display();
   ASSERT_EQ(faces->size(), 1u);
