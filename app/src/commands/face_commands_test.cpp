@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <set>
 
-#include <hb.h>
 
 #include "app/commands/testing/command_rig.h"
+#include "app/commands/testing/glyph_map.h"
 #include "lumvex-core/models/font.h"
 #include "lumvex-core/scanner/faces/face_reader.h"
 #include "lumvex-core/scanner/faces/testing/font_builder.h"
@@ -205,22 +205,7 @@ class ReadFontFaceSubset : public ::testing::Test {
   CommandRig rig;
 };
 
-// Whether the font maps each code point to a glyph, through HarfBuzz.
-std::vector<bool> maps(const std::vector<std::uint8_t>& font, std::u32string_view chars) {
-  hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(font.data()), static_cast<unsigned>(font.size()),
-                                   HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-  hb_face_t* hface = hb_face_create(blob, 0);
-  hb_font_t* hfont = hb_font_create(hface);
-  std::vector<bool> out;
-  for (const char32_t c : chars) {
-    hb_codepoint_t glyph = 0;
-    out.push_back(hb_font_get_nominal_glyph(hfont, c, &glyph) != 0);
-  }
-  hb_font_destroy(hfont);
-  hb_face_destroy(hface);
-  hb_blob_destroy(blob);
-  return out;
-}
+using testkit::maps;
 
 TEST_F(ReadFontFaceSubset, ALibraryFaceComesBackAsAFewKilobytesHoldingTheSample) {
   const shell::Answer a = subset(face(dejavu, 0), "\"Бб\"");

@@ -2,7 +2,6 @@
 #include "app/commands/face_subset.h"
 
 #include <gtest/gtest.h>
-#include <hb.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands/testing/glyph_map.h"
 #include "lumvex-core/scanner/faces/face_reader.h"
 #include "lumvex-core/util/testing/temp_dir.h"
 
@@ -23,22 +23,7 @@ std::vector<std::uint8_t> dejavu() {
   return {text.begin(), text.end()};
 }
 
-// Whether the font maps each code point to a glyph, through HarfBuzz.
-std::vector<bool> maps(const std::vector<std::uint8_t>& font, const std::u32string& chars) {
-  hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(font.data()), static_cast<unsigned>(font.size()),
-                                   HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-  hb_face_t* face = hb_face_create(blob, 0);
-  hb_font_t* hb = hb_font_create(face);
-  std::vector<bool> out;
-  for (const char32_t c : chars) {
-    hb_codepoint_t glyph = 0;
-    out.push_back(hb_font_get_nominal_glyph(hb, c, &glyph) != 0);
-  }
-  hb_font_destroy(hb);
-  hb_face_destroy(face);
-  hb_blob_destroy(blob);
-  return out;
-}
+using testkit::maps;
 
 TEST(SubsetFace, ADejaVuSubsetHoldsTheSampleGlyphsOnlyAndKeepsItsNames) {
   const std::vector<std::uint8_t> whole = dejavu();
