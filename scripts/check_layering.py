@@ -178,47 +178,52 @@ def web_file_exists(base, target_path):
     return any(os.path.isfile(os.path.join(base, target_path + ending)) for ending in ("",) + WEB_ENDINGS)
 
 
-def check_web(root):
-    problems = []
-    base = os.path.join(root, WEB_ROOT)
+def source_files(root, base, endings):
+    """(path, path from the root) of every file under `base` with one of
+    `endings`, in a stable order, passing over hidden folders and node_modules."""
     for folder, dirs, files in os.walk(base):
         dirs[:] = sorted(d for d in dirs if not d.startswith(".") and d != "node_modules")
         for name in sorted(files):
-            if not name.endswith(WEB_ENDINGS):
+            if name.endswith(endings):
+                path = os.path.join(folder, name)
+                yield path, os.path.relpath(path, root).replace(os.sep, "/")
+
+
+def check_web(root):
+    problems = []
+    base = os.path.join(root, WEB_ROOT)
+    for path, rel in source_files(root, base, WEB_ENDINGS):
+        in_src = rel[len(WEB_ROOT):]
+        part = web_part(in_src)
+        if part is None:
+            # The page's entry point wires the windows together.
+            continue
+        if part not in WEB_ALLOWED:
+            problems.append(f"{rel}:1: {part}/ is not a folder of the page's layers")
+            continue
+        allowed = set(WEB_ALLOWED[part]) | {part}
+        with open(path, encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        for m in WEB_IMPORT.finditer(text):
+            spec = next(g for g in m.groups() if g is not None)
+            statement = m.group(0).lstrip(" \t\r\n;}")
+            number = text.count("\n", 0, m.end() - len(statement)) + 1
+            if not spec.startswith("."):
+                if part == "model" and spec.split("/")[0] not in WEB_MODEL_PACKAGES:
+                    problems.append(f'{rel}:{number}: model may not import "{spec}" (the model is pure)')
                 continue
-            path = os.path.join(folder, name)
-            rel = os.path.relpath(path, root).replace(os.sep, "/")
-            in_src = rel[len(WEB_ROOT):]
-            part = web_part(in_src)
-            if part is None:
-                # The page's entry point wires the windows together.
+            target_path = os.path.normpath(os.path.join(os.path.dirname(in_src), spec)).replace(os.sep, "/")
+            if target_path.startswith(".."):
+                problems.append(f'{rel}:{number}: {part} may not import "{spec}" (outside the page)')
                 continue
-            if part not in WEB_ALLOWED:
-                problems.append(f"{rel}:1: {part}/ is not a folder of the page's layers")
-                continue
-            allowed = set(WEB_ALLOWED[part]) | {part}
-            with open(path, encoding="utf-8", errors="replace") as f:
-                text = f.read()
-            for m in WEB_IMPORT.finditer(text):
-                spec = next(g for g in m.groups() if g is not None)
-                statement = m.group(0).lstrip(" \t\r\n;}")
-                number = text.count("\n", 0, m.end() - len(statement)) + 1
-                if not spec.startswith("."):
-                    if part == "model" and spec.split("/")[0] not in WEB_MODEL_PACKAGES:
-                        problems.append(f'{rel}:{number}: model may not import "{spec}" (the model is pure)')
-                    continue
-                target_path = os.path.normpath(os.path.join(os.path.dirname(in_src), spec)).replace(os.sep, "/")
-                if target_path.startswith(".."):
-                    problems.append(f'{rel}:{number}: {part} may not import "{spec}" (outside the page)')
-                    continue
-                target = web_part(target_path)
-                if target is None and not web_file_exists(base, target_path) and os.path.isdir(os.path.join(base, target_path)):
-                    # A folder's index: the folder itself.
-                    target = target_path
-                if target is None:
-                    problems.append(f'{rel}:{number}: {part} may not import "{spec}" (the page\'s entry point)')
-                elif target not in allowed and (in_src, target_path) not in WEB_KNOWN_EDGES:
-                    problems.append(f'{rel}:{number}: {part} may not import "{spec}" ({target})')
+            target = web_part(target_path)
+            if target is None and not web_file_exists(base, target_path) and os.path.isdir(os.path.join(base, target_path)):
+                # A folder's index: the folder itself.
+                target = target_path
+            if target is None:
+                problems.append(f'{rel}:{number}: {part} may not import "{spec}" (the page\'s entry point)')
+            elif target not in allowed and (in_src, target_path) not in WEB_KNOWN_EDGES:
+                problems.append(f'{rel}:{number}: {part} may not import "{spec}" ({target})')
     return problems
 
 
@@ -236,36 +241,29 @@ def is_test_file(rel):
 def check(root):
     problems = []
     for top in ["lumvex-core", "platform", "shell", "app", "vaq-app", "vaq-engine", "bench", "fuzz"]:
-        base = os.path.join(root, top)
-        for folder, dirs, files in os.walk(base):
-            dirs[:] = sorted(d for d in dirs if not d.startswith(".") and d != "node_modules")
-            for name in sorted(files):
-                if not name.endswith(SOURCE_ENDINGS):
-                    continue
-                path = os.path.join(folder, name)
-                rel = os.path.relpath(path, root).replace(os.sep, "/")
-                part = first_match(PARTS, rel)
-                if part is None:
-                    continue
-                allowed = set(ALLOWED[part]) | {part}
-                if is_test_file(rel):
-                    allowed |= set(TEST_EXTRA.get(part, []))
-                with open(path, encoding="utf-8", errors="replace") as f:
-                    for number, line in enumerate(f, 1):
-                        m = INCLUDE.match(line)
-                        if not m:
-                            continue
-                        kind, header = m.groups()
-                        if kind == "<":
-                            for pattern, parts in SYSTEM_HEADERS:
-                                if pattern.match(header) and part not in parts:
-                                    problems.append(f"{rel}:{number}: {part} may not include <{header}>")
-                            continue
-                        target = first_match(TARGETS, header)
-                        if target is None:
-                            problems.append(f'{rel}:{number}: "{header}" does not name its component first')
-                        elif target not in allowed:
-                            problems.append(f'{rel}:{number}: {part} may not include "{header}" ({target})')
+        for path, rel in source_files(root, os.path.join(root, top), SOURCE_ENDINGS):
+            part = first_match(PARTS, rel)
+            if part is None:
+                continue
+            allowed = set(ALLOWED[part]) | {part}
+            if is_test_file(rel):
+                allowed |= set(TEST_EXTRA.get(part, []))
+            with open(path, encoding="utf-8", errors="replace") as f:
+                for number, line in enumerate(f, 1):
+                    m = INCLUDE.match(line)
+                    if not m:
+                        continue
+                    kind, header = m.groups()
+                    if kind == "<":
+                        for pattern, parts in SYSTEM_HEADERS:
+                            if pattern.match(header) and part not in parts:
+                                problems.append(f"{rel}:{number}: {part} may not include <{header}>")
+                        continue
+                    target = first_match(TARGETS, header)
+                    if target is None:
+                        problems.append(f'{rel}:{number}: "{header}" does not name its component first')
+                    elif target not in allowed:
+                        problems.append(f'{rel}:{number}: {part} may not include "{header}" ({target})')
     return problems + check_web(root)
 
 
