@@ -24,7 +24,7 @@ import {
 } from "../model/catalog/catalogBrowser";
 import { catalogSampleText, useCatalogPreview } from "../components/preview/catalogPreview";
 import { useNearViewport } from "../components/preview/nearViewport";
-import { itemProps, WindowedColumn, WindowedGrid, type ItemCallbacks } from "../components/itemViews";
+import { itemProps, WindowedColumn, WindowedGrid, type ItemCallbacks, type ItemPosition } from "../components/itemViews";
 import type { CatalogBrowserProps } from "../main/mountPoints";
 
 const stop = (e: MouseEvent) => e.stopPropagation();
@@ -84,6 +84,19 @@ interface ItemProps {
 
 const entryKeyOf = (e: GoogleFontEntry) => e.family;
 
+/** The props every catalogue item view takes, for one entry at its place in the view. */
+function entryItem(e: GoogleFontEntry, at: ItemPosition, v: Pick<ViewProps, "selected" | "cb" | "installing" | "onInstall">): ItemProps {
+  return {
+    entry: e,
+    selected: v.selected === e.family,
+    cb: v.cb,
+    index: at.index,
+    count: at.count,
+    installing: v.installing.has(e.family),
+    onInstall: v.onInstall,
+  };
+}
+
 /** The toolbar band over the top of the content area. */
 const toolbarBand = 64;
 
@@ -135,14 +148,8 @@ export function CatalogGrid({ entries, size, ...rest }: ViewProps) {
       renderItem={(e, at) => (
         <CatalogTile
           key={e.family}
-          entry={e}
+          {...entryItem(e, at, rest)}
           tile={tile}
-          selected={rest.selected === e.family}
-          cb={rest.cb}
-          index={at.index}
-          count={at.count}
-          installing={rest.installing.has(e.family)}
-          onInstall={rest.onInstall}
         />
       )}
     />
@@ -196,13 +203,7 @@ export function CatalogSamples({ entries, size, previewText, ...rest }: ViewProp
       renderItem={(e, at) => (
         <CatalogStrip
           key={e.family}
-          entry={e}
-          selected={rest.selected === e.family}
-          cb={rest.cb}
-          index={at.index}
-          count={at.count}
-          installing={rest.installing.has(e.family)}
-          onInstall={rest.onInstall}
+          {...entryItem(e, at, rest)}
           fontSize={fontSize}
           previewText={previewText}
         />
@@ -258,13 +259,7 @@ export function CatalogList({ entries, ...rest }: ViewProps) {
         renderItem={(e, at) => (
           <CatalogRow
             key={e.family}
-            entry={e}
-            selected={rest.selected === e.family}
-            cb={rest.cb}
-            index={at.index}
-            count={at.count}
-            installing={rest.installing.has(e.family)}
-            onInstall={rest.onInstall}
+            {...entryItem(e, at, rest)}
           />
         )}
       />

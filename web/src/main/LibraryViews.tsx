@@ -5,7 +5,7 @@
 // does not redraw it.
 import { memo, useCallback, useEffect, useState, type CSSProperties, type MouseEvent } from "react";
 import { ChevronLeftIcon, ChevronRightIcon, LockIcon } from "../components/Icon";
-import { itemProps, WindowedColumn, WindowedGrid, type ItemCallbacks } from "../components/itemViews";
+import { itemProps, WindowedColumn, WindowedGrid, type ItemCallbacks, type ItemPosition } from "../components/itemViews";
 import type { FamilyGroup } from "../model/families";
 import { formatKind, sampleTextFor, sourceLabel, styleCountLabel } from "../model/formatters";
 import { protectedFamilyNote, sampleFontSize, shownFace, stepFace, switchValue, tileSize } from "../model/main/inspectorModel";
@@ -36,6 +36,11 @@ interface ItemProps {
 }
 
 const familyKeyOf = (f: FamilyGroup) => f.key;
+
+/** The props every library item view takes, for one family at its place in the view. */
+function familyItem(f: FamilyGroup, at: ItemPosition, v: Pick<LibraryViewProps, "selected" | "view">): ItemProps {
+  return { family: f, selected: v.selected.has(f.key), view: v.view, index: at.index, count: at.count };
+}
 
 /** The toolbar band over the top of the content area. */
 const toolbarBand = 64;
@@ -156,11 +161,7 @@ export function FamilyGrid(p: LibraryViewProps) {
       renderItem={(f, at) => (
         <FamilyTile
           key={f.key}
-          family={f}
-          selected={p.selected.has(f.key)}
-          view={p.view}
-          index={at.index}
-          count={at.count}
+          {...familyItem(f, at, p)}
           faceId={stepped.get(f.key)}
           onStep={onStep}
         />
@@ -228,11 +229,7 @@ export function FamilySamples(p: LibraryViewProps) {
       renderItem={(f, at) => (
         <FamilyStrip
           key={f.key}
-          family={f}
-          selected={p.selected.has(f.key)}
-          view={p.view}
-          index={at.index}
-          count={at.count}
+          {...familyItem(f, at, p)}
           fontSize={fontSize}
           previewText={p.previewText}
           onToggle={p.onToggle}
@@ -346,11 +343,7 @@ export function FamilyList(p: LibraryViewProps) {
         renderItem={(f, at) => (
           <FamilyRow
             key={f.key}
-            family={f}
-            selected={p.selected.has(f.key)}
-            view={p.view}
-            index={at.index}
-            count={at.count}
+            {...familyItem(f, at, p)}
             open={opened.has(f.key)}
             onOpen={onOpen}
             onToggle={p.onToggle}
