@@ -17,11 +17,12 @@ which is measured:
 - time to the grid: from launching the program to the first tile drawn, and
   from the page's own start (its time origin) to that tile;
 - memory (the sum of the resident sizes of lumvex and every process under it:
-  its WebKit web, network and sandbox processes) once the grid has settled
-  after start, and again after the whole grid has been scrolled through;
-  and once more after a start without the driver (no --automation), as a
-  user starts it: a driven session keeps WebKit's compositing even where GL
-  is only a software rasteriser, which the program otherwise switches off;
+  its WebKit web, network and sandbox processes, each also shown on its own)
+  once the grid has settled after start, and again after the whole grid has
+  been scrolled through; and once more after a start without the driver (no
+  --automation), as a user starts it. The driven session draws as a user's
+  does (the rig's WEBKIT_FORCE_COMPOSITING_MODE, which the window tests need
+  for screenshots, is left out here);
 - keystroke: for every key typed into the search field, the time to the next
   frame after the listed families changed (a key whose change does not show
   within 5 s counts as 5 s);
@@ -69,6 +70,9 @@ class BenchMachine(Machine):
 
     def __init__(self, display, extra_fonts=None):
         super().__init__(display, fonts=False)
+        # Measured as users get it: where GL is software only the program
+        # draws without compositing, unless this asks it to composite.
+        self.env.pop("WEBKIT_FORCE_COMPOSITING_MODE", None)
         extra = f"  <dir>{extra_fonts}</dir>\n" if extra_fonts else ""
         with open(self.env["FONTCONFIG_FILE"], "w", encoding="utf-8") as f:
             f.write(
@@ -119,10 +123,14 @@ def comm(pid):
 
 
 def program_memory_mb(driver):
-    """Summed RSS of the program (the driver's child) and everything under it."""
+    """Summed RSS of the program (the driver's child) and everything under it,
+    and the same per process name."""
     programs = [p for p in children(driver.process.pid) if comm(p).startswith("lumvex")]
     pids = [q for p in programs for q in tree(p)]
-    return sum(rss_kb(p) for p in pids) / 1024, sorted({comm(p) for p in pids})
+    each = {}
+    for p in pids:
+        each[comm(p)] = each.get(comm(p), 0) + rss_kb(p) / 1024
+    return sum(each.values()), each
 
 
 GRID_WAIT = """
@@ -217,7 +225,7 @@ def measure(program, machine, label):
         print(f"[{label}] scrolling the whole grid...", flush=True)
         scrolled = driver.execute_async(SCROLL, timeout=1800)
         driver.execute_async(SETTLE, 3000, timeout=60)
-        after_scroll, _ = program_memory_mb(driver)
+        after_scroll, scroll_processes = program_memory_mb(driver)
         print(f"[{label}] typing...", flush=True)
         keys, timed_out = [], 0
         for text in KEYS:
@@ -243,6 +251,7 @@ def measure(program, machine, label):
         "keys": keys,
         "keys_timed_out": timed_out,
         "processes": processes,
+        "scroll_processes": scroll_processes,
     }
 
 
@@ -318,7 +327,9 @@ def report(results):
     for name, cell in rows:
         lines.append(f"| {name} | " + " | ".join(cell(r) for r in results) + " |")
     for r in results:
-        lines.append(f"{r['label']}: memory summed over {', '.join(r['processes'])}")
+        for when, each in (("after start", r["processes"]), ("after scrolling", r["scroll_processes"])):
+            parts = ", ".join(f"{name} {mb:,.0f}" for name, mb in sorted(each.items()))
+            lines.append(f"{r['label']}: memory {when} (MB): {parts}")
     print("\n".join(lines) + "\n", flush=True)
 
 

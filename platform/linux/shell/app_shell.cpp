@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include "platform/linux/shell/instance.h"
+#include "platform/linux/shell/memory.h"
 #include "platform/linux/shell/rendering.h"
 #include "platform/linux/shell/wire.h"
 #include "shell/data_dir.h"
@@ -56,8 +58,7 @@ std::string shell_object_script(std::string_view label, bool development_server)
   return script;
 }
 
-constexpr const char* kDeliverBody =
-    "const shell = window.__LUMVEX_SHELL__; if (shell) shell.deliver(event, payload);";
+constexpr const char* kDeliverBody = "const shell = window.__LUMVEX_SHELL__; if (shell) shell.deliver(event, payload);";
 
 std::string valid_utf8(const std::string& text) {
   if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return text;
@@ -89,8 +90,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
       // New windows come only from the page's own request to the shell.
       webkit_policy_decision_ignore(decision);
       return TRUE;
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 
@@ -112,20 +112,16 @@ bool kept_context_action(WebKitContextMenuAction a, bool development) {
     case WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING:
     case WEBKIT_CONTEXT_MENU_ACTION_IGNORE_GRAMMAR:
     case WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD:
-    case WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD:
-      return true;
-    case WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT:
-      return development;
-    default:
-      return false;
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD: return true;
+    case WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT: return development;
+    default: return false;
   }
 }
 
 // WebKit's own menu keeps only editing entries (and, in a development build,
 // Inspect Element): reloading, navigating or opening links in new windows
 // would leave the packaged page.
-gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
-                         gpointer self) {
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer self) {
   const bool development = static_cast<AppShell*>(self)->options().development;
   std::vector<WebKitContextMenuItem*> drop;
   for (GList* l = webkit_context_menu_get_items(menu); l != nullptr; l = l->next) {
@@ -234,8 +230,7 @@ GdkPixbuf* window_icon(const shell::RgbaImage& image) {
   }
   // The samples are constant data of the program: referenced, not copied.
   return gdk_pixbuf_new_from_data(image.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
-                                  static_cast<int>(image.height), static_cast<int>(image.width * 4), nullptr,
-                                  nullptr);
+                                  static_cast<int>(image.height), static_cast<int>(image.width * 4), nullptr, nullptr);
 }
 
 std::string not_supported(std::string_view key) { return "Command " + std::string(key) + " is not supported"; }
@@ -362,21 +357,23 @@ void AppShell::create_context() {
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
 
-  settings_ = webkit_settings_new_with_settings(
-      "enable-developer-extras", options_.development ? TRUE : FALSE,                   //
-      "enable-write-console-messages-to-stdout", options_.development ? TRUE : FALSE,   //
-      "javascript-can-open-windows-automatically", FALSE,                               //
-      "enable-back-forward-navigation-gestures", FALSE,                                 //
-      "allow-file-access-from-file-urls", FALSE,                                        //
-      "allow-universal-access-from-file-urls", FALSE,                                   //
-      nullptr);
+  settings_ = webkit_settings_new_with_settings("enable-developer-extras", options_.development ? TRUE : FALSE,  //
+                                                "enable-write-console-messages-to-stdout",
+                                                options_.development ? TRUE : FALSE,                 //
+                                                "javascript-can-open-windows-automatically", FALSE,  //
+                                                "enable-back-forward-navigation-gestures", FALSE,    //
+                                                "allow-file-access-from-file-urls", FALSE,           //
+                                                "allow-universal-access-from-file-urls", FALSE,      //
+                                                nullptr);
   g_object_ref_sink(settings_);
   // Compositing on a software rasteriser costs the web process a copy of
   // every layer's tiles and makes scrolling slower than drawing directly;
   // with a graphics processor WebKit's own policy stays (rendering.h). A
-  // driven session keeps it too: WebKitGTK 2.50's WebDriver screenshots
-  // never answer for a view drawn without compositing.
-  if (!options_.automation && only_software_rendering()) {
+  // driven session draws as a user's does. WebKit's own
+  // WEBKIT_FORCE_COMPOSITING_MODE, which its settings do not let win over
+  // this policy, is honoured here: a driver that takes screenshots needs it,
+  // as WebKitGTK 2.50 takes them only of a composited view.
+  if (std::getenv("WEBKIT_FORCE_COMPOSITING_MODE") == nullptr && only_software_rendering()) {
     webkit_settings_set_hardware_acceleration_policy(settings_, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
 
@@ -457,9 +454,8 @@ std::expected<Window*, std::string> AppShell::create_window(const shell::WindowC
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   const std::string script = shell_object_script(c.label, development_origin().has_value());
-  WebKitUserScript* user_script =
-      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, user_script);
   webkit_user_script_unref(user_script);
 
@@ -585,9 +581,9 @@ std::expected<void, shell::ShellError> AppShell::emit_to(std::string_view target
   return {};
 }
 
-void AppShell::deliver(const std::optional<std::string>& target, const std::string& event,
-                       const std::string& payload) {
+void AppShell::deliver(const std::optional<std::string>& target, const std::string& event, const std::string& payload) {
   if (quitting_) return;
+  trim_when_quiet();
   const std::string e = valid_utf8(event);
   const std::string p = valid_utf8(payload);
   for (const auto& w : windows_) {

@@ -5,9 +5,8 @@
 // a virtual machine without 3D, a headless X server), WebKit's composited
 // mode draws every layer on the processor anyway, keeps a copy of each
 // layer's tiles in the web process and is slower to scroll than drawing the
-// page directly, so the views draw without compositing there (except in a
-// session driven through WebDriver, whose screenshots need compositing).
-// With a graphics processor WebKit's own choice stands.
+// page directly, so the views draw without compositing there. With a
+// graphics processor WebKit's own choice stands.
 
 #include <optional>
 #include <string>

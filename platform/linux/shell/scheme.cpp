@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/linux/shell/app_shell.h"
+#include "platform/linux/shell/memory.h"
 #include "platform/linux/shell/wire.h"
 #include "shell/bridge_protocol.h"
 
@@ -63,26 +64,25 @@ void respond_text(WebKitURISchemeRequest* request, guint status, std::string_vie
 }
 
 void finish_answer(WebKitURISchemeRequest* request, shell::Answer answer, const std::string& cors) {
+  trim_when_quiet();
   switch (answer.kind) {
     case shell::Answer::Kind::Json: {
       auto* text = new std::string(std::move(answer.text));
-      GBytes* body = g_bytes_new_with_free_func(text->data(), text->size(),
-                                                [](gpointer p) { delete static_cast<std::string*>(p); }, text);
+      GBytes* body = g_bytes_new_with_free_func(
+          text->data(), text->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, text);
       respond(request, 200, shell::kJsonType, body, nullptr, cors);
       g_bytes_unref(body);
       return;
     }
     case shell::Answer::Kind::Bytes: {
       auto* bytes = new shell::Bytes(std::move(answer.bytes));
-      GBytes* body = g_bytes_new_with_free_func(bytes->data(), bytes->size(),
-                                                [](gpointer p) { delete static_cast<shell::Bytes*>(p); }, bytes);
+      GBytes* body = g_bytes_new_with_free_func(
+          bytes->data(), bytes->size(), [](gpointer p) { delete static_cast<shell::Bytes*>(p); }, bytes);
       respond(request, 200, shell::kBytesType, body, nullptr, cors);
       g_bytes_unref(body);
       return;
     }
-    case shell::Answer::Kind::Failure:
-      respond_text(request, 400, answer.text, nullptr, cors);
-      return;
+    case shell::Answer::Kind::Failure: respond_text(request, 400, answer.text, nullptr, cors); return;
   }
 }
 
@@ -209,9 +209,8 @@ void AppShell::on_scheme_request(WebKitURISchemeRequest* request) {
   const bool development = options_.development;
   shell::Reply reply(
       [pending, cors](shell::Answer answer) {
-        post_to_main([pending, cors, a = std::move(answer)]() mutable {
-          finish_answer(pending->request, std::move(a), cors);
-        });
+        post_to_main(
+            [pending, cors, a = std::move(answer)]() mutable { finish_answer(pending->request, std::move(a), cors); });
       },
       [development, k = *key](shell::ReplyDefect defect) {
         if (development) {
@@ -220,8 +219,9 @@ void AppShell::on_scheme_request(WebKitURISchemeRequest* request) {
         }
       });
 
-  Call call{caller->label, std::move(*key), shell::JsonArgs{},
-            local ? shell::CallerOrigin::local() : shell::CallerOrigin::remote(page_url), std::move(reply), {}};
+  Call call{caller->label,     std::move(*key),
+            shell::JsonArgs{}, local ? shell::CallerOrigin::local() : shell::CallerOrigin::remote(page_url),
+            std::move(reply),  {}};
   GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
   if (body == nullptr) {
     dispatch(std::move(call));

@@ -11,6 +11,7 @@
 
 #include "app/lib/setup.h"
 #include "platform/linux/shell/gtk_shell.h"
+#include "platform/linux/shell/memory.h"
 #include "shell/context/app_context.h"
 #include "shell/context/packaged_assets.h"
 #include "vaq-app/lib/builder.h"
@@ -73,6 +74,7 @@ int fail(const std::string& line, bool automation) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  lumvex::linux_shell::limit_allocator_arenas();
   lumvex_app_lib::SetupEnvironment setup_env = lumvex_app_lib::SetupEnvironment::of_process();
 #ifdef LUMVEX_TEST_GOOGLE_FONTS_SERVICE
   // The end-to-end test program only: its installs go to the tests' local

@@ -117,6 +117,11 @@ class Machine:
             NO_AT_BRIDGE="1",
             DISPLAY=display.name,
             DBUS_SESSION_BUS_ADDRESS=display.bus_address,
+            # WebKitGTK's WebDriver takes screenshots only of a composited
+            # view, and the program draws without compositing where GL is
+            # software only (as under Xvfb): WebKit's own switch keeps the
+            # tests' screenshots answering.
+            WEBKIT_FORCE_COMPOSITING_MODE="1",
         )
         self.env.pop("XDG_DATA_DIRS", None)
 
