@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -65,12 +68,14 @@ std::vector<FontFolder> default_font_directories(const FontDirSources& sources) 
 namespace {
 
 // An entry worth a look: a folder (or a link to one), or a regular file (or
-// a link to one) with a font's name, stamped while its folder was open. Its
-// name lies in the folder's one string of names.
+// a link to one) with a font's name. A link was stamped while its folder was
+// open (the stat that told what it leads to); a plain file is stamped after
+// the walk. Its name lies in the folder's one string of names.
 struct Entry {
   std::uint32_t name_at = 0;
   std::uint32_t name_size = 0;
   bool is_folder = false;
+  bool stamped = false;
   FileStamp stamp;
 };
 
@@ -105,9 +110,10 @@ bool is_new_folder(const struct stat& st, VisitedFolders& visited) {
 // listed, or was walked before (by identity or by path). Hidden entries,
 // names that are not UTF-8 (such a path cannot be stored or shown, nor
 // anything below it), and everything that is neither a folder nor a regular
-// font file are left out here. Links are followed with one stat relative to
-// the open folder, which also gives a file's stamp: a plain folder costs one
-// stat of the open folder, a file one stat.
+// font file are left out here. Links (and entries of unknown type) are
+// followed with one stat relative to the open folder, which also gives a
+// file's stamp; a plain folder costs one stat of the open folder, a plain
+// file none here: the folder's listing says what it is.
 std::optional<Frame> open_folder(const std::string& path, VisitedFolders& visited) {
   if (visited.paths.contains(path)) return std::nullopt;
   std::unique_ptr<DIR, CloseDir> dir(::opendir(path.c_str()));
@@ -117,9 +123,10 @@ std::optional<Frame> open_folder(const std::string& path, VisitedFolders& visite
   if (fd < 0 || ::fstat(fd, &self) != 0 || !is_new_folder(self, visited)) return std::nullopt;
   visited.paths.insert(path);
   Frame frame{path, {}, {}, 0};
-  auto add = [&](std::string_view name, bool is_folder, FileStamp stamp) {
+  auto add = [&](std::string_view name, bool is_folder, std::optional<FileStamp> stamp) {
     frame.entries.push_back(Entry{static_cast<std::uint32_t>(frame.names.size()),
-                                  static_cast<std::uint32_t>(name.size()), is_folder, stamp});
+                                  static_cast<std::uint32_t>(name.size()), is_folder, stamp.has_value(),
+                                  stamp.value_or(FileStamp{})});
     frame.names.append(name);
   };
   while (const dirent* e = ::readdir(dir.get())) {
@@ -128,8 +135,8 @@ std::optional<Frame> open_folder(const std::string& path, VisitedFolders& visite
     switch (e->d_type) {
       case DT_DIR: add(name, true, {}); continue;
       case DT_REG:
-        if (!models::is_font_file_name(name)) continue;
-        break;
+        if (models::is_font_file_name(name)) add(name, false, std::nullopt);
+        continue;
       case DT_LNK:
       case DT_UNKNOWN: break;
       default: continue;  // sockets, FIFOs, devices: opening a FIFO would block
@@ -146,8 +153,9 @@ std::optional<Frame> open_folder(const std::string& path, VisitedFolders& visite
 }
 
 // The walk itself; `found` receives the path (valid only during the call)
-// and stamp of every file. No path comes twice: every folder path is walked
-// at most once, and a folder lists each name once.
+// of every file and its stamp, or null when it is yet to be taken. No path
+// comes twice: every folder path is walked at most once, and a folder lists
+// each name once.
 template <class Found>
 void walk_folder(const std::string& folder, VisitedFolders& visited, Found&& found) {
   // A NUL byte would make every system call below see a shorter path.
@@ -173,7 +181,7 @@ void walk_folder(const std::string& folder, VisitedFolders& visited, Found&& fou
       if (auto sub = open_folder(path, visited)) stack.push_back(std::move(*sub));
       continue;
     }
-    found(std::string_view(path), entry.stamp);
+    found(std::string_view(path), entry.stamped ? &entry.stamp : nullptr);
   }
 }
 
@@ -181,7 +189,7 @@ void walk_folder(const std::string& folder, VisitedFolders& visited, Found&& fou
 
 void walk(const fs::path& folder, FontSource source, VisitedFolders& visited, SeenFiles& seen,
           std::vector<Candidate>& candidates) {
-  walk_folder(folder.native(), visited, [&](std::string_view path, const FileStamp&) {
+  walk_folder(folder.native(), visited, [&](std::string_view path, const FileStamp*) {
     if (seen.insert(std::string(path)).second) candidates.push_back(Candidate{fs::path(path), source});
   });
 }
@@ -215,9 +223,14 @@ FontSource final_source(const fs::path& path, FontSource found, const std::vecto
 
 namespace detail {
 
-std::vector<FoundFile> discover(const ScanPlan& plan) {
+std::vector<FoundFile> discover(const ScanPlan& plan, std::optional<unsigned> processors,
+                                const UnchangedFn& unchanged) {
   VisitedFolders visited;
   std::vector<FoundFile> found;
+  // Beside `found`, one per file: whether it still needs its stat, has its
+  // stamp, or is gone (dropped at the end).
+  enum : char { kPending, kStamped, kGone };
+  std::vector<char> state;
 
   // An excluded folder counts as walked already, wherever a root reaches it.
   std::vector<std::string> excluded;
@@ -229,19 +242,47 @@ std::vector<FoundFile> discover(const ScanPlan& plan) {
   }
 
   for (const FontFolder& root : plan.roots) {
-    walk_folder(root.path.native(), visited, [&](std::string_view path, const FileStamp& stamp) {
-      found.push_back(FoundFile{std::string(path), root.source, stamp});
+    walk_folder(root.path.native(), visited, [&](std::string_view path, const FileStamp* stamp) {
+      found.push_back(FoundFile{std::string(path), root.source, stamp != nullptr ? *stamp : FileStamp{}});
+      state.push_back(stamp != nullptr ? kStamped : kPending);
     });
   }
 
-  if (!plan.extra_files.empty()) {
+  // The stat of a listed file (what is gone by now, or no regular file, is
+  // dropped at the end), its final source and the caller's check. Each file
+  // is finished by one thread only.
+  const SourceTagger tag(plan.google_dirs, plan.system.fonts_dir);
+  auto finish = [&](std::span<FoundFile> files, std::span<char> states) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      FoundFile& f = files[i];
+      if (states[i] == kPending) {
+        struct stat st {};
+        if (::stat(f.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+          states[i] = kGone;
+          continue;
+        }
+        f.stamp = FileStamp::from_stat(st);
+        states[i] = kStamped;
+      }
+      f.source = tag(f.path, f.source);
+      if (unchanged) f.unchanged = unchanged(f);
+    }
+  };
+  const std::optional<unsigned> procs = processors ? processors : available_processors();
+
+  // The extra files not walked, looked for while the walked ones are
+  // finished on the other threads; `found` and `state` stay as they are
+  // until every thread is done.
+  std::vector<FoundFile> extra;
+  auto find_extra_files = [&] {
+    if (plan.extra_files.empty()) return;
     // The walks list no path twice; an extra file may repeat one of them (the
     // font manager's list names most files the folders hold) or an earlier
     // extra file, and is looked up before anything else is done with it.
-    // The walked paths, sorted, answer most lookups without a set to build
-    // (the paths stay where they are: `found` has room for every extra
-    // file); extra files added are kept apart.
-    found.reserve(found.size() + plan.extra_files.size());
+    // The walked paths, sorted, answer most lookups without a set to build;
+    // extra files added are kept apart (`extra` has room for all of them, so
+    // their paths stay where they are).
+    extra.reserve(plan.extra_files.size());
     std::vector<std::string_view> walked;
     walked.reserve(found.size());
     for (const FoundFile& f : found) walked.push_back(f.path);
@@ -260,15 +301,33 @@ std::vector<FoundFile> discover(const ScanPlan& plan) {
       if (std::ranges::any_of(excluded, [&](const std::string& dir) { return SourceTagger::under(path, dir); })) {
         continue;
       }
-      struct stat st {};
-      if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-      found.push_back(FoundFile{std::move(path), FontSource::Local, FileStamp::from_stat(st)});
-      added.insert(found.back().path);
+      extra.push_back(FoundFile{std::move(path), FontSource::Local, {}});
+      added.insert(extra.back().path);
     }
+  };
+  for_each_chunk(
+      found.size(), kStampChunk, stamp_worker_count(found.size(), procs),
+      [&](std::size_t begin, std::size_t end) {
+        finish(std::span(found).subspan(begin, end - begin), std::span(state).subspan(begin, end - begin));
+      },
+      find_extra_files);
+  if (!extra.empty()) {
+    std::vector<char> extra_state(extra.size(), kPending);
+    for_each_chunk(
+        extra.size(), kStampChunk, stamp_worker_count(extra.size(), procs), [&](std::size_t begin, std::size_t end) {
+          finish(std::span(extra).subspan(begin, end - begin), std::span(extra_state).subspan(begin, end - begin));
+        });
+    std::ranges::move(extra, std::back_inserter(found));
+    state.insert(state.end(), extra_state.begin(), extra_state.end());
   }
 
-  const SourceTagger tag(plan.google_dirs, plan.system.fonts_dir);
-  for (FoundFile& f : found) f.source = tag(f.path, f.source);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    if (state[i] == kGone) continue;
+    if (kept != i) found[kept] = std::move(found[i]);
+    ++kept;
+  }
+  found.resize(kept);
   return found;
 }
 

@@ -33,7 +33,7 @@ Result<std::vector<ScannedFile>> read_jobs(const ScanPlan& plan, std::vector<Par
 // one handed over.
 template <class Cache>
 Result<ScanOutput> scan_with(const ScanPlan& plan, Cache&& previous, const ScanOptions& options) {
-  std::vector<detail::FoundFile> candidates = detail::discover(plan);
+  std::vector<detail::FoundFile> candidates = detail::discover(plan, options.processors);
   ScanOutput out;
   out.scanned_files.reserve(candidates.size());
   std::vector<ParseJob> jobs;
@@ -81,13 +81,18 @@ StampCache stamps_of(const FileCache& cache) {
 }
 
 Result<ScanChanges> ScanPlan::scan_changes(const StampCache& previous, const ScanOptions& options) const {
-  std::vector<detail::FoundFile> candidates = detail::discover(*this);
+  // Compared where each file is stamped (the cache is only read there).
+  std::vector<detail::FoundFile> candidates =
+      detail::discover(*this, options.processors, [&previous](const detail::FoundFile& c) {
+        const auto it = previous.find(std::string_view(c.path));
+        return it != previous.end() && it->second.stamp == c.stamp &&
+               (!it->second.source || *it->second.source == c.source);
+      });
   ScanChanges out;
   out.unchanged.reserve(candidates.size());
   std::vector<ParseJob> jobs;
   for (detail::FoundFile& c : candidates) {
-    const auto it = previous.find(std::string_view(c.path));
-    if (it != previous.end() && it->second.stamp == c.stamp && (!it->second.source || *it->second.source == c.source)) {
+    if (c.unchanged) {
       out.unchanged.push_back(std::move(c.path));
       continue;
     }
@@ -122,6 +127,60 @@ std::optional<unsigned> available_processors() {
 unsigned worker_count(std::size_t jobs, std::optional<unsigned> processors) {
   const unsigned procs = processors && *processors > 0 ? *processors : 4u;
   return static_cast<unsigned>(std::min<std::size_t>(jobs, procs));
+}
+
+unsigned stamp_worker_count(std::size_t files, std::optional<unsigned> processors) {
+  const std::size_t wanted = std::max<std::size_t>(1, (files + kStampFilesPerWorker - 1) / kStampFilesPerWorker);
+  return std::max(1u, worker_count(wanted, processors));
+}
+
+void for_each_chunk(std::size_t n, std::size_t chunk, unsigned workers,
+                    const std::function<void(std::size_t, std::size_t)>& fn, const std::function<void()>& meanwhile) {
+  chunk = std::max<std::size_t>(chunk, 1);
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  std::mutex failure_lock;
+  std::exception_ptr failure;
+  auto record_failure = [&] {
+    const std::lock_guard hold(failure_lock);
+    if (!failure) failure = std::current_exception();
+    failed.store(true);
+  };
+  auto work = [&] {
+    try {
+      while (!failed.load(std::memory_order_relaxed)) {
+        // Claimed one range at a time: `next` may pass n by up to one
+        // chunk per thread, far from overflowing.
+        const std::size_t begin = next.fetch_add(chunk);
+        if (begin >= n) return;
+        fn(begin, std::min(n, begin + chunk));
+      }
+    } catch (...) {
+      record_failure();
+    }
+  };
+  {
+    std::vector<std::jthread> threads;
+    const std::size_t ranges = n / chunk + (n % chunk != 0 ? 1 : 0);
+    const std::size_t started = std::min<std::size_t>(workers, ranges);
+    if (started > 1) threads.reserve(started - 1);
+    for (std::size_t i = 1; i < started; ++i) {
+      try {
+        threads.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;  // the threads started and this one share the rest
+      }
+    }
+    if (meanwhile) {
+      try {
+        meanwhile();
+      } catch (...) {
+        record_failure();
+      }
+    }
+    work();
+  }  // every thread is joined here
+  if (failure) std::rethrow_exception(failure);
 }
 
 Result<std::vector<ScannedFile>> parse_parallel(std::vector<ParseJob> jobs, const ScanOptions& options,

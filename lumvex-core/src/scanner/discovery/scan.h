@@ -108,15 +108,47 @@ struct ScanPlan {
 };
 
 namespace detail {
-// A discovered file before it becomes a Candidate: its path in normal form
-// and the stamp it had when discovery looked at it.
+// A discovered file before it becomes a Candidate: its path in normal form,
+// its final source, the stamp it had when discovery looked at it, and what
+// the caller's check said of it.
 struct FoundFile {
   std::string path;
   models::FontSource source = models::FontSource::Local;
   FileStamp stamp;
+  bool unchanged = false;
 };
-std::vector<FoundFile> discover(const ScanPlan& plan);
+// Whether a found file is unchanged since an earlier scan; called on
+// discovery's workers, on several files at once.
+using UnchangedFn = std::function<bool(const FoundFile&)>;
+// The folders are listed on the calling thread; the files listed are then
+// stamped, tagged with their final source and checked with `unchanged`
+// (when given) on up to `processors` threads (empty: the processors
+// available), in discovery order.
+std::vector<FoundFile> discover(const ScanPlan& plan, std::optional<unsigned> processors = {},
+                                const UnchangedFn& unchanged = {});
 }  // namespace detail
+
+// Discovery hands the files it listed to its workers this many at a time.
+inline constexpr std::size_t kStampChunk = 64;
+// The files one stamping worker takes on at least, so that a few files are
+// not spread over threads that cost more to start than the stats they make.
+inline constexpr std::size_t kStampFilesPerWorker = 256;
+
+// The threads (the calling one included) that stamp `files` files: one per
+// kStampFilesPerWorker of them begun, at least one, at most `processors` (4
+// when unknown).
+unsigned stamp_worker_count(std::size_t files, std::optional<unsigned> processors);
+
+// Calls fn(begin, end) on consecutive ranges of at most `chunk` (at least 1)
+// indexes that together cover [0, n) once, on `workers` threads: the calling
+// thread and workers - 1 started ones, each taking the next range until none
+// is left. The calling thread first runs `meanwhile` (when given) and then
+// takes ranges as well. A thread that cannot be started leaves its share to
+// the others. When fn or `meanwhile` throws, no new range is begun, every
+// thread is joined and the first exception is rethrown.
+void for_each_chunk(std::size_t n, std::size_t chunk, unsigned workers,
+                    const std::function<void(std::size_t begin, std::size_t end)>& fn,
+                    const std::function<void()>& meanwhile = {});
 
 // Reads the jobs on min(jobs, processors) worker threads (4 processors when
 // the number is unknown) and answers one ScannedFile per job, in the order

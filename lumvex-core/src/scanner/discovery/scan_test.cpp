@@ -312,6 +312,154 @@ TEST_F(ScanTest, FailsAsAWholeWhenTheReaderThrows) {
   EXPECT_NE(out.error().display().find("boom"), std::string::npos) << out.error().display();
 }
 
+// Discovery stamps and compares files on several threads: whatever the
+// split, every file is reported exactly once, as unchanged or read, and the
+// unchanged ones in discovery order, as on one thread.
+TEST(ScanChangesInParallel, ReportsEveryFileOnceWhateverTheSplit) {
+  const std::vector<std::size_t> sizes = {
+      0, 1, kStampChunk - 1, kStampChunk, kStampChunk + 1, 3 * kStampFilesPerWorker + kStampChunk + 1};
+  for (const std::size_t n : sizes) {
+    SCOPED_TRACE(std::to_string(n) + " walked files");
+    TempDir t;
+    std::vector<fs::path> walked;
+    for (std::size_t i = 0; i < n; ++i) {
+      walked.push_back(t.write("fonts/" + std::to_string(i % 3) + "/f" + std::to_string(i) + ".ttf", "x"));
+      testkit::set_mtime(walked.back(), 1'600'000'000, 42);
+    }
+    ScanPlan plan;
+    plan.roots = {{t / "fonts", FontSource::Local}};
+    // Extra files: two outside the roots, one of them gone before the
+    // rescan, and every walked file named again.
+    const fs::path extra = t.write("outside/e.ttf", "e");
+    const fs::path extra_gone = t.write("outside/gone.ttf", "g");
+    plan.extra_files = {extra, extra_gone};
+    plan.extra_files.insert(plan.extra_files.end(), walked.begin(), walked.end());
+    FakeReader reader;
+    ScanOptions options{reader.fn(), 4};
+    auto cold = plan.scan(FileCache{}, options);
+    ASSERT_TRUE(cold.has_value());
+    ASSERT_EQ(cold->scanned_files.size(), n + 2);
+    const StampCache stamps = stamps_of(cache_of(*cold));
+
+    std::set<fs::path> expect_unchanged = {extra}, expect_read;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i % 11 == 5) {
+        fs::remove(walked[i]);
+      } else if (i % 7 == 3) {
+        testkit::write_file(walked[i], "changed");
+        expect_read.insert(walked[i]);
+      } else {
+        expect_unchanged.insert(walked[i]);
+      }
+    }
+    fs::remove(extra_gone);
+    expect_read.insert(t.write("fonts/new.ttf"));
+
+    reader.clear();
+    auto changes = plan.scan_changes(stamps, options);
+    ASSERT_TRUE(changes.has_value());
+    const std::multiset<fs::path> unchanged(changes->unchanged.begin(), changes->unchanged.end());
+    EXPECT_EQ(unchanged, std::multiset<fs::path>(expect_unchanged.begin(), expect_unchanged.end()));
+    std::multiset<fs::path> read;
+    for (const ScannedFile& f : changes->read) {
+      read.insert(f.path);
+      EXPECT_EQ(f.stamp, FileStamp::of(f.path)) << f.path;
+    }
+    EXPECT_EQ(read, std::multiset<fs::path>(expect_read.begin(), expect_read.end()));
+    EXPECT_EQ(reader.called_paths(), expect_read);
+
+    options.processors = 1;
+    auto serial = plan.scan_changes(stamps, options);
+    ASSERT_TRUE(serial.has_value());
+    EXPECT_EQ(serial->unchanged, changes->unchanged);
+    std::vector<std::string> discovered;
+    for (const Candidate& c : plan.discover()) {
+      if (expect_unchanged.contains(c.path)) discovered.push_back(c.path.native());
+    }
+    EXPECT_EQ(changes->unchanged, discovered);
+  }
+}
+
+TEST(ForEachChunk, CoversEveryIndexOnceInRangesOfAtMostOneChunk) {
+  constexpr std::size_t kChunk = 8;
+  for (const std::size_t n : {std::size_t{0}, std::size_t{1}, kChunk - 1, kChunk, kChunk + 1, 50 * kChunk + 3}) {
+    for (const unsigned workers : {1u, 3u, 16u}) {
+      SCOPED_TRACE(std::to_string(n) + " indexes, " + std::to_string(workers) + " workers");
+      std::vector<std::atomic<int>> seen(n);
+      std::mutex lock;
+      std::set<std::thread::id> threads;
+      std::vector<std::pair<std::size_t, std::size_t>> ranges;
+      int meanwhile_runs = 0;
+      const std::thread::id caller = std::this_thread::get_id();
+      for_each_chunk(
+          n, kChunk, workers,
+          [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) seen[i].fetch_add(1);
+            const std::lock_guard hold(lock);
+            threads.insert(std::this_thread::get_id());
+            ranges.emplace_back(begin, end);
+          },
+          [&] {
+            EXPECT_EQ(std::this_thread::get_id(), caller);
+            ++meanwhile_runs;
+          });
+      EXPECT_EQ(meanwhile_runs, 1);
+      for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(seen[i].load(), 1) << i;
+      std::ranges::sort(ranges);
+      std::size_t next = 0;
+      for (const auto& [begin, end] : ranges) {
+        EXPECT_EQ(begin, next);
+        EXPECT_GT(end, begin);
+        EXPECT_LE(end - begin, kChunk);
+        next = end;
+      }
+      EXPECT_EQ(next, n);
+      EXPECT_LE(threads.size(), workers);
+    }
+  }
+}
+
+TEST(ForEachChunk, AThrowingRangeEndsTheCallAfterEveryThreadHasStopped) {
+  constexpr std::size_t kRanges = 1'000'000;
+  std::atomic<int> running{0};
+  std::atomic<std::size_t> calls{0};
+  auto run = [&] {
+    for_each_chunk(kRanges, 1, 8, [&](std::size_t begin, std::size_t) {
+      running.fetch_add(1);
+      calls.fetch_add(1);
+      running.fetch_sub(1);
+      if (begin == 10) throw std::runtime_error("boom");
+    });
+  };
+  EXPECT_THROW(run(), std::runtime_error);
+  EXPECT_EQ(running.load(), 0);          // every thread had stopped
+  EXPECT_LT(calls.load(), kRanges / 2);  // and none went on to the end
+
+  EXPECT_THROW(for_each_chunk(
+                   10, 1, 4, [](std::size_t, std::size_t) {}, [] { throw std::runtime_error("meanwhile"); }),
+               std::runtime_error);
+}
+
+TEST(StampWorkerCount, OnePerShareOfFilesWithinTheProcessors) {
+  struct Case {
+    std::size_t files;
+    std::optional<unsigned> processors;
+    unsigned expected;
+  };
+  const std::vector<Case> cases = {
+      {0, 8, 1},
+      {1, 8, 1},
+      {kStampFilesPerWorker, 8, 1},
+      {kStampFilesPerWorker + 1, 8, 2},
+      {100 * kStampFilesPerWorker, 8, 8},
+      {100 * kStampFilesPerWorker, std::nullopt, 4},
+      {100 * kStampFilesPerWorker, 1u, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(stamp_worker_count(c.files, c.processors), c.expected) << c.files << " files";
+  }
+}
+
 TEST(WorkerCount, IsTheSmallerOfJobsAndProcessorsWithFourForUnknown) {
   struct Case {
     std::size_t jobs;
