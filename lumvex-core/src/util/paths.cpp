@@ -28,10 +28,20 @@ std::vector<std::string_view> components(std::string_view path) {
   return out;
 }
 
+// Whether the text is already what `normalize` makes of it: no repeated
+// separator, no "." component after the first, no trailing separator (bar
+// the root itself). Nearly every path met is, and is then taken as it stands.
+bool is_normal(std::string_view path) {
+  if (path.size() <= 1) return true;
+  if (path.back() == '/' || path.ends_with("/.")) return false;
+  return path.find("//") == std::string_view::npos && path.find("/./") == std::string_view::npos;
+}
+
 }  // namespace
 
 std::string normalize(const std::filesystem::path& p) {
   const std::string_view path = p.native();
+  if (is_normal(path)) return std::string(path);
   const auto parts = components(path);
   std::string out;
   out.reserve(path.size());
@@ -47,10 +57,21 @@ std::string normalize(const std::filesystem::path& p) {
 }
 
 bool equal(const std::filesystem::path& a, const std::filesystem::path& b) {
-  return components(a.native()) == components(b.native());
+  const std::string_view x = a.native(), y = b.native();
+  if (x == y) return true;
+  // Two texts in normal form are one path only when they are one text.
+  if (is_normal(x) && is_normal(y)) return false;
+  return components(x) == components(y);
 }
 
 bool lies_under(const std::filesystem::path& path, const std::filesystem::path& folder) {
+  const std::string_view p_text = path.native(), f_text = folder.native();
+  if (!f_text.empty() && is_normal(p_text) && is_normal(f_text)) {
+    // In normal form the folder's components are a prefix of the text that
+    // ends where a component does.
+    if (!p_text.starts_with(f_text)) return false;
+    return p_text.size() == f_text.size() || f_text.back() == '/' || p_text[f_text.size()] == '/';
+  }
   const auto p = components(path.native());
   const auto f = components(folder.native());
   if (f.size() > p.size()) return false;
@@ -68,6 +89,8 @@ bool lies_under_any(const std::filesystem::path& path, const std::vector<std::fi
 }
 
 std::size_t Hash::operator()(const std::filesystem::path& p) const noexcept {
+  const std::string_view text = p.native();
+  if (is_normal(text)) return std::hash<std::string_view>{}(text);
   return std::hash<std::string>{}(normalize(p));
 }
 

@@ -78,6 +78,52 @@ TEST(Paths, LiesUnderWholeComponents) {
   EXPECT_TRUE(paths::lies_under("/x", "/"));
 }
 
+// Texts already in normal form are compared as they stand; every answer must
+// be the component-wise one, whichever spelling each side has.
+TEST(Paths, NormalAndOtherSpellingsGiveTheComponentWiseAnswers) {
+  struct Case {
+    const char* path;
+    const char* folder;
+    bool equal;
+    bool under;
+  };
+  const std::vector<Case> cases = {
+      {"/a/b", "/a/b", true, true},
+      {"/a/b", "/a//b/", true, true},
+      {"/a/./b", "/a/b", true, true},
+      {"/a/b/.", "/a/b", true, true},
+      {"/a/bc", "/a/b", false, false},
+      {"/a/b/c", "/a/b", false, true},
+      {"/a/b/c", "/a/b/", false, true},
+      {"/a//b/c", "/a/b", false, true},
+      {"/a", "/", false, true},
+      {"/", "//", true, true},
+      {"/", "/.", true, true},
+      {"a/b", "/a", false, false},
+      {"/a/b", "a", false, false},
+      {"./a", ".", false, true},
+      {".a", ".", false, false},
+      {"a/b", "a", false, true},
+      {"a/b", "", false, true},  // no components: a prefix of every path
+      {"", "", true, true},
+      {"/a/b", "/a/b/c", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " | " + c.folder);
+    EXPECT_EQ(paths::equal(c.path, c.folder), c.equal);
+    EXPECT_EQ(paths::equal(c.folder, c.path), c.equal);
+    EXPECT_EQ(paths::lies_under(c.path, c.folder), c.under);
+    EXPECT_EQ(paths::normalize(c.path) == paths::normalize(c.folder), c.equal);
+    if (c.equal) {
+      EXPECT_EQ(paths::Hash{}(c.path), paths::Hash{}(c.folder));
+    }
+  }
+  const paths::PathSet set = {"/usr/share/fonts/x.ttf", "/opt//f/y.otf"};
+  EXPECT_TRUE(set.contains("/usr/share//fonts/./x.ttf"));
+  EXPECT_TRUE(set.contains("/opt/f/y.otf"));
+  EXPECT_FALSE(set.contains("/opt/f/y.otf2"));
+}
+
 TEST(UserHomeDir, PrefersAnAbsoluteHomeVariableAndIgnoresEmptyOrRelativeValues) {
   struct Case {
     paths::HomeSources sources;
