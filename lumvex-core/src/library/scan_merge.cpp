@@ -73,18 +73,27 @@ Result<scanner::ScanPlan> Library::scan_plan() {
   if (!watched) return fail(std::move(watched.error()));
   for (const std::filesystem::path& folder : *watched) plan.roots.push_back({folder, models::FontSource::Local});
 
-  if (const auto available = activator_->available_font_paths()) {
-    for (const auto& path : *available) {
+  if (auto available = activator_->available_font_paths()) {
+    plan.extra_files.reserve(available->size());
+    // The answer is this plan's own: its paths are moved out, not copied.
+    while (!available->empty()) {
+      std::filesystem::path path = std::move(available->extract(available->begin()).value());
       // Valid text (nearly every path) is searched as it stands.
       const std::string& text = path.native();
       const bool framework = utf8::is_valid(text) ? text.find("/PrivateFrameworks/") != std::string::npos
                                                   : utf8::lossy(text).find("/PrivateFrameworks/") != std::string::npos;
       if (framework) continue;
-      plan.extra_files.push_back(path);
+      plan.extra_files.push_back(std::move(path));
     }
   }
-  for (const auto& [key, file] : file_cache_) {
-    if (paths::lies_under_any(key, sibling_google_dirs_)) plan.extra_files.push_back(file.path);
+  // The cache is in key order, and the keys below a folder are among those
+  // that begin with its text: only those are looked at.
+  for (const std::filesystem::path& dir : sibling_google_dirs_) {
+    const std::string folder = key_of(dir);
+    if (folder.empty()) continue;
+    for (auto it = file_cache_.lower_bound(folder); it != file_cache_.end() && it->first.starts_with(folder); ++it) {
+      if (scanner::SourceTagger::under(it->first, folder)) plan.extra_files.push_back(it->second.path);
+    }
   }
 
   plan.google_dirs.push_back(google_fonts_dir());
@@ -131,7 +140,9 @@ Result<void> Library::apply_scan(scanner::ScanChanges changes) {
     }
   }
   // Views of keys that stay put from here on.
-  std::unordered_set<std::string_view> found(changes.unchanged.begin(), changes.unchanged.end());
+  std::unordered_set<std::string_view> found;
+  found.reserve(changes.unchanged.size() + read.size() + (changes_.open ? changes_.put.size() : 0));
+  found.insert(changes.unchanged.begin(), changes.unchanged.end());
   for (const auto& [key, file] : read) found.insert(key);
   if (changes_.open) found.insert(changes_.put.begin(), changes_.put.end());
   std::vector<std::string> gone;

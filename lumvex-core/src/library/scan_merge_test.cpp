@@ -71,11 +71,19 @@ TEST(ScanPlan, RootsExtraFilesAndGoogleDirs) {
   rig.activator.add_available(available_system);
   rig.activator.add_available("/opt/PrivateFrameworks/x.ttf");
   const auto sibling_file = sibling / "Lato/Lato-Regular.ttf";
+  const auto sandboxed_file = sandboxed / "Lora/Lora-Regular.ttf";
   const auto own_file = own_google / "Roboto/Roboto-Regular.ttf";
+  // Cached files beside the other builds' folders, whose paths begin with
+  // the same text.
+  const auto beside_space = sibling.parent_path() / "Google Fonts 2/Lato/Lato-Bold.ttf";
+  const auto beside_dot = sibling.parent_path() / "Google Fonts.old/Lato/Lato-Thin.ttf";
+  const auto beside_short = sandboxed.parent_path() / "Google Font/Lora/Lora-Bold.ttf";
 
   // Without watched folders: the standard folders, then the own Google
   // Fonts folder.
-  auto lib = rig.open({make_file(sibling_file, {"Lato"}), make_file(own_file, {"Roboto"})});
+  auto lib =
+      rig.open({make_file(sibling_file, {"Lato"}), make_file(own_file, {"Roboto"}), make_file(sandboxed_file, {"Lora"}),
+                make_file(beside_space, {"Lato"}), make_file(beside_dot, {"Lato"}), make_file(beside_short, {"Lora"})});
   ASSERT_TRUE(lib.has_value()) << lib.error().display();
   auto plan = lib->scan_plan();
   ASSERT_TRUE(plan.has_value());
@@ -85,12 +93,14 @@ TEST(ScanPlan, RootsExtraFilesAndGoogleDirs) {
   EXPECT_EQ(plan->roots, defaults);
 
   // The activator's files (its set's order), then the cached files of the
-  // other build's Google Fonts folder; nothing under PrivateFrameworks, and
-  // not the own Google Fonts file, which its root covers.
-  ASSERT_EQ(plan->extra_files.size(), 3u);
+  // other builds' Google Fonts folders; nothing under PrivateFrameworks, not
+  // the own Google Fonts file, which its root covers, nor files of folders
+  // whose names only begin like theirs.
+  ASSERT_EQ(plan->extra_files.size(), 4u);
   EXPECT_EQ(sorted({plan->extra_files[0].string(), plan->extra_files[1].string()}),
             sorted({available_local.string(), available_system.string()}));
   EXPECT_EQ(plan->extra_files[2], sibling_file);
+  EXPECT_EQ(plan->extra_files[3], sandboxed_file);
   EXPECT_EQ(plan->google_dirs, (std::vector<std::filesystem::path>{own_google, sibling, sandboxed}));
 
   // Watched folders follow as local roots, in the store's order.
@@ -113,7 +123,7 @@ TEST(ScanPlan, RootsExtraFilesAndGoogleDirs) {
   rig.activator.set_can_report(false);
   auto unreported = lib->scan_plan();
   ASSERT_TRUE(unreported.has_value());
-  EXPECT_EQ(unreported->extra_files, (std::vector<std::filesystem::path>{sibling_file}));
+  EXPECT_EQ(unreported->extra_files, (std::vector<std::filesystem::path>{sibling_file, sandboxed_file}));
 }
 
 TEST(ScanCache, IsACopyOfTheFileCache) {
