@@ -197,8 +197,14 @@ Result<void> Library::rebuild_with(std::optional<activation::PathSet> available)
 Result<void> Library::rebuild_unless_unchanged() {
   auto available = activator_->available_font_paths();
   // The same files, the same protection (the callers' part) and the same
-  // available files give the same list.
-  if (available && rebuilt_with_ && *available == *rebuilt_with_) return {};
+  // available files give the same list. Both sets hold each path once as
+  // the paths compare, so sets of one size are the same when one holds every
+  // path of the other; spellings of one path count as one, as they do for
+  // the faces' state.
+  const auto same = [](const activation::PathSet& a, const activation::PathSet& b) {
+    return a.size() == b.size() && std::ranges::all_of(a, [&b](const auto& path) { return b.contains(path); });
+  };
+  if (available && rebuilt_with_ && same(*available, *rebuilt_with_)) return {};
   return rebuild_with(std::move(available));
 }
 

@@ -325,6 +325,13 @@ TEST(ApplyScan, AnUnchangedScanStillFollowsAvailabilityAndProtection) {
   rig.activator.set_available({sys, user});
   ASSERT_TRUE(lib->apply_scan(files).has_value());
   EXPECT_EQ(listed(), both);
+  // As many available files as before, one of them another.
+  rig.activator.set_available({sys, rig.user_fonts / "other.ttf"});
+  ASSERT_TRUE(lib->apply_scan(files).has_value());
+  EXPECT_EQ(listed(), (std::vector<std::string>{"S+p", "U-"}));
+  rig.activator.set_available({sys, user});
+  ASSERT_TRUE(lib->apply_scan(files).has_value());
+  EXPECT_EQ(listed(), both);
 
   // The desktop's font files decide protection at every merge.
   desktop = paths::PathSet{user};

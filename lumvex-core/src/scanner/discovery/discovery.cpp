@@ -279,16 +279,16 @@ std::vector<FoundFile> discover(const ScanPlan& plan, std::optional<unsigned> pr
     // The walks list no path twice; an extra file may repeat one of them (the
     // font manager's list names most files the folders hold) or an earlier
     // extra file, and is looked up before anything else is done with it.
-    // The walked paths, sorted, answer most lookups without a set to build;
-    // extra files added are kept apart (`extra` has room for all of them, so
-    // their paths stay where they are).
+    // A set of views of the walked paths answers that in about half the time
+    // sorting them took (long paths with long common beginnings); extra
+    // files added are kept apart (`extra` has room for all of them, so their
+    // paths stay where they are).
     extra.reserve(plan.extra_files.size());
-    std::vector<std::string_view> walked;
+    std::unordered_set<std::string_view> walked;
     walked.reserve(found.size());
-    for (const FoundFile& f : found) walked.push_back(f.path);
-    std::ranges::sort(walked);
+    for (const FoundFile& f : found) walked.insert(f.path);
     std::unordered_set<std::string_view> added;
-    auto seen = [&](std::string_view p) { return std::ranges::binary_search(walked, p) || added.contains(p); };
+    auto seen = [&](std::string_view p) { return walked.contains(p) || added.contains(p); };
     for (const fs::path& file : plan.extra_files) {
       const std::string_view raw = file.native();
       // Most are listed already, and in normal form: passed over at once.
