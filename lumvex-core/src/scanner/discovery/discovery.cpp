@@ -5,12 +5,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
+#include <exception>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "lumvex-core/models/font_files.h"
@@ -223,14 +229,56 @@ FontSource final_source(const fs::path& path, FontSource found, const std::vecto
 
 namespace detail {
 
+namespace {
+
+enum : char { kPending, kStamped, kGone };
+
+// Files listed by the walk, handed to the stamping threads together.
+struct Batch {
+  std::vector<FoundFile> files;
+  std::vector<char> state;  // per file: still to stat, stamped, or gone
+};
+
+// The batches the walk has listed and no thread has taken yet. Closed once
+// the walk has ended (or left early), so that every thread finds its end.
+class BatchQueue {
+ public:
+  void push(Batch* batch) {
+    {
+      const std::lock_guard hold(lock_);
+      waiting_.push_back(batch);
+    }
+    ready_.notify_one();
+  }
+  void close() {
+    {
+      const std::lock_guard hold(lock_);
+      closed_ = true;
+    }
+    ready_.notify_all();
+  }
+  // The next batch; null once the queue is closed and empty.
+  Batch* pop() {
+    std::unique_lock hold(lock_);
+    ready_.wait(hold, [&] { return closed_ || !waiting_.empty(); });
+    if (waiting_.empty()) return nullptr;
+    Batch* batch = waiting_.front();
+    waiting_.pop_front();
+    return batch;
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable ready_;
+  std::deque<Batch*> waiting_;
+  bool closed_ = false;
+};
+
+}  // namespace
+
 std::vector<FoundFile> discover(const ScanPlan& plan, std::optional<unsigned> processors,
                                 const UnchangedFn& unchanged) {
   VisitedFolders visited;
-  std::vector<FoundFile> found;
-  // Beside `found`, one per file: whether it still needs its stat, has its
-  // stamp, or is gone (dropped at the end).
-  enum : char { kPending, kStamped, kGone };
-  std::vector<char> state;
 
   // An excluded folder counts as walked already, wherever a root reaches it.
   std::vector<std::string> excluded;
@@ -241,14 +289,7 @@ std::vector<FoundFile> discover(const ScanPlan& plan, std::optional<unsigned> pr
     if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) is_new_folder(st, visited);
   }
 
-  for (const FontFolder& root : plan.roots) {
-    walk_folder(root.path.native(), visited, [&](std::string_view path, const FileStamp* stamp) {
-      found.push_back(FoundFile{std::string(path), root.source, stamp != nullptr ? *stamp : FileStamp{}});
-      state.push_back(stamp != nullptr ? kStamped : kPending);
-    });
-  }
-
-  // The stat of a listed file (what is gone by now, or no regular file, is
+  // The stat of a listed file (what is gone by then, or no regular file, is
   // dropped at the end), its final source and the caller's check. Each file
   // is finished by one thread only.
   const SourceTagger tag(plan.google_dirs, plan.system.fonts_dir);
@@ -270,12 +311,66 @@ std::vector<FoundFile> discover(const ScanPlan& plan, std::optional<unsigned> pr
   };
   const std::optional<unsigned> procs = processors ? processors : available_processors();
 
+  // The walked files go to the stamping threads a batch at a time while the
+  // walk goes on; a thread is started for every kStampFilesPerWorker files
+  // listed (this one is the first), up to the processors. Only this thread
+  // touches `batches` itself; a batch's paths stay as they are once it is
+  // handed over, and the other fields of its files are the stamping
+  // threads' until all are joined.
+  std::vector<std::unique_ptr<Batch>> batches;
+  std::size_t listed = 0;
+  BatchQueue queue;
+  std::mutex failure_lock;
+  std::exception_ptr failure;
+  auto drain = [&] {
+    while (Batch* batch = queue.pop()) {
+      try {
+        finish(batch->files, batch->state);
+      } catch (...) {
+        const std::lock_guard hold(failure_lock);
+        if (!failure) failure = std::current_exception();
+      }
+    }
+  };
+  std::vector<std::jthread> threads;
+  // Closes the queue before the threads are joined, however this is left.
+  struct Closer {
+    BatchQueue& queue;
+    ~Closer() { queue.close(); }
+  } closer{queue};
+  auto hand_over = [&] {
+    if (batches.empty() || batches.back()->files.empty()) return;
+    queue.push(batches.back().get());
+    const unsigned wanted = stamp_worker_count(listed, procs);
+    while (threads.size() + 1 < wanted) {
+      try {
+        threads.emplace_back(drain);
+      } catch (const std::system_error&) {
+        break;  // the threads started and this one share the rest
+      }
+    }
+  };
+  for (const FontFolder& root : plan.roots) {
+    walk_folder(root.path.native(), visited, [&](std::string_view path, const FileStamp* stamp) {
+      if (batches.empty() || batches.back()->files.size() == kStampChunk) {
+        hand_over();
+        batches.push_back(std::make_unique<Batch>());
+        batches.back()->files.reserve(kStampChunk);
+        batches.back()->state.reserve(kStampChunk);
+      }
+      Batch& batch = *batches.back();
+      batch.files.push_back(FoundFile{std::string(path), root.source, stamp != nullptr ? *stamp : FileStamp{}});
+      batch.state.push_back(stamp != nullptr ? kStamped : kPending);
+      ++listed;
+    });
+  }
+  hand_over();
+  queue.close();
+
   // The extra files not walked, looked for while the walked ones are
-  // finished on the other threads; `found` and `state` stay as they are
-  // until every thread is done.
+  // finished on the other threads.
   std::vector<FoundFile> extra;
-  auto find_extra_files = [&] {
-    if (plan.extra_files.empty()) return;
+  if (!plan.extra_files.empty()) {
     // The walks list no path twice; an extra file may repeat one of them (the
     // font manager's list names most files the folders hold) or an earlier
     // extra file, and is looked up before anything else is done with it.
@@ -285,8 +380,10 @@ std::vector<FoundFile> discover(const ScanPlan& plan, std::optional<unsigned> pr
     // paths stay where they are).
     extra.reserve(plan.extra_files.size());
     std::unordered_set<std::string_view> walked;
-    walked.reserve(found.size());
-    for (const FoundFile& f : found) walked.insert(f.path);
+    walked.reserve(listed);
+    for (const auto& batch : batches) {
+      for (const FoundFile& f : batch->files) walked.insert(f.path);
+    }
     std::unordered_set<std::string_view> added;
     auto seen = [&](std::string_view p) { return walked.contains(p) || added.contains(p); };
     for (const fs::path& file : plan.extra_files) {
@@ -304,30 +401,26 @@ std::vector<FoundFile> discover(const ScanPlan& plan, std::optional<unsigned> pr
       extra.push_back(FoundFile{std::move(path), FontSource::Local, {}});
       added.insert(extra.back().path);
     }
-  };
-  for_each_chunk(
-      found.size(), kStampChunk, stamp_worker_count(found.size(), procs),
-      [&](std::size_t begin, std::size_t end) {
-        finish(std::span(found).subspan(begin, end - begin), std::span(state).subspan(begin, end - begin));
-      },
-      find_extra_files);
-  if (!extra.empty()) {
-    std::vector<char> extra_state(extra.size(), kPending);
-    for_each_chunk(
-        extra.size(), kStampChunk, stamp_worker_count(extra.size(), procs), [&](std::size_t begin, std::size_t end) {
-          finish(std::span(extra).subspan(begin, end - begin), std::span(extra_state).subspan(begin, end - begin));
-        });
-    std::ranges::move(extra, std::back_inserter(found));
-    state.insert(state.end(), extra_state.begin(), extra_state.end());
   }
+  drain();
+  for (std::jthread& t : threads) t.join();
+  if (failure) std::rethrow_exception(failure);
 
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < found.size(); ++i) {
-    if (state[i] == kGone) continue;
-    if (kept != i) found[kept] = std::move(found[i]);
-    ++kept;
-  }
-  found.resize(kept);
+  std::vector<char> extra_state(extra.size(), kPending);
+  for_each_chunk(
+      extra.size(), kStampChunk, stamp_worker_count(extra.size(), procs), [&](std::size_t begin, std::size_t end) {
+        finish(std::span(extra).subspan(begin, end - begin), std::span(extra_state).subspan(begin, end - begin));
+      });
+
+  std::vector<FoundFile> found;
+  found.reserve(listed + extra.size());
+  auto keep = [&](std::vector<FoundFile>& files, const std::vector<char>& state) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      if (state[i] != kGone) found.push_back(std::move(files[i]));
+    }
+  };
+  for (const auto& batch : batches) keep(batch->files, batch->state);
+  keep(extra, extra_state);
   return found;
 }
 
