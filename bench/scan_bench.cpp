@@ -26,8 +26,9 @@
 // Goals, printed beside the figures (p50 against p50):
 // - a warm rescan as the library makes it takes at most 15 % of a cold one,
 //   both for the scan alone (against the cache's stamps) and through the
-//   library service; one stat of every file, the floor of any rescan, is
-//   printed beside them;
+//   library service; one stat of every file on one thread (what a rescan
+//   costs at least when it stats its files one after another) is printed
+//   beside them;
 // - a process that makes one cold scan takes at most a tenth of one fc-query
 //   process reading the same files (both from starting to exiting).
 //
@@ -342,7 +343,8 @@ int main(int argc, char** argv) {
     print("library rescan (warm)", library_warm);
     return 0;
   }
-  // The floor of any rescan: one stat of every file found, nothing else.
+  // One stat of every file found on one thread, nothing else: the least a
+  // rescan that stats its files one after another costs.
   auto stat_floor = [&] {
     reset_peak();
     const auto t0 = std::chrono::steady_clock::now();
@@ -383,7 +385,7 @@ int main(int argc, char** argv) {
   print("warm rescan (stamps)", stamped);
   print("library rescan (cold)", library_cold);
   print("library rescan (warm)", library_warm);
-  std::printf("%-40s %6.1f %%   (the floor)\n", "one stat per file / cold scan", 100.0 * floor.p50() / cold.p50());
+  std::printf("%-40s %6.1f %%   (one thread)\n", "one stat per file / cold scan", 100.0 * floor.p50() / cold.p50());
   verdict("warm rescan (stamps) / cold scan", stamped.p50() / cold.p50(), kWarmGoal);
   std::printf("%-40s %6.1f %%\n", "warm rescan (handed) / cold scan", 100.0 * handed.p50() / cold.p50());
   verdict("library rescan: warm / cold", library_warm.p50() / library_cold.p50(), kWarmGoal);
