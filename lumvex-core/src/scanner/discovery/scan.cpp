@@ -135,17 +135,12 @@ unsigned stamp_worker_count(std::size_t files, std::optional<unsigned> processor
 }
 
 void for_each_chunk(std::size_t n, std::size_t chunk, unsigned workers,
-                    const std::function<void(std::size_t, std::size_t)>& fn, const std::function<void()>& meanwhile) {
+                    const std::function<void(std::size_t, std::size_t)>& fn) {
   chunk = std::max<std::size_t>(chunk, 1);
   std::atomic<std::size_t> next{0};
   std::atomic<bool> failed{false};
   std::mutex failure_lock;
   std::exception_ptr failure;
-  auto record_failure = [&] {
-    const std::lock_guard hold(failure_lock);
-    if (!failure) failure = std::current_exception();
-    failed.store(true);
-  };
   auto work = [&] {
     try {
       while (!failed.load(std::memory_order_relaxed)) {
@@ -156,7 +151,9 @@ void for_each_chunk(std::size_t n, std::size_t chunk, unsigned workers,
         fn(begin, std::min(n, begin + chunk));
       }
     } catch (...) {
-      record_failure();
+      const std::lock_guard hold(failure_lock);
+      if (!failure) failure = std::current_exception();
+      failed.store(true);
     }
   };
   {
@@ -169,13 +166,6 @@ void for_each_chunk(std::size_t n, std::size_t chunk, unsigned workers,
         threads.emplace_back(work);
       } catch (const std::system_error&) {
         break;  // the threads started and this one share the rest
-      }
-    }
-    if (meanwhile) {
-      try {
-        meanwhile();
-      } catch (...) {
-        record_failure();
       }
     }
     work();

@@ -120,10 +120,10 @@ struct FoundFile {
 // Whether a found file is unchanged since an earlier scan; called on
 // discovery's workers, on several files at once.
 using UnchangedFn = std::function<bool(const FoundFile&)>;
-// The folders are listed on the calling thread; the files listed are then
+// The folders are listed on the calling thread; the files listed are
 // stamped, tagged with their final source and checked with `unchanged`
-// (when given) on up to `processors` threads (empty: the processors
-// available), in discovery order.
+// (when given) meanwhile, a batch at a time, on up to `processors` threads
+// (empty: the processors available). Answers them in discovery order.
 std::vector<FoundFile> discover(const ScanPlan& plan, std::optional<unsigned> processors = {},
                                 const UnchangedFn& unchanged = {});
 }  // namespace detail
@@ -142,13 +142,11 @@ unsigned stamp_worker_count(std::size_t files, std::optional<unsigned> processor
 // Calls fn(begin, end) on consecutive ranges of at most `chunk` (at least 1)
 // indexes that together cover [0, n) once, on `workers` threads: the calling
 // thread and workers - 1 started ones, each taking the next range until none
-// is left. The calling thread first runs `meanwhile` (when given) and then
-// takes ranges as well. A thread that cannot be started leaves its share to
-// the others. When fn or `meanwhile` throws, no new range is begun, every
-// thread is joined and the first exception is rethrown.
+// is left. A thread that cannot be started leaves its share to the others.
+// When fn throws, no new range is begun, every thread is joined and the
+// first exception is rethrown.
 void for_each_chunk(std::size_t n, std::size_t chunk, unsigned workers,
-                    const std::function<void(std::size_t begin, std::size_t end)>& fn,
-                    const std::function<void()>& meanwhile = {});
+                    const std::function<void(std::size_t begin, std::size_t end)>& fn);
 
 // Reads the jobs on min(jobs, processors) worker threads (4 processors when
 // the number is unknown) and answers one ScannedFile per job, in the order

@@ -389,21 +389,12 @@ TEST(ForEachChunk, CoversEveryIndexOnceInRangesOfAtMostOneChunk) {
       std::mutex lock;
       std::set<std::thread::id> threads;
       std::vector<std::pair<std::size_t, std::size_t>> ranges;
-      int meanwhile_runs = 0;
-      const std::thread::id caller = std::this_thread::get_id();
-      for_each_chunk(
-          n, kChunk, workers,
-          [&](std::size_t begin, std::size_t end) {
-            for (std::size_t i = begin; i < end; ++i) seen[i].fetch_add(1);
-            const std::lock_guard hold(lock);
-            threads.insert(std::this_thread::get_id());
-            ranges.emplace_back(begin, end);
-          },
-          [&] {
-            EXPECT_EQ(std::this_thread::get_id(), caller);
-            ++meanwhile_runs;
-          });
-      EXPECT_EQ(meanwhile_runs, 1);
+      for_each_chunk(n, kChunk, workers, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) seen[i].fetch_add(1);
+        const std::lock_guard hold(lock);
+        threads.insert(std::this_thread::get_id());
+        ranges.emplace_back(begin, end);
+      });
       for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(seen[i].load(), 1) << i;
       std::ranges::sort(ranges);
       std::size_t next = 0;
@@ -434,10 +425,6 @@ TEST(ForEachChunk, AThrowingRangeEndsTheCallAfterEveryThreadHasStopped) {
   EXPECT_THROW(run(), std::runtime_error);
   EXPECT_EQ(running.load(), 0);          // every thread had stopped
   EXPECT_LT(calls.load(), kRanges / 2);  // and none went on to the end
-
-  EXPECT_THROW(for_each_chunk(
-                   10, 1, 4, [](std::size_t, std::size_t) {}, [] { throw std::runtime_error("meanwhile"); }),
-               std::runtime_error);
 }
 
 TEST(StampWorkerCount, OnePerShareOfFilesWithinTheProcessors) {
