@@ -44,7 +44,11 @@ export function useWindowView(prefs: MainPreferences, state: WindowState, editio
     // eslint-disable-next-line react-hooks/exhaustive-deps
     [snapshot.fonts, snapshot.collections, snapshot.smart_collections, key, showSystemFonts],
   );
-  const sectionGroups = useMemo(() => groupFamilies(sectionFontList), [sectionFontList]);
+  // All Fonts lists the snapshot's own faces: their families are grouped once.
+  const sectionGroups = useMemo(
+    () => (sectionFontList === snapshot.fonts ? allFamilies : groupFamilies(sectionFontList)),
+    [sectionFontList, snapshot.fonts, allFamilies],
+  );
   const visibleFamilies = useMemo(() => filterFamilies(sectionGroups, filters, query), [sectionGroups, filters, query]);
   const selectedFamilies = useMemo(() => selectedOf(visibleFamilies, sel.selection), [visibleFamilies, sel.selection]);
   const inspectedFamily = sel.focused !== null ? familiesByKey.get(sel.focused) : undefined;
