@@ -294,10 +294,23 @@ function sideBySide(figures: Figures[], extra: string[]): string {
   return [...lines, ...extra, ""].join("\n");
 }
 
-it("1,000 families", async () => {
-  for (const engine of engines) results.push(await measure(engine, 1_000));
-}, 300_000);
+// One engine's failure (WebKit's composited web process can go down over
+// Mesa's software rasteriser) leaves the other columns measured and printed;
+// the run still fails, naming it.
+async function measureAll(families: number): Promise<void> {
+  const failures: string[] = [];
+  for (const engine of engines) {
+    try {
+      results.push(await measure(engine, families));
+    } catch (error) {
+      const text = `${engine.name}, ${families.toLocaleString("en")} families: not measured (${String(error)})`;
+      notes.push(text);
+      failures.push(text);
+    }
+  }
+  if (failures.length > 0) throw new Error(failures.join("\n"));
+}
 
-it("10,000 families", async () => {
-  for (const engine of engines) results.push(await measure(engine, 10_000));
-}, 600_000);
+it("1,000 families", () => measureAll(1_000), 300_000);
+
+it("10,000 families", () => measureAll(10_000), 600_000);
