@@ -7,17 +7,42 @@
 // the parser and are only ever read after this.
 import type { ActivationReport, Font, InstallResult, LibrarySnapshot } from "./types";
 
-/** The text fields many faces hold alike (family and path: the faces of one family or one collection file). */
-const sharedTextFields = ["family", "path", "style", "version", "designer", "license", "sample_text", "source"] as const;
+/** The text fields many faces hold alike (the family: the faces of one family). */
+const sharedTextFields = ["family", "style", "version", "designer", "license", "sample_text", "source"] as const;
 
-/** The list fields, shared when their JSON is equal. */
-const sharedListFields = ["scripts", "axes"] as const;
+/** Lists of texts (a face's scripts) are looked up element by element, without a key text to build. */
+interface ListNode {
+  list?: unknown[];
+  next?: Map<string, ListNode>;
+}
+
+function sharedTextList(root: ListNode, list: unknown[]): unknown[] {
+  let node = root;
+  for (const item of list) {
+    if (typeof item !== "string") return list;
+    node.next ??= new Map();
+    let child = node.next.get(item);
+    if (!child) node.next.set(item, (child = {}));
+    node = child;
+  }
+  return (node.list ??= list);
+}
+
+/** Other lists (axes, which are records) by their JSON; an empty one is the one empty list. */
+function sharedList(kept: Map<string, unknown[]>, list: unknown[]): unknown[] {
+  const key = list.length === 0 ? "" : JSON.stringify(list);
+  const found = kept.get(key);
+  if (found) return found;
+  kept.set(key, list);
+  return list;
+}
 
 /** Gives the faces one copy of each equal text and list; answers the same array. */
 export function shareFaceTexts(fonts: Font[]): Font[] {
   if (!Array.isArray(fonts)) return fonts;
   const texts = new Map<string, string>();
-  const lists = new Map<string, unknown[]>();
+  const scripts: ListNode = {};
+  const axes = new Map<string, unknown[]>();
   for (const face of fonts) {
     if (face === null || typeof face !== "object") continue;
     const record = face as unknown as Record<string, unknown>;
@@ -28,15 +53,8 @@ export function shareFaceTexts(fonts: Font[]): Font[] {
       if (kept === undefined) texts.set(value, value);
       else record[field] = kept;
     }
-    for (const field of sharedListFields) {
-      const value = record[field];
-      if (!Array.isArray(value)) continue;
-      // The field's name in the key keeps a script list and an axis list apart.
-      const key = `${field}:${JSON.stringify(value)}`;
-      const kept = lists.get(key);
-      if (kept === undefined) lists.set(key, value);
-      else record[field] = kept;
-    }
+    if (Array.isArray(record.scripts)) record.scripts = sharedTextList(scripts, record.scripts);
+    if (Array.isArray(record.axes)) record.axes = sharedList(axes, record.axes);
   }
   return fonts;
 }
