@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { shareFaceTexts, sharedInstallResult, sharedReport, sharedSnapshot } from "./faceTexts";
+import { keptFaces, shareFaceTexts, sharedInstallResult, sharedReport, sharedSnapshot, withKeptFaces } from "./faceTexts";
 import { face } from "./testing/faces";
 import type { Font, LibrarySnapshot } from "./types";
 
@@ -68,5 +68,44 @@ describe("answers with faces", () => {
     expect(sharedSnapshot(null as unknown as LibrarySnapshot)).toBeNull();
     expect(sharedInstallResult(null as unknown as Parameters<typeof sharedInstallResult>[0])).toBeNull();
     expect(sharedSnapshot({} as LibrarySnapshot)).toEqual({});
+  });
+});
+
+describe("keptFaces", () => {
+  const held = [
+    face({ family: "A", scripts: ["latin"], axes: [wght] }),
+    face({ family: "B", scripts: ["latin", "greek"] }),
+    face({ family: "C" }),
+  ];
+  const again = () => parsed(held);
+
+  it("answers the held list when every face came back as it was, in order", () => {
+    expect(keptFaces(held, again())).toBe(held);
+  });
+
+  it.each<[string, (next: Font[]) => Font[], boolean[]]>([
+    ["one face switched off", (n) => (n[1]!.is_active = false, n), [true, false, true]],
+    ["another script list", (n) => (n[1]!.scripts = ["latin"], n), [true, false, true]],
+    ["another axis range", (n) => (n[0]!.axes = [{ ...wght, max_value: 700 }], n), [false, true, true]],
+    ["a field more", (n) => (Object.assign(n[2]!, { extra: 1 }), n), [true, true, false]],
+    ["a face gone", (n) => n.slice(0, 2), [true, true]],
+    ["a face added", (n) => [...n, face({ family: "D" })], [true, true, true, false]],
+    ["the order changed", (n) => [n[2]!, n[0]!, n[1]!], [true, true, true]],
+  ])("%s: equal faces keep their held records, others are the new ones", (_, change, kept) => {
+    const next = change(again());
+    const out = keptFaces(held, next);
+    expect(out).not.toBe(held);
+    expect(out).toEqual(next);
+    expect(out.map((f) => held.includes(f))).toEqual(kept);
+  });
+
+  it("keeps the new snapshot's other parts and the held faces where they are equal", () => {
+    const snapshot = { fonts: held, collections: [] } as unknown as LibrarySnapshot;
+    const next = { fonts: again(), collections: [{ id: "c" }] } as unknown as LibrarySnapshot;
+    const out = withKeptFaces(snapshot, next);
+    expect(out.fonts).toBe(held);
+    expect(out.collections).toBe(next.collections);
+    expect(withKeptFaces(snapshot, null as unknown as LibrarySnapshot)).toBeNull();
+    expect(keptFaces(held, undefined as unknown as Font[])).toBeUndefined();
   });
 });

@@ -75,3 +75,47 @@ export function sharedInstallResult(result: InstallResult): InstallResult {
   if (result !== null && typeof result === "object") sharedSnapshot(result.snapshot);
   return result;
 }
+
+function sameValue(a: unknown, b: unknown): boolean {
+  if (a === b) return true;
+  if (!Array.isArray(a) || !Array.isArray(b) || a.length !== b.length) return false;
+  // Script names compare as they are; axes (records) by their JSON.
+  return a.every((item, i) => item === b[i] || (typeof item === "object" && JSON.stringify(item) === JSON.stringify(b[i])));
+}
+
+function sameFace(a: Font, b: Font): boolean {
+  if (a === b) return true;
+  if (a === null || b === null || typeof a !== "object" || typeof b !== "object") return false;
+  const keys = Object.keys(a);
+  if (keys.length !== Object.keys(b).length) return false;
+  const x = a as unknown as Record<string, unknown>;
+  const y = b as unknown as Record<string, unknown>;
+  return keys.every((key) => key in y && sameValue(x[key], y[key]));
+}
+
+/**
+ * The faces of a new answer, each replaced by the record already held where
+ * that one is equal (same id, same values): a rescan that changed nothing
+ * answers the held list itself, so nothing grouped from it is built again,
+ * and the new answer's records are let go.
+ */
+export function keptFaces(held: readonly Font[], next: Font[]): Font[] {
+  if (!Array.isArray(held) || !Array.isArray(next)) return next;
+  const byId = new Map<string, Font>();
+  for (const face of held) if (face !== null && typeof face === "object") byId.set(face.id, face);
+  let unchanged = held.length === next.length;
+  const out = next.map((face, i) => {
+    const old = face !== null && typeof face === "object" ? byId.get(face.id) : undefined;
+    const kept = old !== undefined && sameFace(old, face) ? old : face;
+    if (kept !== held[i]) unchanged = false;
+    return kept;
+  });
+  return unchanged ? (held as Font[]) : out;
+}
+
+/** A new snapshot whose faces are the held ones wherever they are equal. */
+export function withKeptFaces(held: LibrarySnapshot, next: LibrarySnapshot): LibrarySnapshot {
+  if (next === null || typeof next !== "object" || held === null || typeof held !== "object") return next;
+  const fonts = keptFaces(held.fonts, next.fonts);
+  return fonts === next.fonts ? next : { ...next, fonts };
+}
