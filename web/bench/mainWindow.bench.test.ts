@@ -1,7 +1,10 @@
 // The main window's speed with large libraries, in chromium (playwright-core)
-// and in WebKitGTK (MiniBrowser through WebKitWebDriver), each over the rig
-// with a scripted backend holding a generated library of 1,000 and 10,000
-// families. It measures, per engine and library:
+// and in WebKitGTK (MiniBrowser through WebKitWebDriver) twice: drawn
+// directly, without compositing, as the program draws where the only GL is a
+// software rasteriser, and composited, as where a graphics processor
+// composites. Each runs over the rig with a scripted backend holding a
+// generated library of 1,000 and 10,000 families. It measures, per engine
+// and library:
 //   - first grid: from the arrival of the load_library answer to the first
 //     frame that shows the grid;
 //   - keystroke: for every key typed into the search field, the time to the
@@ -12,7 +15,7 @@
 //     screen per frame, and the longest task (chromium only: WebKit has no
 //     long-task timing).
 // Each series prints its p50, p95 and max.
-// Goals at 10,000 families in WebKitGTK: a keystroke p50 under 50 ms and
+// Goals at 10,000 families in WebKitGTK (both columns): a keystroke p50 under 50 ms and
 // max under 150 ms, scroll frames p50 at most 33 ms and max at most 100 ms
 // while previews load, the first grid within 300 ms, and 10,000 families
 // costing at most twice 1,000. Run with `npm run bench` in web/; the figures
@@ -109,14 +112,30 @@ async function chromiumEngine(): Promise<Engine> {
   };
 }
 
-async function webkitEngine(): Promise<Engine> {
-  const driver = await WebKitDriver.start();
+// WebKitGTK drawn two ways. The program draws the page directly, without
+// compositing, where the only GL is a software rasteriser (as on this kind of
+// machine); where a graphics processor composites, it keeps WebKit's
+// compositing. MiniBrowser composites unless told otherwise, so each column
+// sets the switch in the driver's environment, which the driver hands on.
+const webkitModes = [
+  { name: "WebKitGTK drawn directly", disableCompositing: true },
+  { name: "WebKitGTK composited", disableCompositing: false },
+] as const;
+
+async function webkitEngine(mode: (typeof webkitModes)[number]): Promise<Engine> {
+  const driver = await WebKitDriver.start({ WEBKIT_DISABLE_COMPOSITING_MODE: mode.disableCompositing ? "1" : undefined });
   return {
-    name: "WebKitGTK",
+    name: mode.name,
     async withPage(rig, storage, body) {
       rig.server.prelude = `${shellPrelude(rig, "main", storage)}\n(${watchFirstGrid.toString()})();`;
       const session = await driver.session();
       try {
+        // The figures are only worth their label if the browser got the switch.
+        const browsers = driver.browserEnvironments();
+        const switched = browsers.map((env) => env.get("WEBKIT_DISABLE_COMPOSITING_MODE") === "1");
+        if (browsers.length === 0 || switched.some((on) => on !== mode.disableCompositing)) {
+          throw new Error(`${mode.name}: the browser's environment does not match (compositing switched off: ${JSON.stringify(switched)})`);
+        }
         await session.setViewport(viewport.width, viewport.height);
         await session.goto(`${rig.url}/`);
         return await body({
@@ -236,7 +255,7 @@ beforeAll(async () => {
   engines.push(await chromiumEngine());
   const missing = webkitUnavailable();
   if (missing) notes.push(`WebKitGTK not measured: ${missing}.`);
-  else engines.push(await webkitEngine());
+  else for (const mode of webkitModes) engines.push(await webkitEngine(mode));
 }, 60_000);
 
 afterAll(async () => {
@@ -275,10 +294,23 @@ function sideBySide(figures: Figures[], extra: string[]): string {
   return [...lines, ...extra, ""].join("\n");
 }
 
-it("1,000 families", async () => {
-  for (const engine of engines) results.push(await measure(engine, 1_000));
-}, 300_000);
+// One engine's failure (WebKit's composited web process can go down over
+// Mesa's software rasteriser) leaves the other columns measured and printed;
+// the run still fails, naming it.
+async function measureAll(families: number): Promise<void> {
+  const failures: string[] = [];
+  for (const engine of engines) {
+    try {
+      results.push(await measure(engine, families));
+    } catch (error) {
+      const text = `${engine.name}, ${families.toLocaleString("en")} families: not measured (${String(error)})`;
+      notes.push(text);
+      failures.push(text);
+    }
+  }
+  if (failures.length > 0) throw new Error(failures.join("\n"));
+}
 
-it("10,000 families", async () => {
-  for (const engine of engines) results.push(await measure(engine, 10_000));
-}, 600_000);
+it("1,000 families", () => measureAll(1_000), 300_000);
+
+it("10,000 families", () => measureAll(10_000), 600_000);

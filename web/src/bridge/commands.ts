@@ -1,9 +1,11 @@
 // One wrapper per backend command. Each sends exactly the argument keys
 // listed here and answers the command's value, or rejects with its failure
-// text. Outside the desktop shell the library and catalogue requests answer
-// empty values without calling anything; every other command is still called
-// and rejects because the shell is missing.
+// text; the faces of an answer share their equal texts and lists (see
+// model/faceTexts). Outside the desktop shell the library and catalogue
+// requests answer empty values without calling anything; every other command
+// is still called and rejects because the shell is missing.
 
+import { sharedInstallResult, sharedReport, sharedSnapshot } from "../model/faceTexts";
 import { emptySnapshot } from "../model/snapshot";
 import type {
   ActivationReport,
@@ -25,16 +27,16 @@ import { inDesktopShell, invoke } from "./transport";
 
 export function loadLibrary(): Promise<LibrarySnapshot> {
   if (!inDesktopShell()) return Promise.resolve(emptySnapshot());
-  return invoke<LibrarySnapshot>("load_library");
+  return invoke<LibrarySnapshot>("load_library").then(sharedSnapshot);
 }
 
 export function rescanLibrary(): Promise<LibrarySnapshot> {
   if (!inDesktopShell()) return Promise.resolve(emptySnapshot());
-  return invoke<LibrarySnapshot>("rescan_library");
+  return invoke<LibrarySnapshot>("rescan_library").then(sharedSnapshot);
 }
 
 export function setFontsActive(fontIds: string[], active: boolean): Promise<ActivationReport> {
-  return invoke<ActivationReport>("set_fonts_active", { fontIds, active });
+  return invoke<ActivationReport>("set_fonts_active", { fontIds, active }).then(sharedReport);
 }
 
 /** The raw bytes of one face (not JSON). */
@@ -85,19 +87,19 @@ export function getGoogleFonts(forceRefresh = false, cachedOnly = false): Promis
 }
 
 export function installGoogleFont(family: string, format: InstallFormat | string = "variable"): Promise<InstallResult> {
-  return invoke<InstallResult>("install_google_font", { family, format });
+  return invoke<InstallResult>("install_google_font", { family, format }).then(sharedInstallResult);
 }
 
 export function uninstallGoogleFont(family: string): Promise<LibrarySnapshot> {
-  return invoke<LibrarySnapshot>("uninstall_google_font", { family });
+  return invoke<LibrarySnapshot>("uninstall_google_font", { family }).then(sharedSnapshot);
 }
 
 export function addWatchedFolder(path: string): Promise<LibrarySnapshot> {
-  return invoke<LibrarySnapshot>("vaq_add_watched_folder", { path });
+  return invoke<LibrarySnapshot>("vaq_add_watched_folder", { path }).then(sharedSnapshot);
 }
 
 export function removeWatchedFolder(path: string): Promise<LibrarySnapshot> {
-  return invoke<LibrarySnapshot>("vaq_remove_watched_folder", { path });
+  return invoke<LibrarySnapshot>("vaq_remove_watched_folder", { path }).then(sharedSnapshot);
 }
 
 export function webExport(fontIds: string[], preset: CharsetPreset, format: WebFontFormat): Promise<WebExport> {
@@ -109,7 +111,7 @@ export function previewRule(rule: DeactivationRule): Promise<RulePreview> {
 }
 
 export function applyRule(rule: DeactivationRule): Promise<ActivationReport> {
-  return invoke<ActivationReport>("vaq_apply_rule", { rule });
+  return invoke<ActivationReport>("vaq_apply_rule", { rule }).then(sharedReport);
 }
 
 /**

@@ -108,6 +108,27 @@ describe("groupFamilies", () => {
     expect(group.scripts).toEqual(["latin", "greek", "cyrillic", "arabic"]);
   });
 
+  it("keeps equal source and script lists once, the faces' own list where they all hold one", () => {
+    const latin = ["latin"];
+    const [a, b, c] = groupFamilies(
+      [
+        face({ family: "A", source: "local", scripts: latin }),
+        face({ family: "A", source: "local", scripts: latin }),
+        face({ family: "B", source: "local", scripts: ["latin"] }),
+        face({ family: "C", source: "system", scripts: ["greek"] }),
+        face({ family: "C", source: "local", scripts: ["latin"] }),
+      ],
+      english,
+    );
+    expect(a!.scripts).toBe(latin);
+    expect(b!.scripts).toBe(latin);
+    expect(a!.sources).toBe(b!.sources);
+    expect(a!.sources).toEqual(["local"]);
+    expect(c!.sources).toEqual(["system", "local"]);
+    expect(c!.scripts).toEqual(["greek", "latin"]);
+    expect(latin).toEqual(["latin"]);
+  });
+
   it("sorts by name at base strength, digits as characters, stably", () => {
     const names = ["Font 2", "Zeta", "Café", "avenir", "Font 10", "Cafe", "AVENIR NEXT", "Avenir"];
     const groups = groupFamilies(names.map((family) => face({ family })), english);

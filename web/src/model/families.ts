@@ -46,7 +46,25 @@ function distinctInOrder(values: Iterable<string>): string[] {
   return [...new Set(values)];
 }
 
-function buildGroup(key: string, fonts: Font[]): FamilyGroup {
+/** One copy of each equal list of a grouping (a library's families mostly list the same few). */
+type ListTable = Map<string, string[]>;
+
+function sharedList(table: ListTable, list: string[]): string[] {
+  const key = JSON.stringify(list);
+  const kept = table.get(key);
+  if (kept) return kept;
+  table.set(key, list);
+  return list;
+}
+
+/** The scripts of the faces, each once in order met; the faces' own list when they all hold that one. */
+function familyScripts(fonts: readonly Font[], table: ListTable): string[] {
+  const first = fonts[0]!.scripts ?? [];
+  if (fonts.every((face) => (face.scripts ?? []) === first)) return sharedList(table, first);
+  return sharedList(table, distinctInOrder(fonts.flatMap((face) => face.scripts ?? [])));
+}
+
+function buildGroup(key: string, fonts: Font[], table: ListTable): FamilyGroup {
   let rep = fonts[0]!;
   let best = representativeScore(rep);
   for (const face of fonts) {
@@ -67,8 +85,8 @@ function buildGroup(key: string, fonts: Font[]): FamilyGroup {
     isProtected: fonts.every((face) => face.is_system_protected),
     isVariable: fonts.some((face) => face.is_variable),
     isMonospaced: fonts.every((face) => face.is_monospaced),
-    sources: distinctInOrder(fonts.map((face) => face.source)),
-    scripts: distinctInOrder(fonts.flatMap((face) => face.scripts ?? [])),
+    sources: sharedList(table, distinctInOrder(fonts.map((face) => face.source))),
+    scripts: familyScripts(fonts, table),
   };
 }
 
@@ -84,7 +102,9 @@ export function groupFamilies(fonts: readonly Font[], comparer: NameComparer = d
     if (members) members.push(face);
     else byKey.set(key, [face]);
   }
-  const groups = [...byKey].map(([key, members]) => buildGroup(key, members));
+  // Equal source and script lists are kept once: the records only read them.
+  const lists: ListTable = new Map();
+  const groups = [...byKey].map(([key, members]) => buildGroup(key, members, lists));
   // Array.prototype.sort is stable, so equal names keep their first faces' order.
   return groups.sort((a, b) => comparer.compare(a.name, b.name));
 }

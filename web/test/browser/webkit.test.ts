@@ -22,7 +22,10 @@ let session: WebKitSession;
 beforeAll(async () => {
   if (missing) return;
   rig = await startScriptedRig(scriptedLibrary(generateSnapshot(30)).script);
-  driver = await WebKitDriver.start();
+  // Drawn directly, as the program draws where the only GL is a software
+  // rasteriser: composited over that rasteriser, WebKit's compositor thread
+  // can bring the web process down while a long grid scrolls.
+  driver = await WebKitDriver.start({ WEBKIT_DISABLE_COMPOSITING_MODE: "1" });
   session = await driver.session();
 });
 afterAll(async () => {

@@ -6,7 +6,7 @@
 // reach the page as the scripted server's prelude (`shellPrelude`). The few
 // WebDriver calls needed are written here rather than pulling in a client.
 import { spawn, type ChildProcess } from "node:child_process";
-import { existsSync, readdirSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { createServer } from "node:net";
 import type { Readable } from "node:stream";
 import type { Rig, WindowLabel } from "./rig";
@@ -81,7 +81,13 @@ export class WebKitDriver {
     private readonly xvfb: ChildProcess | undefined,
   ) {}
 
-  static async start(): Promise<WebKitDriver> {
+  /**
+   * `env` is added to the driver's environment, which the driver hands on to
+   * every browser it starts (WebKit reads switches such as
+   * WEBKIT_DISABLE_COMPOSITING_MODE from there); an undefined value takes
+   * the variable out.
+   */
+  static async start(env: Record<string, string | undefined> = {}): Promise<WebKitDriver> {
     let xvfb: ChildProcess | undefined;
     let display = process.env.DISPLAY;
     if (!display) {
@@ -90,8 +96,9 @@ export class WebKitDriver {
       display = started.display;
     }
     const port = await freePort();
-    const env = { ...process.env, DISPLAY: display, NO_AT_BRIDGE: "1", GTK_THEME: "Adwaita" };
-    const driver = spawn(driverPath, [`--port=${port}`], { env, stdio: "ignore" });
+    const driverEnv: Record<string, string | undefined> = { ...process.env, DISPLAY: display, NO_AT_BRIDGE: "1", GTK_THEME: "Adwaita", ...env };
+    for (const [name, value] of Object.entries(driverEnv)) if (value === undefined) delete driverEnv[name];
+    const driver = spawn(driverPath, [`--port=${port}`], { env: driverEnv, stdio: "ignore" });
     const base = `http://127.0.0.1:${port}`;
     const deadline = Date.now() + 20_000;
     for (;;) {
@@ -129,6 +136,37 @@ export class WebKitDriver {
     const session = new WebKitSession(this, `/session/${value.sessionId}`);
     await session.command("POST", "/timeouts", { script: 300_000, pageLoad: 60_000 });
     return session;
+  }
+
+  /**
+   * The environments of the browsers this driver has started and that still
+   * run (read from /proc), so a caller can check what they were given.
+   */
+  browserEnvironments(): Map<string, string>[] {
+    const found: Map<string, string>[] = [];
+    let entries: string[] = [];
+    try {
+      entries = readdirSync("/proc").filter((name) => /^\d+$/.test(name));
+    } catch {
+      return found;
+    }
+    for (const pid of entries) {
+      try {
+        // The parent's pid is the fourth field, after the name in parentheses.
+        const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+        const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+        if (parent !== this.driver.pid) continue;
+        const env = new Map<string, string>();
+        for (const entry of readFileSync(`/proc/${pid}/environ`, "utf8").split("\0")) {
+          const eq = entry.indexOf("=");
+          if (eq > 0) env.set(entry.slice(0, eq), entry.slice(eq + 1));
+        }
+        found.push(env);
+      } catch {
+        // ended meanwhile, or not ours to read
+      }
+    }
+    return found;
   }
 
   async close(): Promise<void> {

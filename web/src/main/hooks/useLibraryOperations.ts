@@ -19,6 +19,7 @@ import {
 import type { ToastFn } from "../../components/Toast";
 import type { FamilyGroup } from "../../model/families";
 import type { Collection, SmartCollection, SmartRule } from "../../model/types";
+import { withKeptFaces } from "../../model/faceTexts";
 import {
   activationFailureText,
   bulkDeactivateQuestion,
@@ -74,7 +75,9 @@ export function useLibraryOperations(
   const rescanFonts = useCallback(async () => {
     setScanning(true);
     try {
-      setSnapshot(await rescanLibrary());
+      const next = await rescanLibrary();
+      // A rescan mostly finds the faces as they were: those keep their records.
+      setSnapshot((held) => withKeptFaces(held, next));
     } catch (failure) {
       toast("Couldn’t scan fonts: " + errorText(failure), "error");
     } finally {

@@ -6,6 +6,7 @@ import { useEffect, useLayoutEffect, useRef } from "react";
 import { errorText, events, getGoogleFonts, inDesktopShell, listen, loadLibrary, openSettingsWindow } from "../../bridge";
 import type { ToastFn } from "../../components/Toast";
 import type { LibrarySnapshot } from "../../model/types";
+import { sharedSnapshot, withKeptFaces } from "../../model/faceTexts";
 import { recoveryNotice } from "../../model/main/recoveryNotice";
 import { allSection, sectionIsGone } from "../../model/main/sections";
 import type { WatchedFolderOperations } from "../edition";
@@ -57,7 +58,7 @@ export function useBackendEvents(state: WindowState) {
         (stop) => (gone ? stop() : stops.push(stop)),
         () => {},
       );
-    keep(listen<LibrarySnapshot>(events.libraryChanged, (e) => setSnapshot(e.payload)));
+    keep(listen<LibrarySnapshot>(events.libraryChanged, (e) => setSnapshot((held) => withKeptFaces(held, sharedSnapshot(e.payload)))));
     keep(
       listen(events.catalogChanged, () => {
         getGoogleFonts(false, false).then(

@@ -1,7 +1,7 @@
 // What the main window derives from its preferences and state: the section
 // shown, its families after the filters and the search, the selection's
 // families, the catalogue's visible entries and the title.
-import { useDeferredValue, useMemo } from "react";
+import { useMemo } from "react";
 import { groupFamilies } from "../../model/families";
 import { googleFiltersOf } from "../../model/main/preferences";
 import {
@@ -25,7 +25,11 @@ export function useWindowView(prefs: MainPreferences, state: WindowState, editio
   const section = useMemo(() => shownSection(prefs.storedSection), [prefs.storedSection]);
   const key = sectionKey(section);
   const inCatalog = section.kind === "google";
-  const deferredQuery = useDeferredValue(state.query);
+  // The search filters in the render the key makes. Deferring it to a second
+  // render would first paint the field alone, and that frame (a whole-window
+  // paint where WebKit draws without compositing) costs more than the
+  // filtering and the windowed views' redraw together.
+  const { query } = state;
   const { statusFilter, variableOnly, monoOnly, showSystemFonts } = prefs;
   const filters: LibraryFilters = useMemo(
     () => ({ statusFilter, variableOnly, monoOnly }),
@@ -40,14 +44,18 @@ export function useWindowView(prefs: MainPreferences, state: WindowState, editio
     // eslint-disable-next-line react-hooks/exhaustive-deps
     [snapshot.fonts, snapshot.collections, snapshot.smart_collections, key, showSystemFonts],
   );
-  const sectionGroups = useMemo(() => groupFamilies(sectionFontList), [sectionFontList]);
-  const visibleFamilies = useMemo(() => filterFamilies(sectionGroups, filters, deferredQuery), [sectionGroups, filters, deferredQuery]);
+  // All Fonts lists the snapshot's own faces: their families are grouped once.
+  const sectionGroups = useMemo(
+    () => (sectionFontList === snapshot.fonts ? allFamilies : groupFamilies(sectionFontList)),
+    [sectionFontList, snapshot.fonts, allFamilies],
+  );
+  const visibleFamilies = useMemo(() => filterFamilies(sectionGroups, filters, query), [sectionGroups, filters, query]);
   const selectedFamilies = useMemo(() => selectedOf(visibleFamilies, sel.selection), [visibleFamilies, sel.selection]);
   const inspectedFamily = sel.focused !== null ? familiesByKey.get(sel.focused) : undefined;
   const currentCollection = section.kind === "collection" ? snapshot.collections.find((c) => c.id === section.id) : undefined;
   const editionItems = edition.sidebarItems ?? [];
   const editionItem = section.kind === "ext" ? editionItems.find((i) => i.id === section.id) : undefined;
-  const shownCatalog = useMemo(() => visibleCatalog(catalogEntries, googleFilters, deferredQuery), [catalogEntries, googleFilters, deferredQuery]);
+  const shownCatalog = useMemo(() => visibleCatalog(catalogEntries, googleFilters, query), [catalogEntries, googleFilters, query]);
   const subsets = useMemo(() => subsetCounts(catalogEntries), [catalogEntries]);
   const inspectedEntry = catalogSelection !== null ? catalogEntries.find((e) => e.family === catalogSelection) : undefined;
   const installedCount = useMemo(() => googleInstalledCount(snapshot.fonts), [snapshot.fonts]);

@@ -130,15 +130,16 @@ describe("listed families: filters and search", () => {
     face({ family: "Mono", is_monospaced: true }),
     face({ family: "HalfMono", is_monospaced: true }),
     face({ family: "HalfMono", style: "Italic", is_italic: true }),
+    face({ family: "Nul", designer: "With\u0000Nul" }),
   ];
   const names = (filters: Partial<typeof noFilters>, q = "") =>
     visibleFamilies(fonts, { ...noFilters, ...filters }, q).map((g) => g.name);
 
   it.each<[Partial<typeof noFilters>, string, string[]]>([
-    [{}, "", ["Active", "HalfMono", "Mono", "Off", "Partial", "Var"]],
-    [{ statusFilter: "active" }, "", ["Active", "HalfMono", "Mono", "Partial", "Var"]],
+    [{}, "", ["Active", "HalfMono", "Mono", "Nul", "Off", "Partial", "Var"]],
+    [{ statusFilter: "active" }, "", ["Active", "HalfMono", "Mono", "Nul", "Partial", "Var"]],
     [{ statusFilter: "inactive" }, "", ["Off", "Partial"]],
-    [{ statusFilter: "weird" }, "", ["Active", "HalfMono", "Mono", "Off", "Partial", "Var"]],
+    [{ statusFilter: "weird" }, "", ["Active", "HalfMono", "Mono", "Nul", "Off", "Partial", "Var"]],
     [{ variableOnly: true }, "", ["Var"]],
     [{ monoOnly: true }, "", ["Mono"]],
     [{}, "bold", ["Partial"]],
@@ -148,6 +149,12 @@ describe("listed families: filters and search", () => {
     [{}, "italic", ["HalfMono"]],
     [{}, "mono", ["HalfMono", "Mono"]],
     [{ statusFilter: "inactive" }, "act", []],
+    // A query never matches across two names of a family, nor across the separator of the joined names.
+    [{}, "partialbold", []],
+    [{}, "regular\u0000bold", []],
+    [{}, "regularbold", []],
+    [{}, "\u0000", ["Nul"]],
+    [{}, "with\u0000nul", ["Nul"]],
   ])("filters %o and search %j list %o", (filters, q, expected) => expect(names(filters, q)).toEqual(expected));
 });
 

@@ -140,26 +140,32 @@ function lower(text: string): string {
   return text.toLowerCase();
 }
 
-// The lower-cased texts a search looks in, per family record: a record is
-// rebuilt whenever its faces change, so the cache never goes stale.
-const searchTexts = new WeakMap<FamilyGroup, string[]>();
+// The lower-cased names a search looks in, per family record, joined into one
+// text by a separator: one `includes` per family instead of one per name. A
+// query without the separator can only match inside one name; one that holds
+// it is looked for name by name. A record is rebuilt whenever its faces
+// change, so the cache never goes stale.
+const separator = "\u0000";
+const searchTexts = new WeakMap<FamilyGroup, string>();
 
-function textsOf(group: FamilyGroup): string[] {
-  let texts = searchTexts.get(group);
-  if (!texts) {
-    texts = [lower(group.name)];
-    for (const face of group.fonts) {
-      texts.push(lower(face.style));
-      if (face.postscript_name) texts.push(lower(face.postscript_name));
-      if (face.designer) texts.push(lower(face.designer));
-    }
-    searchTexts.set(group, texts);
+function namesOf(group: FamilyGroup): string[] {
+  const names = [lower(group.name)];
+  for (const face of group.fonts) {
+    names.push(lower(face.style));
+    if (face.postscript_name) names.push(lower(face.postscript_name));
+    if (face.designer) names.push(lower(face.designer));
   }
-  return texts;
+  return names;
 }
 
 export function familyMatchesQuery(group: FamilyGroup, q: string): boolean {
-  return textsOf(group).some((text) => text.includes(q));
+  if (q.includes(separator)) return namesOf(group).some((name) => name.includes(q));
+  let text = searchTexts.get(group);
+  if (text === undefined) {
+    text = namesOf(group).join(separator);
+    searchTexts.set(group, text);
+  }
+  return text.includes(q);
 }
 
 /** The families of a grouped section that pass the filters and the search. */
