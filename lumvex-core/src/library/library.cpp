@@ -201,8 +201,16 @@ Result<void> Library::rebuild_unless_unchanged() {
   // the paths compare, so sets of one size are the same when one holds every
   // path of the other; spellings of one path count as one, as they do for
   // the faces' state.
+  //
+  // Two answers built alike list their paths in one order: while the texts
+  // match pair by pair, each path of one is known to be in the other
+  // without hashing it; from the first pair that differs on, the paths are
+  // looked up.
   const auto same = [](const activation::PathSet& a, const activation::PathSet& b) {
-    return a.size() == b.size() && std::ranges::all_of(a, [&b](const auto& path) { return b.contains(path); });
+    if (a.size() != b.size()) return false;
+    const auto same_text = [](const auto& x, const auto& y) { return x.native() == y.native(); };
+    const auto first_other = std::mismatch(a.begin(), a.end(), b.begin(), same_text).first;
+    return std::all_of(first_other, a.end(), [&b](const auto& path) { return b.contains(path); });
   };
   if (available && rebuilt_with_ && same(*available, *rebuilt_with_)) return {};
   return rebuild_with(std::move(available));

@@ -75,16 +75,18 @@ Result<scanner::ScanPlan> Library::scan_plan() {
 
   if (auto available = activator_->available_font_paths()) {
     plan.extra_files.reserve(available->size());
-    // The answer is this plan's own: its paths are moved out, not copied.
-    while (!available->empty()) {
-      std::filesystem::path path = std::move(available->extract(available->begin()).value());
-      // Valid text (nearly every path) is searched as it stands.
-      const std::string& text = path.native();
-      const bool framework = utf8::is_valid(text) ? text.find("/PrivateFrameworks/") != std::string::npos
-                                                  : utf8::lossy(text).find("/PrivateFrameworks/") != std::string::npos;
-      if (framework) continue;
+    // The answer is this plan's own: its paths are moved out, not copied,
+    // and the emptied set is thrown away at once. (Taking them out one node
+    // at a time would hash every path twice; the nodes hold the paths as
+    // non-const objects, and nothing looks the set up once one is moved.)
+    for (const std::filesystem::path& listed : *available) {
+      std::filesystem::path& path = const_cast<std::filesystem::path&>(listed);
+      // The searched text is ASCII, which the lossy reading of invalid
+      // UTF-8 never touches: the bytes are searched as they stand.
+      if (path.native().find("/PrivateFrameworks/") != std::string::npos) continue;
       plan.extra_files.push_back(std::move(path));
     }
+    available.reset();
   }
   // The cache is in key order, and the keys below a folder are among those
   // that begin with its text: only those are looked at.
