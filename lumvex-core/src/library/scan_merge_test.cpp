@@ -348,6 +348,42 @@ TEST(ApplyScan, AnUnchangedScanStillFollowsAvailabilityAndProtection) {
   EXPECT_EQ(rows->at(user.string()).fonts.at(0).family, "Changed behind");
 }
 
+TEST(ApplyScan, AnUnchangedScanSeesOneAvailableFileSwappedAmongMany) {
+  // Answers of one size that differ in a single path, wherever it falls
+  // in the order the sets list their paths.
+  LibraryRig rig;
+  std::vector<scanner::ScannedFile> files;
+  paths::PathSet all;
+  for (int i = 0; i < 64; ++i) {
+    const auto path = rig.user_fonts / ("f" + std::to_string(i) + ".ttf");
+    files.push_back(make_file(path, {"F" + std::to_string(i)}));
+    all.insert(path);
+  }
+  rig.activator.set_available(all);
+  auto lib = rig.open(files);
+  ASSERT_TRUE(lib.has_value()) << lib.error().display();
+  const auto off_files = [&] {
+    std::vector<std::string> out;
+    for (const models::Font& f : lib->fonts()) {
+      if (!f.is_active) out.push_back(f.family);
+    }
+    return out;
+  };
+  ASSERT_TRUE(lib->apply_scan(files).has_value());
+  ASSERT_EQ(off_files(), std::vector<std::string>{});
+  for (int swapped = 0; swapped < 64; ++swapped) {
+    // Built as `all` was, so that both list the paths they share alike.
+    paths::PathSet available;
+    for (int i = 0; i < 64; ++i) available.insert(i == swapped ? rig.user_fonts / "elsewhere.ttf" : files[i].path);
+    rig.activator.set_available(available);
+    ASSERT_TRUE(lib->apply_scan(files).has_value());
+    EXPECT_EQ(off_files(), std::vector<std::string>{"F" + std::to_string(swapped)}) << swapped;
+    rig.activator.set_available(all);
+    ASSERT_TRUE(lib->apply_scan(files).has_value());
+    EXPECT_EQ(off_files(), std::vector<std::string>{}) << swapped;
+  }
+}
+
 TEST(RemoveWatchedFolder, InsideTheGoogleFontsFolderDropsItsFiles) {
   LibraryRig rig;
   const auto family = rig.data_dir / "Google Fonts/Fam";
