@@ -3,7 +3,6 @@
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <unordered_set>
 #include <vector>
 
 #include "lumvex-core/library/library.h"
@@ -141,15 +140,19 @@ Result<void> Library::apply_scan(scanner::ScanChanges changes) {
       });
     }
   }
-  // Views of keys that stay put from here on.
-  std::unordered_set<std::string_view> found;
+  // Views of keys that stay put from here on, sorted as the cache is: one
+  // walk of both finds the cached keys none of them names.
+  std::vector<std::string_view> found;
   found.reserve(changes.unchanged.size() + read.size() + (changes_.open ? changes_.put.size() : 0));
-  found.insert(changes.unchanged.begin(), changes.unchanged.end());
-  for (const auto& [key, file] : read) found.insert(key);
-  if (changes_.open) found.insert(changes_.put.begin(), changes_.put.end());
+  found.insert(found.end(), changes.unchanged.begin(), changes.unchanged.end());
+  for (const auto& [key, file] : read) found.push_back(key);
+  if (changes_.open) found.insert(found.end(), changes_.put.begin(), changes_.put.end());
+  std::ranges::sort(found);
   std::vector<std::string> gone;
+  auto next = found.begin();
   for (const auto& [key, file] : file_cache_) {
-    if (!found.contains(key)) gone.push_back(key);
+    while (next != found.end() && *next < key) ++next;
+    if (next == found.end() || *next != key) gone.push_back(key);
   }
   return store_and_rebuild(std::move(gone), std::move(read));
 }
