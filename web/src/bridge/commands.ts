@@ -5,7 +5,7 @@
 // requests answer empty values without calling anything; every other command
 // is still called and rejects because the shell is missing.
 
-import { sharedInstallResult, sharedReport, sharedSnapshot } from "../model/faceTexts";
+import { sharedInstallResult, sharedSnapshot } from "../model/faceTexts";
 import { emptySnapshot } from "../model/snapshot";
 import type {
   ActivationReport,
@@ -36,7 +36,7 @@ export function rescanLibrary(): Promise<LibrarySnapshot> {
 }
 
 export function setFontsActive(fontIds: string[], active: boolean): Promise<ActivationReport> {
-  return invoke<ActivationReport>("set_fonts_active", { fontIds, active }).then(sharedReport);
+  return invoke<ActivationReport>("set_fonts_active", { fontIds, active }).then(sharedSnapshot);
 }
 
 /** The raw bytes of one face (not JSON). */
@@ -111,7 +111,7 @@ export function previewRule(rule: DeactivationRule): Promise<RulePreview> {
 }
 
 export function applyRule(rule: DeactivationRule): Promise<ActivationReport> {
-  return invoke<ActivationReport>("vaq_apply_rule", { rule }).then(sharedReport);
+  return invoke<ActivationReport>("vaq_apply_rule", { rule }).then(sharedSnapshot);
 }
 
 /**

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { keptFaces, shareFaceTexts, sharedInstallResult, sharedReport, sharedSnapshot, withKeptFaces } from "./faceTexts";
+import { keptFaces, shareFaceTexts, sharedInstallResult, sharedSnapshot, withKeptFaces } from "./faceTexts";
 import { face } from "./testing/faces";
 import type { Font, LibrarySnapshot } from "./types";
 
@@ -57,7 +57,7 @@ describe("answers with faces", () => {
 
   it.each<[string, (fonts: Font[]) => { fonts: Font[] }]>([
     ["a snapshot", (fonts) => sharedSnapshot({ fonts } as LibrarySnapshot)],
-    ["an activation report", (fonts) => sharedReport({ fonts, summary: {} as LibrarySnapshot["summary"], failures: [] })],
+    ["an activation report", (fonts) => sharedSnapshot({ fonts, summary: {} as LibrarySnapshot["summary"], failures: [] })],
     ["an install result", (fonts) => sharedInstallResult({ snapshot: { fonts } as LibrarySnapshot, failures: [] }).snapshot],
   ])("%s shares its faces' lists", (_, share) => {
     const { fonts } = share(twoFaces());

@@ -5,7 +5,7 @@
 // first equal value met instead, so a library of thousands of faces keeps
 // each such value once. Records are changed in place: they come fresh from
 // the parser and are only ever read after this.
-import type { ActivationReport, Font, InstallResult, LibrarySnapshot } from "./types";
+import type { Font, InstallResult, LibrarySnapshot } from "./types";
 
 /** The text fields many faces hold alike (the family: the faces of one family). */
 const sharedTextFields = ["family", "style", "version", "designer", "license", "sample_text", "source"] as const;
@@ -59,15 +59,10 @@ export function shareFaceTexts(fonts: Font[]): Font[] {
   return fonts;
 }
 
-/** A snapshot with its faces' texts shared; the same object. */
+/** A snapshot (or an activation report, which holds the faces too) with its faces' texts shared; the same object. */
 export function sharedSnapshot<T extends Pick<LibrarySnapshot, "fonts">>(snapshot: T): T {
   if (snapshot !== null && typeof snapshot === "object") shareFaceTexts(snapshot.fonts);
   return snapshot;
-}
-
-/** An activation report with its faces' texts shared; the same object. */
-export function sharedReport(report: ActivationReport): ActivationReport {
-  return sharedSnapshot(report);
 }
 
 /** An install result with its snapshot's texts shared; the same object. */

@@ -8,6 +8,7 @@
 import { afterAll, beforeAll, expect, it } from "vitest";
 import { startScriptedRig, type ScriptedRig } from "../rig/rig";
 import { shellPrelude, WebKitDriver, webkitUnavailable, type WebKitSession } from "../rig/webkit";
+import { drawnItems, type DrawnItem } from "../rig/drawnItems";
 import { skipWhenMissing } from "../rig/provided";
 import { generateSnapshot } from "../../bench/generate";
 import { groupFamilies } from "../../src/model/families";
@@ -150,16 +151,8 @@ it.skipIf(missing)("draws active faces from the system by the names WebKitGTK re
   }
 });
 
-interface Drawn {
-  key: string;
-  pos: number;
-  size: number;
-  selected: boolean;
-  visible: boolean;
-}
-
 /** The drawn items, once the page has drawn since the last change. */
-const drawn = async (): Promise<Drawn[]> => {
+const drawn = async (): Promise<DrawnItem[]> => {
   try {
     return await drawnOnce();
   } catch (error) {
@@ -170,21 +163,10 @@ const drawn = async (): Promise<Drawn[]> => {
     return drawnOnce();
   }
 };
-const drawnOnce = () =>
-  session.evaluate(async () => {
-    await new Promise((r) => requestAnimationFrame(() => setTimeout(() => requestAnimationFrame(r), 30)));
-    const root = document.querySelector<HTMLElement>(".mw-content")!.getBoundingClientRect();
-    return [...document.querySelectorAll<HTMLElement>("[data-family-key]")].map((el) => {
-      const r = el.getBoundingClientRect();
-      return {
-        key: el.dataset.familyKey!,
-        pos: Number(el.getAttribute("aria-posinset")),
-        size: Number(el.getAttribute("aria-setsize")),
-        selected: el.getAttribute("aria-selected") === "true",
-        visible: r.bottom > root.top + 64 && r.top < root.bottom,
-      };
-    });
-  }, null) as Promise<Drawn[]>;
+const drawnOnce = async (): Promise<DrawnItem[]> => {
+  await session.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(() => requestAnimationFrame(r), 30))), null);
+  return session.evaluate(drawnItems, null);
+};
 
 /** Real key presses through WebDriver's actions, one at a time: `values` are WebDriver key values, `ctrl` holds Control around each. */
 async function press(values: string[], ctrl = false) {

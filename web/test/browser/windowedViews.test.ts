@@ -10,6 +10,7 @@ import { groupFamilies } from "../../src/model/families";
 import type { LibrarySnapshot } from "../../src/model/types";
 import { startGoogleFontsService, type GoogleFontsService } from "../rig/googleFontsService";
 import { launchChromium, openPage, realBackendUnavailable, screenshotPath, startRealRig, type RealRig } from "../rig/rig";
+import { drawnItems } from "../rig/drawnItems";
 import { skipWhenMissing } from "../rig/provided";
 import { renamedFont } from "./fontFiles";
 
@@ -65,20 +66,7 @@ async function open(viewMode: string, size = 0, section: unknown = { kind: "all"
 }
 
 /** The drawn items: key, place in the whole list, and whether any of it is within the scroller's visible part. */
-const drawn = (page: Page) =>
-  page.evaluate(() => {
-    const root = document.querySelector<HTMLElement>(".mw-content")!.getBoundingClientRect();
-    return [...document.querySelectorAll<HTMLElement>("[data-family-key]")].map((el) => {
-      const r = el.getBoundingClientRect();
-      return {
-        key: el.dataset.familyKey!,
-        pos: Number(el.getAttribute("aria-posinset")),
-        size: Number(el.getAttribute("aria-setsize")),
-        selected: el.getAttribute("aria-selected") === "true",
-        visible: r.bottom > root.top + 64 && r.top < root.bottom,
-      };
-    });
-  });
+const drawn = (page: Page) => page.evaluate(drawnItems);
 
 /** Scrolls the content area by steps of a screen to its end, calling `each` after every step has been drawn. */
 async function scrollThrough(page: Page, each: () => Promise<void>) {
